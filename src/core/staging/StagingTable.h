@@ -1,0 +1,126 @@
+#pragma once
+// An in-memory table of named, typed fields with a current row: the staging tables that hold the Arachne
+// records between preparation or import and export, and the fixed code lists.
+//
+// Rows keep the order in which they were stored; a new row goes in front of the row that was current
+// when the insert began. Field names match without regard to letter case. Values are QVariants of the
+// field's type; an invalid QVariant is "no value" (reads as 0, empty text or false). Text longer than the
+// field's width is cut to the width. Inserting at the cursor, walking and positional access cost O(log n)
+// at most, so a million insert-and-posts stay fast.
+
+#include "Dataset.h"
+
+#include <QFlags>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vantrel {
+
+enum class FieldType { Text, UnicodeText, Integer, Float, Boolean };
+
+struct FieldDef {
+    QString name;
+    FieldType type;
+    int width = 0; // characters, for the text types
+};
+
+class StagingTable : public Dataset {
+    Q_OBJECT
+public:
+    enum LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+    StagingTable(const QString& name, std::vector<FieldDef> fields, QObject* parent = nullptr);
+    ~StagingTable() override;
+
+    // Open and close keep the rows. Every other operation needs an open table and throws
+    // Error("<name>: Cannot perform this operation on a closed dataset") otherwise.
+    void open();
+    void close();
+    // Removes every row (abandoning an insert or edit first); keeps the table open or closed as it was.
+    void empty();
+
+    const FieldDef& fieldDef(int field) const { return fields_[static_cast<size_t>(field)]; }
+
+    // Runs right after insert() has made the new row, before the caller sets its fields.
+    void setAfterInsert(std::function<void(StagingTable&)> handler) { afterInsert_ = std::move(handler); }
+
+    // Walking the visible rows (all rows, or those the filter keeps).
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+
+    // Typed access to the current row by field name; throws Error for an unknown field.
+    QVariant value(const QString& field) const { return value(requireField(field)); }
+    bool isNull(const QString& field) const { return !value(field).isValid(); }
+    int asInteger(const QString& field) const;
+    double asFloat(const QString& field) const;
+    bool asBoolean(const QString& field) const;
+    QString asString(const QString& field) const;
+    // Needs insert or edit state.
+    void setValue(const QString& field, const QVariant& v) { setValue(requireField(field), v); }
+
+    // Finds the first visible row, from the top, whose fields (names separated by ";") equal the values;
+    // makes it current and returns true, or leaves the cursor and returns false.
+    bool locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
+
+    // A filter of the form FIELD='value' keeps the rows whose field equals the value (numerically for
+    // number fields). Walking, counting and locating see only those rows while filtering is on.
+    void setFilter(const QString& expression);
+    QString filter() const { return filterText_; }
+    void setFiltered(bool on);
+    bool isFiltered() const { return filtered_; }
+
+    // Dataset
+    QString name() const override { return name_; }
+    bool isReadOnly() const override { return false; }
+    State state() const override { return state_; }
+    int fieldCount() const override { return static_cast<int>(fields_.size()); }
+    QString fieldName(int field) const override { return fields_[static_cast<size_t>(field)].name; }
+    int currentRow() const override;
+    void setCurrentRow(int row) override;
+    void insert() override;
+    void edit() override;
+    void post() override;
+    void cancel() override;
+    void remove() override;
+    using Dataset::setValue;
+    using Dataset::value;
+    QVariant value(int field) const override;
+    void setValue(int field, const QVariant& v) override;
+    QVariant valueAt(int row, int field) const override;
+
+    // QAbstractTableModel: rows are the visible rows, plus the row being inserted.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Impl;
+    QVariant normalised(int field, const QVariant& v) const;
+    void requireOpen() const;
+    void requireEditing() const;
+    void setState(State s);
+    void moveTo(int row);
+
+    QString name_;
+    std::vector<FieldDef> fields_;
+    std::unique_ptr<Impl> d_;
+    std::function<void(StagingTable&)> afterInsert_;
+    State state_ = State::Inactive;
+    bool open_ = false;
+    bool eof_ = true;
+    bool bof_ = true;
+    bool filtered_ = false;
+    QString filterText_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(StagingTable::LocateOptions)
+
+} // namespace vantrel
