@@ -51,7 +51,9 @@ public:
     virtual QVariant valueAt(int row, int field) const = 0;
 
     // QAbstractTableModel: columns are the fields; headers are field names.
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : fieldCount(); }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : fieldCount();
+    }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 Q_SIGNALS:

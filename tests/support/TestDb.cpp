@@ -9,7 +9,8 @@ namespace vantrel::test {
 static QString requiredEnv(const char* name) {
     const QByteArray value = qgetenv(name);
     if (value.isEmpty()) {
-        ADD_FAILURE() << name << " is not set: run the tests through scripts/test, which starts the test server";
+        ADD_FAILURE() << name
+                      << " is not set: run the tests through scripts/test, which starts the test server";
         throw std::runtime_error(std::string(name) + " is not set");
     }
     return QString::fromLocal8Bit(value);

@@ -101,8 +101,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    struct Impl; // the rows, the cursor, the edit buffer, key indexes and the filter
+
 private:
-    struct Impl;
     QVariant normalised(int field, const QVariant& v) const;
     void requireOpen() const;
     void requireEditing() const;

@@ -1,0 +1,39 @@
+#pragma once
+// The data module: the one owner of the staging tables, the fixed code lists and the person counter `C`
+// (and, as they arrive, the eMS source and the register tables). Windows, the command line and the tests
+// reach data only through it.
+
+#include "staging/StagingTable.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+namespace vantrel {
+
+class TVantrelData : public QObject {
+    Q_OBJECT
+public:
+    explicit TVantrelData(QObject* parent = nullptr); // builds every table and runs DataModuleCreate
+    ~TVantrelData() override;                         // runs DataModuleDestroy
+
+    // The eight data tables, closed and empty at creation.
+    StagingTable AHead, AProject, AProjectPartner, ABlock, AEntities, APersons, ARoles, AExpenses;
+    // The code lists, open with their fixed rows from creation on.
+    StagingTable AStatus, AProjectType, AEType, AExpenseT;
+
+    // The person counter: numbers the rows inserted into APersons.
+    int C = 0;
+
+    // The eight data tables in the order preparation empties them.
+    std::vector<StagingTable*> dataTables();
+    StagingTable* table(const QString& name); // by name, any letter case; nullptr when unknown
+
+    void APersonsAfterInsert(StagingTable& table);
+    void ARolesAfterInsert(StagingTable& table);
+    void DataModuleCreate();
+    void DataModuleDestroy();
+};
+
+} // namespace vantrel

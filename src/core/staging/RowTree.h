@@ -1,0 +1,53 @@
+#pragma once
+// The row store of a staging table: a sequence of rows with insertion, removal and access by position,
+// and the position of a given row, each in O(log n) expected time (an implicit treap with parent links).
+// Row handles (Row*) stay valid until the row is removed, whatever is inserted around them.
+
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+namespace vantrel {
+
+struct Row {
+    std::vector<QVariant> values;
+
+private:
+    friend class RowTree;
+    Row* left = nullptr;
+    Row* right = nullptr;
+    Row* parent = nullptr;
+    std::uint32_t priority = 0;
+    int size = 1;
+};
+
+class RowTree {
+public:
+    RowTree() = default;
+    RowTree(const RowTree&) = delete;
+    RowTree& operator=(const RowTree&) = delete;
+    ~RowTree() { clear(); }
+
+    int size() const { return root_ ? root_->size : 0; }
+    Row* at(int position) const;
+    int positionOf(const Row* row) const;
+    // Takes ownership of row and places it at position (0..size()).
+    void insert(int position, Row* row);
+    // Removes and deletes the row.
+    void erase(Row* row);
+    void clear();
+
+private:
+    static int sizeOf(const Row* r) { return r ? r->size : 0; }
+    static void update(Row* r);
+    static void split(Row* t, int count, Row*& left, Row*& right);
+    static Row* merge(Row* left, Row* right);
+    static void destroy(Row* r);
+    std::uint32_t nextPriority();
+
+    Row* root_ = nullptr;
+    std::uint32_t seed_ = 0x9e3779b9u;
+};
+
+} // namespace vantrel

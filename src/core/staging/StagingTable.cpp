@@ -1,0 +1,684 @@
+#include "StagingTable.h"
+
+#include "Error.h"
+#include "RowTree.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include <algorithm>
+#include <map>
+
+namespace vantrel {
+
+namespace {
+
+bool isText(FieldType t) {
+    return t == FieldType::Text || t == FieldType::UnicodeText;
+}
+
+QString typeName(FieldType t) {
+    switch (t) {
+    case FieldType::Text:
+    case FieldType::UnicodeText:
+        return QStringLiteral("string");
+    case FieldType::Integer:
+        return QStringLiteral("integer");
+    case FieldType::Float:
+        return QStringLiteral("floating point");
+    case FieldType::Boolean:
+        return QStringLiteral("boolean");
+    }
+    return {};
+}
+
+QString conversionError(const QString& text, FieldType t) {
+    return QStringLiteral("'%1' is not a valid %2 value").arg(text, typeName(t));
+}
+
+} // namespace
+
+// Rows of each key value, for the fields that locate and filter have asked about. Kept up to date on every
+// change once built, so a locate or a filter costs the rows it finds, not the whole table.
+struct KeyIndex {
+    int field;
+    bool caseInsensitive;
+    std::map<QString, std::vector<Row*>> rows;
+};
+
+namespace {
+struct Visible {
+    const RowTree& rows;
+    const std::vector<Row*>& filteredRows;
+    bool filtering;
+    int count() const { return filtering ? static_cast<int>(filteredRows.size()) : rows.size(); }
+    Row* at(int i) const {
+        if (i < 0 || i >= count()) return nullptr;
+        return filtering ? filteredRows[static_cast<size_t>(i)] : rows.at(i);
+    }
+    int positionOf(const Row* r) const {
+        if (!filtering) return rows.positionOf(r);
+        const int physical = rows.positionOf(r);
+        auto it = std::lower_bound(filteredRows.begin(), filteredRows.end(), physical,
+                                   [&](const Row* a, int p) { return rows.positionOf(a) < p; });
+        return (it != filteredRows.end() && *it == r) ? static_cast<int>(it - filteredRows.begin()) : -1;
+    }
+};
+} // namespace
+
+struct StagingTable::Impl {
+    RowTree rows;
+    Row* current = nullptr;
+    std::vector<QVariant> buffer; // the row being inserted or edited
+    Row* anchor = nullptr;        // insert: the row that was current when the insert began
+    int pendingRow = -1;          // insert: the model row of the row being inserted
+    std::vector<KeyIndex> indexes;
+    int filterField = -1; // -1: the filter keeps every row
+    QString filterKey;
+    std::vector<Row*> visible; // table order; used while a filter is active
+    bool filterOn = false;     // filtering is switched on and there is a filter
+
+    Visible view() const { return Visible{rows, visible, filterOn}; }
+};
+
+StagingTable::StagingTable(const QString& name, std::vector<FieldDef> fields, QObject* parent)
+    : Dataset(parent), name_(name), fields_(std::move(fields)), d_(std::make_unique<Impl>()) {}
+
+StagingTable::~StagingTable() = default;
+
+// ---- keys -------------------------------------------------------------------------------------------
+
+static QString keyOf(const FieldDef& f, const QVariant& v, bool caseInsensitive) {
+    if (isText(f.type)) {
+        const QString s = v.toString();
+        return caseInsensitive ? s.toUpper() : s;
+    }
+    if (!v.isValid()) return {};
+    switch (f.type) {
+    case FieldType::Integer:
+        return QString::number(v.toLongLong());
+    case FieldType::Float:
+        return QString::number(v.toDouble(), 'g', 17);
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return v.toString();
+    }
+}
+
+// ---- state helpers ----------------------------------------------------------------------------------
+
+void StagingTable::requireOpen() const {
+    if (!open_) throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+}
+
+void StagingTable::requireEditing() const {
+    requireOpen();
+    if (state_ != State::Insert && state_ != State::Edit)
+        throw Error(name_ + QStringLiteral(": Dataset not in edit or insert mode"));
+}
+
+void StagingTable::setState(State s) {
+    if (state_ == s) return;
+    state_ = s;
+    Q_EMIT stateChanged(s);
+}
+
+// ---- visible rows -----------------------------------------------------------------------------------
+
+static KeyIndex& indexFor(std::vector<KeyIndex>& indexes, const RowTree& rows, const FieldDef& def, int field,
+                          bool ci) {
+    for (auto& ix : indexes)
+        if (ix.field == field && ix.caseInsensitive == ci) return ix;
+    KeyIndex ix{field, ci, {}};
+    for (int i = 0; i < rows.size(); ++i) {
+        Row* r = rows.at(i);
+        ix.rows[keyOf(def, r->values[static_cast<size_t>(field)], ci)].push_back(r);
+    }
+    indexes.push_back(std::move(ix));
+    return indexes.back();
+}
+
+static void indexAdd(std::vector<KeyIndex>& indexes, const std::vector<FieldDef>& fields, Row* r) {
+    for (auto& ix : indexes)
+        ix.rows[keyOf(fields[static_cast<size_t>(ix.field)], r->values[static_cast<size_t>(ix.field)],
+                      ix.caseInsensitive)]
+            .push_back(r);
+}
+
+static void indexRemove(std::vector<KeyIndex>& indexes, const std::vector<FieldDef>& fields, Row* r) {
+    for (auto& ix : indexes) {
+        auto it = ix.rows.find(keyOf(fields[static_cast<size_t>(ix.field)],
+                                     r->values[static_cast<size_t>(ix.field)], ix.caseInsensitive));
+        if (it == ix.rows.end()) continue;
+        auto& list = it->second;
+        list.erase(std::remove(list.begin(), list.end(), r), list.end());
+        if (list.empty()) ix.rows.erase(it);
+    }
+}
+
+// Rebuilds the filtered row list from the filter field's index, in table order.
+static void rebuildVisible(StagingTable::Impl& d, const std::vector<FieldDef>& fields) {
+    d.visible.clear();
+    if (d.filterField < 0) return;
+    KeyIndex& ix =
+        indexFor(d.indexes, d.rows, fields[static_cast<size_t>(d.filterField)], d.filterField, false);
+    auto it = ix.rows.find(d.filterKey);
+    if (it == ix.rows.end()) return;
+    std::vector<std::pair<int, Row*>> byPosition;
+    byPosition.reserve(it->second.size());
+    for (Row* r : it->second)
+        byPosition.emplace_back(d.rows.positionOf(r), r);
+    std::sort(byPosition.begin(), byPosition.end());
+    for (auto& [pos, r] : byPosition)
+        d.visible.push_back(r);
+}
+
+// ---- open, close, empty -----------------------------------------------------------------------------
+
+void StagingTable::open() {
+    if (open_) return;
+    beginResetModel();
+    open_ = true;
+    state_ = State::Browse;
+    if (filtered_) rebuildVisible(*d_, fields_);
+    d_->current = d_->view().at(0);
+    endResetModel();
+    eof_ = bof_ = true;
+    if (d_->current) eof_ = false;
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(currentRow());
+}
+
+void StagingTable::close() {
+    if (!open_) return;
+    beginResetModel();
+    open_ = false;
+    state_ = State::Inactive;
+    d_->buffer.clear();
+    endResetModel();
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(-1);
+}
+
+void StagingTable::empty() {
+    beginResetModel();
+    if (state_ == State::Insert || state_ == State::Edit) state_ = State::Browse;
+    d_->buffer.clear();
+    d_->rows.clear();
+    d_->current = d_->anchor = nullptr;
+    for (auto& ix : d_->indexes)
+        ix.rows.clear();
+    d_->visible.clear();
+    endResetModel();
+    eof_ = bof_ = true;
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(-1);
+}
+
+// ---- cursor -----------------------------------------------------------------------------------------
+
+int StagingTable::currentRow() const {
+    if (!open_) return -1;
+    if (state_ == State::Insert) return d_->pendingRow;
+    return d_->current ? d_->view().positionOf(d_->current) : -1;
+}
+
+void StagingTable::moveTo(int row) {
+    const Visible v = d_->view();
+    row = std::clamp(row, 0, std::max(0, v.count() - 1));
+    Row* target = v.at(row);
+    const bool changed = target != d_->current;
+    d_->current = target;
+    if (changed) Q_EMIT currentRowChanged(currentRow());
+}
+
+void StagingTable::setCurrentRow(int row) {
+    requireOpen();
+    if (state_ == State::Insert || state_ == State::Edit) post();
+    moveTo(row);
+    eof_ = bof_ = d_->current == nullptr;
+}
+
+void StagingTable::first() {
+    setCurrentRow(0);
+    bof_ = true;
+}
+
+void StagingTable::last() {
+    setCurrentRow(d_->view().count() - 1);
+    eof_ = true;
+}
+
+void StagingTable::next() {
+    requireOpen();
+    if (state_ == State::Insert || state_ == State::Edit) post();
+    const int row = currentRow();
+    if (row + 1 < d_->view().count()) {
+        moveTo(row + 1);
+        eof_ = bof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void StagingTable::prior() {
+    requireOpen();
+    if (state_ == State::Insert || state_ == State::Edit) post();
+    const int row = currentRow();
+    if (row > 0) {
+        moveTo(row - 1);
+        eof_ = bof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+// ---- editing ----------------------------------------------------------------------------------------
+
+void StagingTable::insert() {
+    requireOpen();
+    if (state_ == State::Insert || state_ == State::Edit) post();
+    d_->anchor = d_->current;
+    d_->pendingRow = d_->current ? d_->view().positionOf(d_->current) : 0;
+    d_->buffer.assign(fields_.size(), QVariant());
+    beginInsertRows({}, d_->pendingRow, d_->pendingRow);
+    state_ = State::Insert;
+    endInsertRows();
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(d_->pendingRow);
+    if (afterInsert_) afterInsert_(*this);
+}
+
+void StagingTable::edit() {
+    requireOpen();
+    if (state_ == State::Insert || state_ == State::Edit) return;
+    if (!d_->current)
+        throw Error(name_ + QStringLiteral(": Cannot perform this operation on an empty dataset"));
+    d_->buffer = d_->current->values;
+    setState(State::Edit);
+}
+
+void StagingTable::post() {
+    requireOpen();
+    const bool filtering = d_->filterOn;
+    if (state_ == State::Insert) {
+        Row* r = new Row;
+        r->values = std::move(d_->buffer);
+        d_->buffer.clear();
+        const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
+        d_->rows.insert(physical, r);
+        indexAdd(d_->indexes, fields_, r);
+        d_->current = r;
+        state_ = State::Browse;
+        const int row = d_->pendingRow;
+        if (filtering) rebuildVisible(*d_, fields_);
+        if (!filtering || d_->view().positionOf(r) >= 0) {
+            Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+        } else {
+            beginRemoveRows({}, row, row);
+            d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
+            endRemoveRows();
+        }
+        eof_ = bof_ = false;
+        Q_EMIT stateChanged(state_);
+        Q_EMIT currentRowChanged(currentRow());
+    } else if (state_ == State::Edit) {
+        Row* r = d_->current;
+        indexRemove(d_->indexes, fields_, r);
+        r->values = std::move(d_->buffer);
+        d_->buffer.clear();
+        indexAdd(d_->indexes, fields_, r);
+        if (filtering) {
+            beginResetModel();
+            state_ = State::Browse;
+            rebuildVisible(*d_, fields_);
+            if (d_->view().positionOf(r) < 0) d_->current = d_->view().at(0);
+            endResetModel();
+        } else {
+            state_ = State::Browse;
+            const int row = currentRow();
+            Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+        }
+        Q_EMIT stateChanged(state_);
+    }
+}
+
+void StagingTable::cancel() {
+    if (!open_) return;
+    if (state_ == State::Insert) {
+        beginRemoveRows({}, d_->pendingRow, d_->pendingRow);
+        state_ = State::Browse;
+        d_->buffer.clear();
+        endRemoveRows();
+        Q_EMIT stateChanged(state_);
+        Q_EMIT currentRowChanged(currentRow());
+    } else if (state_ == State::Edit) {
+        state_ = State::Browse;
+        d_->buffer.clear();
+        const int row = currentRow();
+        Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+        Q_EMIT stateChanged(state_);
+    }
+}
+
+void StagingTable::remove() {
+    requireOpen();
+    if (state_ == State::Insert) return cancel();
+    if (state_ == State::Edit) cancel();
+    Row* r = d_->current;
+    if (!r) throw Error(name_ + QStringLiteral(": Cannot perform this operation on an empty dataset"));
+    const int row = currentRow();
+    beginRemoveRows({}, row, row);
+    indexRemove(d_->indexes, fields_, r);
+    const bool filtering = d_->filterOn;
+    if (filtering) d_->visible.erase(d_->visible.begin() + row);
+    d_->rows.erase(r);
+    d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
+    endRemoveRows();
+    Q_EMIT currentRowChanged(currentRow());
+}
+
+// ---- values -----------------------------------------------------------------------------------------
+
+QVariant StagingTable::normalised(int field, const QVariant& v) const {
+    const FieldDef& f = fields_[static_cast<size_t>(field)];
+    if (!v.isValid() || v.isNull()) return {};
+    const bool fromText = v.typeId() == QMetaType::QString;
+    const QString text = fromText ? v.toString().trimmed() : QString();
+    switch (f.type) {
+    case FieldType::Text:
+    case FieldType::UnicodeText: {
+        QString s = v.typeId() == QMetaType::Bool
+                        ? (v.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
+                    : v.typeId() == QMetaType::Double
+                        ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)
+                        : v.toString();
+        if (f.width > 0 && s.size() > f.width) s.truncate(f.width);
+        return s;
+    }
+    case FieldType::Integer: {
+        if (fromText && text.isEmpty()) return {};
+        bool ok = false;
+        qlonglong n = 0;
+        if (fromText) {
+            n = text.toLongLong(&ok);
+        } else if (v.typeId() == QMetaType::Double) {
+            const double d = v.toDouble();
+            ok = d == static_cast<double>(static_cast<qlonglong>(d));
+            n = static_cast<qlonglong>(d);
+        } else {
+            n = v.toLongLong(&ok);
+        }
+        if (!ok || n < INT32_MIN || n > INT32_MAX) throw Error(conversionError(v.toString(), f.type));
+        return static_cast<int>(n);
+    }
+    case FieldType::Float: {
+        if (fromText && text.isEmpty()) return {};
+        bool ok = false;
+        const double d = fromText ? QLocale::c().toDouble(text, &ok) : v.toDouble(&ok);
+        if (!ok) throw Error(conversionError(v.toString(), f.type));
+        return d;
+    }
+    case FieldType::Boolean: {
+        if (v.typeId() == QMetaType::Bool) return v.toBool();
+        if (fromText) {
+            if (text.isEmpty()) return {};
+            if (text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
+            if (text.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return false;
+        }
+        bool ok = false;
+        const qlonglong n = (fromText ? QVariant(text) : v).toLongLong(&ok);
+        if (!ok) throw Error(conversionError(v.toString(), f.type));
+        return n != 0;
+    }
+    }
+    return {};
+}
+
+QVariant StagingTable::value(int field) const {
+    requireOpen();
+    if (field < 0 || field >= fieldCount()) return {};
+    if (state_ == State::Insert || state_ == State::Edit) return d_->buffer[static_cast<size_t>(field)];
+    return d_->current ? d_->current->values[static_cast<size_t>(field)] : QVariant();
+}
+
+void StagingTable::setValue(int field, const QVariant& v) {
+    requireEditing();
+    if (field < 0 || field >= fieldCount()) throw Error(name_ + QStringLiteral(": Field index out of range"));
+    d_->buffer[static_cast<size_t>(field)] = normalised(field, v);
+    const int row = currentRow();
+    Q_EMIT dataChanged(index(row, field), index(row, field));
+}
+
+QVariant StagingTable::valueAt(int row, int field) const {
+    if (!open_ || field < 0 || field >= fieldCount()) return {};
+    if (state_ == State::Insert) {
+        if (row == d_->pendingRow) return d_->buffer[static_cast<size_t>(field)];
+        if (row > d_->pendingRow) --row;
+    }
+    Row* r = d_->view().at(row);
+    if (!r) return {};
+    if (state_ == State::Edit && r == d_->current) return d_->buffer[static_cast<size_t>(field)];
+    return r->values[static_cast<size_t>(field)];
+}
+
+int StagingTable::asInteger(const QString& field) const {
+    const int i = requireField(field);
+    const QVariant v = value(i);
+    if (!v.isValid()) return 0;
+    switch (fields_[static_cast<size_t>(i)].type) {
+    case FieldType::Integer:
+        return v.toInt();
+    case FieldType::Float:
+        return static_cast<int>(std::llround(v.toDouble()));
+    case FieldType::Boolean:
+        return v.toBool() ? 1 : 0;
+    default: {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty()) return 0;
+        bool ok = false;
+        const int n = s.toInt(&ok);
+        if (!ok) throw Error(conversionError(v.toString(), FieldType::Integer));
+        return n;
+    }
+    }
+}
+
+double StagingTable::asFloat(const QString& field) const {
+    const int i = requireField(field);
+    const QVariant v = value(i);
+    if (!v.isValid()) return 0;
+    switch (fields_[static_cast<size_t>(i)].type) {
+    case FieldType::Integer:
+    case FieldType::Float:
+        return v.toDouble();
+    case FieldType::Boolean:
+        return v.toBool() ? 1 : 0;
+    default: {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty()) return 0;
+        bool ok = false;
+        const double d = QLocale::c().toDouble(s, &ok);
+        if (!ok) throw Error(conversionError(v.toString(), FieldType::Float));
+        return d;
+    }
+    }
+}
+
+bool StagingTable::asBoolean(const QString& field) const {
+    const int i = requireField(field);
+    const QVariant v = value(i);
+    if (!v.isValid()) return false;
+    if (fields_[static_cast<size_t>(i)].type == FieldType::Boolean) return v.toBool();
+    if (fields_[static_cast<size_t>(i)].type != FieldType::Text &&
+        fields_[static_cast<size_t>(i)].type != FieldType::UnicodeText)
+        return v.toDouble() != 0;
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty() || s.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return false;
+    if (s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    const qlonglong n = s.toLongLong(&ok);
+    if (!ok) throw Error(conversionError(v.toString(), FieldType::Boolean));
+    return n != 0;
+}
+
+QString StagingTable::asString(const QString& field) const {
+    const int i = requireField(field);
+    const QVariant v = value(i);
+    if (!v.isValid()) return {};
+    switch (fields_[static_cast<size_t>(i)].type) {
+    case FieldType::Float:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+// ---- locate and filter ------------------------------------------------------------------------------
+
+bool StagingTable::locate(const QString& fieldList, const QVariantList& values, LocateOptions options) {
+    requireOpen();
+    if (state_ == State::Insert || state_ == State::Edit) post();
+    std::vector<int> fields;
+    for (const QString& name : fieldList.split(u';'))
+        fields.push_back(requireField(name));
+    if (fields.size() != static_cast<size_t>(values.size()))
+        throw Error(name_ + QStringLiteral(": Locate needs one value per field"));
+    const bool ci = options.testFlag(CaseInsensitive);
+    const bool partial = options.testFlag(PartialKey);
+
+    // The searched keys; a value that does not convert to its field's type matches nothing.
+    std::vector<QString> keys;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        QVariant v;
+        try {
+            v = normalised(fields[k], values[static_cast<qsizetype>(k)]);
+        } catch (const Error&) {
+            return false;
+        }
+        const FieldDef& def = fields_[static_cast<size_t>(fields[k])];
+        QString key = keyOf(def, v, ci);
+        if (isText(def.type) && !v.isValid()) key.clear();
+        keys.push_back(key);
+    }
+    auto matches = [&](const Row* r) {
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const FieldDef& def = fields_[static_cast<size_t>(fields[k])];
+            const QString stored = keyOf(def, r->values[static_cast<size_t>(fields[k])], ci);
+            const bool ok = (partial && isText(def.type)) ? stored.startsWith(keys[k]) : stored == keys[k];
+            if (!ok) return false;
+        }
+        return true;
+    };
+
+    const Visible v = d_->view();
+    int best = -1;
+    const FieldDef& first = fields_[static_cast<size_t>(fields[0])];
+    if (partial && isText(first.type) && keys[0].isEmpty()) {
+        // Every row passes the first field: the rows in table order, stopping at the first match.
+        for (int i = 0; i < v.count() && best < 0; ++i)
+            if (matches(v.at(i))) best = i;
+    } else {
+        KeyIndex& ix = indexFor(d_->indexes, d_->rows, first, fields[0], ci);
+        auto consider = [&](const std::vector<Row*>& rows) {
+            for (Row* r : rows) {
+                if (!matches(r)) continue;
+                const int pos = v.positionOf(r);
+                if (pos >= 0 && (best < 0 || pos < best)) best = pos;
+            }
+        };
+        if (partial && isText(first.type)) {
+            for (auto it = ix.rows.lower_bound(keys[0]); it != ix.rows.end() && it->first.startsWith(keys[0]);
+                 ++it)
+                consider(it->second);
+        } else if (auto it = ix.rows.find(keys[0]); it != ix.rows.end()) {
+            consider(it->second);
+        }
+    }
+    if (best < 0) return false;
+    moveTo(best);
+    eof_ = bof_ = false;
+    return true;
+}
+
+void StagingTable::setFilter(const QString& expression) {
+    static const QRegularExpression form(QStringLiteral(R"(^\s*(\w+)\s*=\s*'((?:[^']|'')*)'\s*$)"));
+    int field = -1;
+    QString key;
+    if (!expression.trimmed().isEmpty()) {
+        const auto m = form.match(expression);
+        if (!m.hasMatch())
+            throw Error(name_ + QStringLiteral(": Unsupported filter expression: ") + expression);
+        field = requireField(m.captured(1));
+        QString value = m.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        const FieldDef& def = fields_[static_cast<size_t>(field)];
+        try {
+            const QVariant v = normalised(field, value);
+            key = (isText(def.type) || v.isValid()) ? keyOf(def, v, false) : QStringLiteral("\x01");
+        } catch (const Error&) {
+            key = QStringLiteral("\x01"); // a value of the wrong type keeps no row
+        }
+    }
+    if (open_ && (state_ == State::Insert || state_ == State::Edit)) post();
+    beginResetModel();
+    filterText_ = expression;
+    d_->filterField = field;
+    d_->filterKey = key;
+    d_->filterOn = filtered_ && field >= 0;
+    if (filtered_) rebuildVisible(*d_, fields_);
+    if (open_) d_->current = d_->view().at(0);
+    endResetModel();
+    eof_ = bof_ = true;
+    if (open_ && d_->current) eof_ = false;
+    if (open_) Q_EMIT currentRowChanged(currentRow());
+}
+
+void StagingTable::setFiltered(bool on) {
+    if (on == filtered_) return;
+    if (open_ && (state_ == State::Insert || state_ == State::Edit)) post();
+    beginResetModel();
+    filtered_ = on;
+    d_->filterOn = on && d_->filterField >= 0;
+    rebuildVisible(*d_, fields_);
+    if (open_) d_->current = d_->view().at(0);
+    endResetModel();
+    eof_ = bof_ = true;
+    if (open_ && d_->current) eof_ = false;
+    if (open_) Q_EMIT currentRowChanged(currentRow());
+}
+
+// ---- model ------------------------------------------------------------------------------------------
+
+int StagingTable::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !open_) return 0;
+    return d_->view().count() + (state_ == State::Insert ? 1 : 0);
+}
+
+QVariant StagingTable::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return valueAt(index.row(), index.column());
+}
+
+bool StagingTable::setData(const QModelIndex& index, const QVariant& v, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !open_) return false;
+    try {
+        if (index.row() != currentRow()) setCurrentRow(index.row());
+        if (state_ == State::Browse) edit();
+        setValue(index.column(), v);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+Qt::ItemFlags StagingTable::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+} // namespace vantrel

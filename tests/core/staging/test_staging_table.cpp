@@ -1,0 +1,284 @@
+// The staging table: row order, cursor, editing, typed values, locate, filter, and the data module's
+// counter and role linking.
+
+#include "Error.h"
+#include "staging/DataF.h"
+#include "staging/StagingTable.h"
+
+#include <QAbstractItemModelTester>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+StagingTable makeTable() {
+    return StagingTable(u"T"_qs, {{u"Name"_qs, FieldType::UnicodeText, 10},
+                                  {u"N"_qs, FieldType::Integer},
+                                  {u"X"_qs, FieldType::Float},
+                                  {u"B"_qs, FieldType::Boolean}});
+}
+
+void add(StagingTable& t, const QString& name, QVariant n = {}) {
+    t.insert();
+    t.setValue(u"name"_qs, name);
+    if (n.isValid()) t.setValue(u"n"_qs, n);
+    t.post();
+}
+
+QStringList names(StagingTable& t) {
+    QStringList out;
+    for (int r = 0; r < t.rowCount(); ++r)
+        out << t.valueAt(r, 0).toString();
+    return out;
+}
+
+} // namespace
+
+TEST(StagingTable, InsertGoesInFrontOfTheCurrentRow) {
+    StagingTable t = makeTable();
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    t.open();
+    add(t, u"A"_qs);
+    add(t, u"B"_qs);
+    add(t, u"C"_qs);
+    EXPECT_EQ(names(t), (QStringList{u"C"_qs, u"B"_qs, u"A"_qs}));
+    ASSERT_TRUE(t.locate(u"Name"_qs, {u"A"_qs}));
+    add(t, u"D"_qs);
+    EXPECT_EQ(names(t), (QStringList{u"C"_qs, u"B"_qs, u"D"_qs, u"A"_qs}));
+    EXPECT_EQ(t.currentRow(), 2);
+    EXPECT_EQ(t.asString(u"name"_qs), u"D"_qs);
+}
+
+TEST(StagingTable, CancelRemoveAndEditLeaveConsistentRows) {
+    StagingTable t = makeTable();
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    t.open();
+    add(t, u"A"_qs);
+    add(t, u"B"_qs);
+    t.insert();
+    t.setValue(u"Name"_qs, u"pending"_qs);
+    EXPECT_EQ(t.rowCount(), 3);
+    t.cancel();
+    EXPECT_EQ(names(t), (QStringList{u"B"_qs, u"A"_qs}));
+    EXPECT_EQ(t.asString(u"Name"_qs), u"B"_qs);
+
+    t.edit();
+    t.setValue(u"Name"_qs, u"B2"_qs);
+    t.cancel();
+    EXPECT_EQ(t.asString(u"Name"_qs), u"B"_qs);
+    t.edit();
+    t.setValue(u"Name"_qs, u"B3"_qs);
+    t.next(); // moving posts the edit
+    EXPECT_EQ(names(t), (QStringList{u"B3"_qs, u"A"_qs}));
+
+    t.first();
+    t.remove();
+    EXPECT_EQ(names(t), (QStringList{u"A"_qs}));
+    EXPECT_EQ(t.asString(u"Name"_qs), u"A"_qs);
+    t.remove();
+    EXPECT_EQ(t.rowCount(), 0);
+    EXPECT_THROW(t.remove(), Error);
+}
+
+TEST(StagingTable, ClosedTableKeepsRowsButRefusesWork) {
+    StagingTable t = makeTable();
+    try {
+        t.insert();
+        FAIL() << "insert into a closed table must fail";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), u"T: Cannot perform this operation on a closed dataset"_qs);
+    }
+    t.open();
+    add(t, u"A"_qs);
+    t.close();
+    EXPECT_EQ(t.rowCount(), 0);
+    EXPECT_THROW(t.first(), Error);
+    EXPECT_THROW(t.asString(u"Name"_qs), Error);
+    t.open();
+    EXPECT_EQ(names(t), (QStringList{u"A"_qs}));
+    // Setting a field outside insert or edit state fails and changes nothing.
+    EXPECT_THROW(t.setValue(u"Name"_qs, u"Z"_qs), Error);
+    EXPECT_THROW(t.asString(u"NoSuchField"_qs), Error);
+    EXPECT_EQ(names(t), (QStringList{u"A"_qs}));
+}
+
+TEST(StagingTable, EmptyKeepsOpenStateAndAbandonsAnInsert) {
+    StagingTable t = makeTable();
+    t.open();
+    add(t, u"A"_qs);
+    t.insert();
+    t.empty();
+    EXPECT_TRUE(t.isOpen());
+    EXPECT_EQ(t.state(), Dataset::State::Browse);
+    EXPECT_EQ(t.rowCount(), 0);
+    t.close();
+    t.empty();
+    EXPECT_FALSE(t.isOpen());
+}
+
+TEST(StagingTable, ValuesAreTypedCutAndNullable) {
+    StagingTable t = makeTable();
+    t.open();
+    t.insert();
+    EXPECT_TRUE(t.isNull(u"N"_qs));
+    EXPECT_EQ(t.asInteger(u"N"_qs), 0);
+    EXPECT_EQ(t.asString(u"Name"_qs), QString());
+    EXPECT_FALSE(t.asBoolean(u"B"_qs));
+    t.setValue(u"Name"_qs, u"Ünïcødé Ђорђе long tail"_qs); // width 10
+    t.setValue(u"N"_qs, u"42"_qs);
+    t.setValue(u"X"_qs, u"1234.5"_qs);
+    t.setValue(u"B"_qs, true);
+    t.post();
+    EXPECT_EQ(t.asString(u"Name"_qs), u"Ünïcødé Ђо"_qs);
+    EXPECT_EQ(t.asInteger(u"n"_qs), 42);
+    EXPECT_EQ(t.asString(u"N"_qs), u"42"_qs);
+    EXPECT_DOUBLE_EQ(t.asFloat(u"X"_qs), 1234.5);
+    EXPECT_TRUE(t.asBoolean(u"B"_qs));
+    t.edit();
+    t.setValue(u"Name"_qs, QString(u""_qs));
+    EXPECT_THROW(t.setValue(u"N"_qs, u"abc"_qs), Error);
+    t.post();
+    EXPECT_FALSE(t.isNull(u"Name"_qs)) << "empty text is a value, not an absent one";
+    EXPECT_EQ(t.asInteger(u"N"_qs), 42);
+}
+
+TEST(StagingTable, LocateRules) {
+    StagingTable persons(u"APersons"_qs, {{u"FirstName"_qs, FieldType::UnicodeText, 100},
+                                          {u"LastName"_qs, FieldType::UnicodeText, 100}});
+    persons.open();
+    for (auto [first, last] :
+         {std::pair{u"Zoe"_qs, u"Other"_qs}, {u"Anna"_qs, u"Smith"_qs}, {u"Anna"_qs, u"Smithers"_qs}}) {
+        persons.insert();
+        persons.setValue(u"FirstName"_qs, first);
+        persons.setValue(u"LastName"_qs, last);
+        persons.post();
+    }
+    // Rows now: Anna Smithers, Anna Smith, Zoe Other.
+    using O = StagingTable::LocateOptions;
+    const O ci = StagingTable::CaseInsensitive;
+    const O ciPartial = StagingTable::CaseInsensitive | StagingTable::PartialKey;
+    struct Case {
+        QString first, last;
+        O options;
+        int row; // -1: not found
+    } cases[] = {
+        {u"anna"_qs, u"SMITH"_qs, ci, 1},         {u"Anna"_qs, u"Smith"_qs, O{}, 1},
+        {u"anna"_qs, u"smith"_qs, O{}, -1},       {u"Ann"_qs, u"Sm"_qs, ciPartial, 0},
+        {u"Annabel"_qs, u"Sm"_qs, ciPartial, -1}, {u"Ann"_qs, u"Sm"_qs, ci, -1},
+        {u""_qs, u""_qs, ciPartial, 0},           {u""_qs, u"oth"_qs, ciPartial, 2},
+        {u" Zoe"_qs, u"Other"_qs, ci, -1},
+    };
+    for (const Case& c : cases) {
+        persons.setCurrentRow(2);
+        const bool found = persons.locate(u"FirstName; Lastname"_qs, {c.first, c.last}, c.options);
+        EXPECT_EQ(found, c.row >= 0) << c.first.toStdString() << " " << c.last.toStdString();
+        EXPECT_EQ(persons.currentRow(), c.row >= 0 ? c.row : 2) << c.first.toStdString();
+    }
+}
+
+TEST(StagingTable, FilterKeepsEqualRowsAndComparesNumbersAsNumbers) {
+    StagingTable roles(u"ARoles"_qs,
+                       {{u"pid"_qs, FieldType::Integer}, {u"projectid"_qs, FieldType::Text, 20}});
+    QAbstractItemModelTester tester(&roles, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    roles.open();
+    for (int pid : {7, 3, 7, 70, 7}) {
+        roles.insert();
+        roles.setValue(u"pid"_qs, pid);
+        roles.setValue(u"projectid"_qs, QString(u"P"_qs + QString::number(pid)));
+        roles.post();
+    }
+    roles.setFilter(u"PID='7'"_qs);
+    roles.setFiltered(true);
+    EXPECT_EQ(roles.recordCount(), 3);
+    int seen = 0;
+    for (roles.first(); !roles.eof(); roles.next()) {
+        EXPECT_EQ(roles.asInteger(u"pid"_qs), 7);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+    roles.setFilter(u"pid='07'"_qs);
+    EXPECT_EQ(roles.recordCount(), 3);
+    EXPECT_FALSE(roles.locate(u"pid"_qs, {3}));
+    roles.setFilter(u"projectid='P70'"_qs);
+    EXPECT_EQ(roles.recordCount(), 1);
+    roles.setFiltered(false);
+    EXPECT_EQ(roles.recordCount(), 5);
+    roles.setFilter(QString());
+    roles.setFiltered(true);
+    EXPECT_EQ(roles.recordCount(), 5);
+}
+
+TEST(StagingTable, WalkVisitsEveryRowOnce) {
+    StagingTable t = makeTable();
+    t.open();
+    t.first();
+    EXPECT_TRUE(t.eof());
+    for (int i = 0; i < 5; ++i)
+        add(t, QString::number(i));
+    QStringList seen;
+    for (t.first(); !t.eof(); t.next())
+        seen << t.asString(u"Name"_qs);
+    EXPECT_EQ(seen, (QStringList{u"4"_qs, u"3"_qs, u"2"_qs, u"1"_qs, u"0"_qs}));
+    t.last();
+    EXPECT_EQ(t.asString(u"Name"_qs), u"0"_qs);
+}
+
+TEST(DataModule, CodeListsAndClosedDataTablesAtStart) {
+    TVantrelData data;
+    EXPECT_EQ(data.AStatus.recordCount(), 3);
+    EXPECT_EQ(data.AProjectType.recordCount(), 8);
+    EXPECT_EQ(data.AEType.recordCount(), 16);
+    EXPECT_EQ(data.AExpenseT.recordCount(), 9);
+    data.AEType.first();
+    EXPECT_EQ(data.AEType.asInteger(u"ID"_qs), 0);
+    EXPECT_EQ(data.AEType.asString(u"Name"_qs), u"Unknown"_qs);
+    ASSERT_TRUE(data.AProjectType.locate(u"ID"_qs, {9}));
+    EXPECT_EQ(data.AProjectType.asString(u"name"_qs), u"Other"_qs);
+    EXPECT_FALSE(data.AProjectType.locate(u"ID"_qs, {8}));
+    for (StagingTable* t : data.dataTables()) {
+        EXPECT_FALSE(t->isOpen()) << t->name().toStdString();
+        EXPECT_EQ(t->rowCount(), 0);
+    }
+    // A 25-character project number is cut to the field's 20.
+    data.AProject.open();
+    data.AProject.insert();
+    data.AProject.setValue(u"ID"_qs, u"ABCDEFGHIJKLMNOPQRSTUVWXY"_qs);
+    data.AProject.post();
+    EXPECT_EQ(data.AProject.asString(u"ID"_qs), u"ABCDEFGHIJKLMNOPQRST"_qs);
+    data.AProject.close();
+    data.AProject.open();
+    EXPECT_EQ(data.AProject.recordCount(), 1);
+}
+
+TEST(DataModule, PersonCounterAndRoleLinking) {
+    TVantrelData data;
+    data.APersons.open();
+    data.ARoles.open();
+    data.ARoles.insert(); // no person yet
+    EXPECT_EQ(data.ARoles.asInteger(u"pid"_qs), 0);
+    data.ARoles.cancel();
+
+    for (int i = 0; i < 3; ++i) {
+        data.APersons.insert();
+        data.APersons.post();
+    }
+    EXPECT_EQ(data.C, 3);
+    ASSERT_TRUE(data.APersons.locate(u"id"_qs, {2}));
+    data.ARoles.insert();
+    EXPECT_EQ(data.ARoles.asInteger(u"pid"_qs), 2);
+    data.ARoles.post();
+
+    // Deleted numbers are not given back.
+    data.APersons.first();
+    while (data.APersons.recordCount() > 0)
+        data.APersons.remove();
+    data.APersons.insert();
+    EXPECT_EQ(data.APersons.asInteger(u"id"_qs), 4);
+    data.APersons.setValue(u"id"_qs, 99); // the caller may overwrite the number
+    data.APersons.post();
+    EXPECT_EQ(data.APersons.asInteger(u"id"_qs), 99);
+    EXPECT_EQ(data.C, 4);
+}
