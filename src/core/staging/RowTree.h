@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -28,6 +29,11 @@ public:
     RowTree(const RowTree&) = delete;
     RowTree& operator=(const RowTree&) = delete;
     ~RowTree() { clear(); }
+
+    friend void swap(RowTree& a, RowTree& b) noexcept {
+        std::swap(a.root_, b.root_);
+        std::swap(a.seed_, b.seed_);
+    }
 
     int size() const { return root_ ? root_->size : 0; }
     Row* at(int position) const;

@@ -218,6 +218,34 @@ void StagingTable::empty() {
     Q_EMIT currentRowChanged(-1);
 }
 
+void StagingTable::takeRowsFrom(StagingTable& source) {
+    if (source.fields_.size() != fields_.size())
+        throw Error(name_ + QStringLiteral(": cannot take the rows of ") + source.name_);
+    source.beginResetModel();
+    beginResetModel();
+    auto fresh = std::make_unique<Impl>();
+    swap(d_->rows, source.d_->rows);
+    d_->indexes.clear();
+    d_->current = d_->anchor = nullptr;
+    d_->buffer.clear();
+    d_->filterField = -1;
+    d_->filterOn = false;
+    d_->visible.clear();
+    filterText_.clear();
+    filtered_ = false;
+    source.d_ = std::move(fresh);
+    source.state_ = source.open_ ? State::Browse : State::Inactive;
+    open_ = true;
+    state_ = State::Browse;
+    d_->current = d_->view().at(0);
+    endResetModel();
+    source.endResetModel();
+    eof_ = d_->current == nullptr;
+    bof_ = true;
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(currentRow());
+}
+
 // ---- cursor -----------------------------------------------------------------------------------------
 
 int StagingTable::currentRow() const {

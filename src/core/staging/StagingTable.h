@@ -41,6 +41,10 @@ public:
     void close();
     // Removes every row (abandoning an insert or edit first); keeps the table open or closed as it was.
     void empty();
+    // Replaces this table's rows by those of `source` (same fields), which is left empty; abandons an
+    // insert or edit, opens this table and puts it on its first row. Constant time: this is how a
+    // preparation or an import built aside replaces the tables in one step.
+    void takeRowsFrom(StagingTable& source);
 
     const FieldDef& fieldDef(int field) const { return fields_[static_cast<size_t>(field)]; }
 
