@@ -1,0 +1,33 @@
+#pragma once
+// Export: writes the staging tables as one exchange document and saves it. The tables are only read:
+// they are walked in their own order (never a view's), and left on their last rows without filters.
+
+#include <QString>
+
+namespace vantrel {
+
+class TVantrelData;
+namespace exchange {
+class XMLDocument;
+}
+
+struct ExportSummary {
+    int projects = 0;
+    int projectPartners = 0;
+    int entities = 0;
+    int persons = 0;
+    int roles = 0;
+    int expenses = 0;
+};
+
+// Empties `doc`, builds the document from data's staging tables, and saves it to `fileName` (atomically:
+// a failure leaves any existing file as it was). Throws Error.
+ExportSummary exportArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName);
+
+// The file name the save dialog suggests: "Arachne_Export_" and the date as yyyy-mm-dd.
+QString suggestedExportFileName(const class QDate& date);
+
+inline const QString kExportSaved = QStringLiteral("Arachne XML save success!");
+inline const QString kExportCanceled = QStringLiteral("Arachne XML save was canceled!");
+
+} // namespace vantrel

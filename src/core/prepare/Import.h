@@ -1,0 +1,31 @@
+#pragma once
+// Import: reads an exchange document into the staging tables. All or nothing: the file is read and
+// converted completely, aside, before any staging table changes; a failure names the element and the
+// item and leaves every table as it was. The loaded file is never written back.
+
+#include <QString>
+
+namespace vantrel {
+
+class TVantrelData;
+namespace exchange {
+class XMLDocument;
+}
+
+struct ImportSummary {
+    int projects = 0;
+    int projectPartners = 0;
+    int entities = 0;
+    int persons = 0;
+    int roles = 0;
+    int expenses = 0;
+};
+
+// Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content.
+// Throws Error.
+ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName);
+
+inline const QString kImportDonePrefix = QStringLiteral("Arachne XML data import was sucessfull from file: ");
+inline const QString kImportCancelled = QStringLiteral("Arachne XML data import was cancelled!");
+
+} // namespace vantrel

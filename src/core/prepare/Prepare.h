@@ -1,0 +1,55 @@
+#pragma once
+// Preparation: turns the selected eMS projects, their partners and every invoice into the eight staging
+// tables. All or nothing: the result is built aside and replaces the tables in one step, so a failure
+// leaves them exactly as they were.
+
+#include <QDate>
+#include <QString>
+
+namespace vantrel {
+
+class TVantrelData;
+namespace ems {
+class EmsDataset;
+}
+
+// The eMS datasets that preparation reads, open or closed as they stand.
+struct PrepareSources {
+    ems::EmsDataset& programme; // emsProgramme: its first row
+    ems::EmsDataset& projects;  // emsProject: the selected projects
+    ems::EmsDataset& partners;  // AemsPartner: follows the current emsProject row
+    ems::EmsDataset& invoices;  // emsInvoices: every invoice
+    ems::EmsDataset* persons;   // emsPersons, when persons are to be included; nullptr otherwise
+};
+
+// The header values typed by the user, and the document date.
+struct PrepareHeader {
+    QString author;
+    QString country;
+    QString currency = QStringLiteral("EUR");
+    QDate date = QDate::currentDate();
+};
+
+struct PrepareSummary {
+    int projects = 0;
+    int entities = 0;
+    int projectPartners = 0;
+    int persons = 0;
+    int roles = 0;
+    int expenses = 0;
+    int invoicesLeftOut = 0; // invoices of projects that are not among the selected ones
+};
+
+// Fills data's eight staging tables (and its person counter) from the sources. Throws Error, with the
+// tables and the counter unchanged, when anything fails.
+PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources, const PrepareHeader& header);
+
+// The code tables of preparation.
+int arachneStatus(const QString& emsStatus);        // AStatus code of an eMS project status
+int arachneEntityType(int legalStatusId);           // AEType code of a partner's legal status
+int arachneExpenseType(int budgetLineId);           // AExpenseT code of an invoice's budget line
+
+inline const QString kPreparedMessage =
+    QStringLiteral("Arachne data is prepared. You can edit Arachne data in tab Arachne data preparation.");
+
+} // namespace vantrel
