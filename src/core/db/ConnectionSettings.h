@@ -6,9 +6,9 @@
 namespace vantrel::db {
 
 struct ConnectionSettings {
-    QString host;           // empty: the local machine
-    unsigned port = 3306;   // ignored when a socket is given
-    QString socket;         // Unix socket path; empty: TCP
+    QString host;         // empty: the local machine
+    unsigned port = 3306; // ignored when a socket is given
+    QString socket;       // Unix socket path; empty: TCP
     QString user;
     QString password;
     QString database;

@@ -1,0 +1,381 @@
+#include "ems/EmsDataset.h"
+
+#include "Error.h"
+#include "ems/EmsConnection.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace vantrel::ems {
+
+using db::ValueType;
+
+namespace {
+
+bool isIntegral(ValueType t) {
+    return t == ValueType::Integer || t == ValueType::LargeInt;
+}
+
+// The text by which a value is compared in filters, locates and master links: integers by their
+// decimal digits, everything else by its text.
+QString keyText(ValueType type, const QVariant& v, bool* ok = nullptr) {
+    if (ok) *ok = true;
+    if (isIntegral(type)) {
+        bool converted = false;
+        const qint64 n = v.toLongLong(&converted);
+        if (!converted) {
+            if (ok) *ok = false;
+            return {};
+        }
+        return QString::number(n);
+    }
+    return v.toString();
+}
+
+} // namespace
+
+EmsDataset::EmsDataset(QString name, std::span<const FieldSpec> fields, std::function<QString()> statement,
+                       EmsConnection& connection, QObject* parent)
+    : Dataset(parent), name_(std::move(name)), fields_(fields), statement_(std::move(statement)),
+      connection_(connection) {
+    connection_.registerDataset(this);
+}
+
+EmsDataset::~EmsDataset() = default;
+
+QString EmsDataset::fieldName(int field) const {
+    return QString::fromLatin1(fields_[static_cast<size_t>(field)].name);
+}
+
+void EmsDataset::readOnly() const {
+    throw Error(name_ + QStringLiteral(": Cannot modify a read-only dataset"));
+}
+
+void EmsDataset::requireOpen() const {
+    if (!result_) throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
+}
+
+void EmsDataset::open() {
+    if (result_) return;
+    db::Connection& connection = connection_.connect();
+    auto result = std::make_unique<db::Result>(connection.query(statement_()));
+    std::vector<int> columns;
+    columns.reserve(fields_.size());
+    for (const FieldSpec& f : fields_) {
+        const QString fieldName = QString::fromLatin1(f.name);
+        const int c = result->columnIndex(fieldName);
+        if (c < 0) throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, fieldName));
+        if (!result->carries(c, f.type))
+            throw Error(QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
+                            .arg(name_, fieldName, db::valueTypeName(f.type), result->serverTypeName(c)));
+        columns.push_back(c);
+    }
+    result_ = std::move(result);
+    columns_ = std::move(columns);
+    buildDetailIndex();
+    rebuildRows();
+    Q_EMIT stateChanged(State::Browse);
+}
+
+void EmsDataset::close() {
+    if (!result_) return;
+    beginResetModel();
+    result_.reset();
+    columns_.clear();
+    rows_.clear();
+    detailRows_.clear();
+    locateIndex_.clear();
+    current_ = -1;
+    eof_ = true;
+    endResetModel();
+    Q_EMIT stateChanged(State::Inactive);
+    Q_EMIT currentRowChanged(current_);
+}
+
+void EmsDataset::buildDetailIndex() {
+    detailRows_.clear();
+    if (detailField_ < 0 || !result_) return;
+    for (int r = 0; r < result_->rowCount(); ++r) {
+        const QVariant v = cell(r, detailField_);
+        if (v.isValid()) detailRows_[keyText(fieldType(detailField_), v)].push_back(r);
+    }
+}
+
+bool EmsDataset::passesFilter(int resultRow) const {
+    if (!filtered_ || filterField_ < 0) return true;
+    const QVariant v = cell(resultRow, filterField_);
+    switch (fieldType(filterField_)) {
+    case ValueType::Integer:
+    case ValueType::LargeInt: {
+        bool ok = false;
+        const qint64 wanted = filterValue_.toLongLong(&ok);
+        return ok && v.isValid() && v.toLongLong() == wanted;
+    }
+    case ValueType::Float: {
+        bool ok = false;
+        const double wanted = filterValue_.toDouble(&ok);
+        return ok && v.isValid() && v.toDouble() == wanted;
+    }
+    default:
+        return v.isValid() && v.toString() == filterValue_;
+    }
+}
+
+void EmsDataset::rebuildRows() {
+    beginResetModel();
+    rows_.clear();
+    locateIndex_.clear();
+    if (result_) {
+        const auto keep = [this](int r) {
+            if (passesFilter(r)) rows_.push_back(r);
+        };
+        if (detailField_ < 0) {
+            rows_.reserve(static_cast<size_t>(result_->rowCount()));
+            for (int r = 0; r < result_->rowCount(); ++r)
+                keep(r);
+        } else if (master_ && master_->isOpen() && master_->currentRow() >= 0) {
+            const auto it = detailRows_.constFind(master_->asString(masterField_));
+            if (it != detailRows_.constEnd())
+                for (int r : *it)
+                    keep(r);
+        }
+    }
+    current_ = rows_.empty() ? -1 : 0;
+    eof_ = rows_.empty();
+    endResetModel();
+    Q_EMIT currentRowChanged(current_);
+}
+
+void EmsDataset::moveTo(int row) {
+    if (row == current_) return;
+    current_ = row;
+    Q_EMIT currentRowChanged(current_);
+}
+
+void EmsDataset::first() {
+    requireOpen();
+    eof_ = rows_.empty();
+    moveTo(rows_.empty() ? -1 : 0);
+}
+
+void EmsDataset::next() {
+    requireOpen();
+    if (current_ + 1 < static_cast<int>(rows_.size()))
+        moveTo(current_ + 1);
+    else
+        eof_ = true;
+}
+
+void EmsDataset::setCurrentRow(int row) {
+    if (rows_.empty()) return; // also when closed: views may ask
+    eof_ = false;
+    moveTo(std::clamp(row, 0, static_cast<int>(rows_.size()) - 1));
+}
+
+int EmsDataset::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant EmsDataset::cell(int resultRow, int field) const {
+    const FieldSpec& f = fields_[static_cast<size_t>(field)];
+    QVariant v = result_->value(resultRow, columns_[static_cast<size_t>(field)], f.type);
+    if (f.width > 0 && v.typeId() == QMetaType::QString) {
+        const QString text = v.toString();
+        if (text.size() > f.width) v = text.left(f.width);
+    }
+    return v;
+}
+
+QVariant EmsDataset::valueAt(int row, int field) const {
+    if (!result_ || row < 0 || row >= static_cast<int>(rows_.size()) || field < 0 || field >= fieldCount())
+        return {};
+    return cell(rows_[static_cast<size_t>(row)], field);
+}
+
+QVariant EmsDataset::value(int field) const {
+    requireOpen();
+    if (field < 0 || field >= fieldCount()) return {};
+    return current_ < 0 ? QVariant() : cell(rows_[static_cast<size_t>(current_)], field);
+}
+
+QVariant EmsDataset::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return valueAt(index.row(), index.column());
+}
+
+QVariant EmsDataset::currentValue(const QString& field) const {
+    requireOpen();
+    return value(requireField(field));
+}
+
+bool EmsDataset::isNull(const QString& field) const {
+    return !currentValue(field).isValid();
+}
+
+qint64 EmsDataset::asInt64(const QString& field) const {
+    const QVariant v = currentValue(field);
+    if (!v.isValid()) return 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return v.toLongLong();
+    case QMetaType::Double:
+        return std::llround(v.toDouble());
+    default: {
+        bool ok = false;
+        const qint64 n = v.toString().toLongLong(&ok);
+        if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        return n;
+    }
+    }
+}
+
+int EmsDataset::asInteger(const QString& field) const {
+    const qint64 n = asInt64(field);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(n));
+    return static_cast<int>(n);
+}
+
+double EmsDataset::asFloat(const QString& field) const {
+    const QVariant v = currentValue(field);
+    if (!v.isValid()) return 0;
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok) throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+    return d;
+}
+
+bool EmsDataset::asBoolean(const QString& field) const {
+    const QVariant v = currentValue(field);
+    if (!v.isValid()) return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
+        if (s.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return false;
+        throw Error(QStringLiteral("'%1' is not a valid boolean value").arg(s));
+    }
+    return v.toBool();
+}
+
+QString EmsDataset::asString(const QString& field) const {
+    const QVariant v = currentValue(field);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return v.toString(); // empty for NULL
+    }
+}
+
+QDate EmsDataset::asDate(const QString& field) const {
+    const QVariant v = currentValue(field);
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate();
+    case QMetaType::QDateTime:
+        return v.toDateTime().date();
+    case QMetaType::UnknownType:
+        return {};
+    default:
+        throw Error(QStringLiteral("'%1' is not a valid date").arg(v.toString()));
+    }
+}
+
+QDateTime EmsDataset::asDateTime(const QString& field) const {
+    const QVariant v = currentValue(field);
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().startOfDay();
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::UnknownType:
+        return {};
+    default:
+        throw Error(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+    }
+}
+
+bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {
+    requireOpen();
+    const int field = requireField(fieldName);
+    const ValueType type = fieldType(field);
+    bool ok = false;
+    const QString wanted = keyText(type, value, &ok);
+    if (!ok) return false;
+    // Integer and text fields get an index on first use, so a locate per row of another dataset stays
+    // linear; other types are rare enough to scan.
+    if (isIntegral(type) || type == ValueType::Text || type == ValueType::Memo) {
+        auto [it, fresh] = locateIndex_.try_emplace(field);
+        QHash<QString, int>& index = it->second;
+        if (fresh) {
+            index.reserve(static_cast<qsizetype>(rows_.size()));
+            for (int row = static_cast<int>(rows_.size()) - 1; row >= 0; --row) {
+                const QVariant v = cell(rows_[static_cast<size_t>(row)], field);
+                if (v.isValid()) index.insert(keyText(type, v), row); // the first row wins
+            }
+        }
+        const auto found = index.constFind(wanted);
+        if (found == index.constEnd()) return false;
+        eof_ = false;
+        moveTo(*found);
+        return true;
+    }
+    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
+        const QVariant v = cell(rows_[static_cast<size_t>(row)], field);
+        if (v.isValid() && v == value) {
+            eof_ = false;
+            moveTo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void EmsDataset::setFilter(const QString& expression) {
+    if (expression.trimmed().isEmpty()) {
+        filterField_ = -1;
+        filterValue_.clear();
+    } else {
+        static const QRegularExpression form(QStringLiteral(R"(^\s*(\w+)\s*=\s*'([^']*)'\s*$)"));
+        const QRegularExpressionMatch m = form.match(expression);
+        if (!m.hasMatch())
+            throw Error(QStringLiteral("%1: Invalid filter expression: %2").arg(name_, expression));
+        filterField_ = requireField(m.captured(1));
+        filterValue_ = m.captured(2);
+    }
+    filter_ = expression;
+    if (filtered_ && result_) rebuildRows();
+}
+
+void EmsDataset::setFiltered(bool on) {
+    if (on == filtered_) return;
+    filtered_ = on;
+    if (result_) rebuildRows();
+}
+
+void EmsDataset::setMaster(EmsDataset* master, const QString& masterField, const QString& detailField) {
+    if (master_) disconnect(master_, nullptr, this, nullptr);
+    master_ = master;
+    masterField_ = masterField;
+    detailField_ = requireField(detailField);
+    connect(master_, &Dataset::currentRowChanged, this, &EmsDataset::followMaster);
+    if (result_) {
+        buildDetailIndex();
+        rebuildRows();
+    }
+}
+
+void EmsDataset::followMaster() {
+    if (result_) rebuildRows();
+}
+
+} // namespace vantrel::ems

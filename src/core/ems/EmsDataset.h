@@ -1,0 +1,146 @@
+#pragma once
+// A read-only dataset of the eMS database: the result of one statement, exposing exactly its declared
+// fields under their declared names and types, with a current row, a filter of the form
+// field='value', a locate by one field, and an optional master dataset whose current row limits the
+// rows (the partners of the current project).
+//
+// Opening runs the statement on the eMS connection (connecting first if needed) and checks the result
+// against the declared fields: a missing column or one of another type is an error, and the dataset
+// stays closed. Further columns are ignored. Rows come in the server's order; after opening, the first
+// row is current. Every read, walk or locate on a closed dataset throws
+// "<name>: Cannot perform this operation on a closed dataset"; every editing operation throws
+// "<name>: Cannot modify a read-only dataset".
+//
+// Walking, counting, locating and following the master cost O(1) per row: rows are reached by number,
+// the master link and locate use hash indexes built once per opening.
+
+#include "Dataset.h"
+#include "db/Result.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <functional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel::ems {
+
+class EmsConnection;
+
+// A declared field. width is the text types' maximum in characters (0: no limit); longer texts are cut.
+struct FieldSpec {
+    const char* name;
+    db::ValueType type;
+    int width = 0;
+};
+
+class EmsDataset : public Dataset {
+    Q_OBJECT
+public:
+    // statement gives the SQL to run at each opening. The connection must outlive the dataset.
+    EmsDataset(QString name, std::span<const FieldSpec> fields, std::function<QString()> statement,
+               EmsConnection& connection, QObject* parent = nullptr);
+    ~EmsDataset() override;
+
+    // Runs the statement and checks its fields; nothing happens when already open. Throws, closed, on
+    // failure.
+    void open();
+    // Drops the rows; nothing happens when already closed.
+    void close();
+
+    // Walking the visible rows.
+    void first();
+    void next();
+    bool eof() const { return eof_; }
+
+    // Fields of the current row by name (letter case ignored). NULL reads as 0, false, empty text or
+    // an invalid date; isNull tells it apart. Throws for an unknown field or a value of another kind.
+    bool isNull(const QString& field) const;
+    int asInteger(const QString& field) const;
+    qint64 asInt64(const QString& field) const;
+    double asFloat(const QString& field) const;
+    bool asBoolean(const QString& field) const;
+    QString asString(const QString& field) const;
+    QDate asDate(const QString& field) const;
+    QDateTime asDateTime(const QString& field) const;
+
+    // Makes the first visible row whose field equals value current and returns true; otherwise leaves
+    // the cursor and returns false. Integer fields compare numerically, text fields exactly.
+    bool locate(const QString& field, const QVariant& value);
+
+    // A filter "field='value'" keeps the rows whose field equals the value exactly (numerically for
+    // number fields); an empty text means no filter. It acts while filtering is switched on.
+    void setFilter(const QString& expression);
+    QString filter() const { return filter_; }
+    void setFiltered(bool on);
+    bool isFiltered() const { return filtered_; }
+
+    // Limits this dataset to the rows whose detailField equals masterField of master's current row,
+    // and follows master's current row from then on. An empty or closed master leaves no rows. master
+    // must outlive this dataset.
+    void setMaster(EmsDataset* master, const QString& masterField, const QString& detailField);
+
+    db::ValueType fieldType(int field) const { return fields_[static_cast<size_t>(field)].type; }
+    int fieldWidth(int field) const { return fields_[static_cast<size_t>(field)].width; }
+
+    // Dataset
+    QString name() const override { return name_; }
+    bool isReadOnly() const override { return true; }
+    State state() const override { return result_ ? State::Browse : State::Inactive; }
+    int fieldCount() const override { return static_cast<int>(fields_.size()); }
+    QString fieldName(int field) const override;
+    int currentRow() const override { return current_; }
+    void setCurrentRow(int row) override;
+    void insert() override { readOnly(); }
+    void edit() override { readOnly(); }
+    void post() override { readOnly(); }
+    void cancel() override { readOnly(); }
+    void remove() override { readOnly(); }
+    using Dataset::value;
+    QVariant value(int field) const override;
+    void setValue(int, const QVariant&) override { readOnly(); }
+    QVariant valueAt(int row, int field) const override;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    [[noreturn]] void readOnly() const;
+    void requireOpen() const;
+    QVariant cell(int resultRow, int field) const;
+    QVariant currentValue(const QString& field) const;
+    void rebuildRows(); // applies master and filter, resets the view, and makes the first row current
+    bool passesFilter(int resultRow) const;
+    void moveTo(int row);
+    void followMaster();
+    void buildDetailIndex();
+
+    QString name_;
+    std::span<const FieldSpec> fields_;
+    std::function<QString()> statement_;
+    EmsConnection& connection_;
+
+    std::unique_ptr<db::Result> result_; // set while open
+    std::vector<int> columns_;           // result column of each declared field
+    std::vector<int> rows_;              // result rows visible, in order
+    int current_ = -1;
+    bool eof_ = true;
+
+    QString filter_;
+    bool filtered_ = false;
+    int filterField_ = -1;
+    QString filterValue_;
+
+    EmsDataset* master_ = nullptr;
+    QString masterField_;
+    int detailField_ = -1;
+    QHash<QString, std::vector<int>> detailRows_; // link value -> result rows, built at opening
+
+    // Locate indexes per field: canonical value text -> first visible row. Dropped when rows_ changes.
+    mutable std::unordered_map<int, QHash<QString, int>> locateIndex_;
+};
+
+} // namespace vantrel::ems

@@ -1,0 +1,90 @@
+#include "ems/EmsSource.h"
+
+#include "Error.h"
+#include "ems/EmsSchema.h"
+
+#include <QRegularExpression>
+
+namespace vantrel::ems {
+
+namespace {
+
+std::function<QString()> table(const char* name) {
+    return [statement = schema::tableStatement(QLatin1String(name))] { return statement; };
+}
+
+// Decimal digits with an optional sign, within the 32-bit range.
+int integerValue(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral(R"(^[+-]?[0-9]+$)"));
+    bool ok = false;
+    const int value = digits.match(text).hasMatch() ? text.toInt(&ok) : 0;
+    if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+} // namespace
+
+EmsSource::EmsSource(QObject* parent)
+    : QObject(parent), emsProgramme(QStringLiteral("emsProgramme"), schema::programmeFields(),
+                                    table("programme"), emcConnection),
+      emsProject(
+          QStringLiteral("emsProject"), schema::projectFields(),
+          [this] { return schema::projectStatement(statusCondition_); }, emcConnection),
+      emsPartner(QStringLiteral("emsPartner"), schema::partnerFields(), table("partner"), emcConnection),
+      AemsPartner(QStringLiteral("AemsPartner"), schema::partnerFields(), table("partner"), emcConnection),
+      emsInvoices(QStringLiteral("emsInvoices"), schema::invoiceFields(), schema::invoiceStatement,
+                  emcConnection),
+      emsPersons(QStringLiteral("emsPersons"), schema::personsFields(), table("persons"), emcConnection) {
+    AemsPartner.setMaster(&emsProject, QStringLiteral("projectid"), QStringLiteral("project_id"));
+}
+
+EmsSource::~EmsSource() {
+    emcConnection.disconnect();
+}
+
+void EmsSource::CheckBox2Click(const ConnectionGroup& group, bool ticked) {
+    applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
+    setConnected(ticked);
+}
+
+void EmsSource::applyConnectionGroup(const QString& server, const QString& portText, const QString& user,
+                                     const QString& password, const QString& database) {
+    emcConnection.disconnect();
+    emcConnection.settings.host = server;
+    const int port = integerValue(portText);
+    emcConnection.settings.port = static_cast<unsigned>(port);
+    emcConnection.settings.user = user;
+    emcConnection.settings.password = password;
+    emcConnection.settings.database = database;
+}
+
+void EmsSource::setConnected(bool ticked) {
+    for (EmsDataset* d : connectedDatasets()) {
+        if (ticked)
+            d->open();
+        else
+            d->close();
+    }
+}
+
+void EmsSource::setPersonsOpen(bool ticked) {
+    if (ticked)
+        emsPersons.open();
+    else
+        emsPersons.close();
+}
+
+void EmsSource::setStatusCondition(const QString& condition) {
+    const QString previous = statusCondition_;
+    statusCondition_ = condition;
+    if (!emsProject.isOpen()) return;
+    emsProject.close();
+    try {
+        emsProject.open();
+    } catch (...) {
+        statusCondition_ = previous;
+        throw;
+    }
+}
+
+} // namespace vantrel::ems

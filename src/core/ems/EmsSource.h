@@ -1,0 +1,67 @@
+#pragma once
+// The eMS side of the data module: the connection emcConnection, the six read-only datasets, and the
+// logic of the main window's connection group and check boxes, free of any widget so that the window
+// and the command line share it. Owns everything it holds; lives as long as the data module.
+
+#include "ems/EmsConnection.h"
+#include "ems/EmsDataset.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+namespace vantrel::ems {
+
+// The texts of the connection group's edits, as typed.
+struct ConnectionGroup {
+    QString server;
+    QString port = QStringLiteral("3306");
+    QString user;
+    QString password;
+    QString database;
+};
+
+class EmsSource : public QObject {
+    Q_OBJECT
+public:
+    explicit EmsSource(QObject* parent = nullptr);
+    ~EmsSource() override;
+
+    EmsConnection emcConnection;
+    EmsDataset emsProgramme; // table "programme"; its first row is the programme
+    EmsDataset emsProject;   // the project statement with the status condition
+    EmsDataset emsPartner;   // table "partner"
+    EmsDataset AemsPartner;  // table "partner", the rows of the current emsProject row
+    EmsDataset emsInvoices;  // the invoice statement
+    EmsDataset emsPersons;   // table "persons"
+
+    // The datasets that connecting opens, in their order.
+    std::array<EmsDataset*, 5> connectedDatasets() {
+        return {&emsProgramme, &emsProject, &emsPartner, &AemsPartner, &emsInvoices};
+    }
+
+    // The "Connect eMS database" box: applyConnectionGroup, then setConnected with the box's new state.
+    void CheckBox2Click(const ConnectionGroup& group, bool ticked);
+    // Disconnects (closing every dataset), then takes server, port, user, password and database in
+    // this order. A port that is not an integer throws "'<text>' is not a valid integer value": the
+    // server is then already replaced, port, user, password and database keep their values.
+    void applyConnectionGroup(const QString& server, const QString& portText, const QString& user,
+                              const QString& password, const QString& database);
+    // Ticked: opens the five connectedDatasets in order (the first connects); the first failure stops
+    // there and leaves the earlier ones open. Unticked: closes the five in the same order.
+    void setConnected(bool ticked);
+    // The "Include persons" box: opens or closes emsPersons.
+    void setPersonsOpen(bool ticked);
+
+    // The extra condition of emsProject (empty: none). Setting it while emsProject is open runs the
+    // statement again at once; if that run fails, the previous condition is put back, emsProject stays
+    // closed and the error is thrown.
+    void setStatusCondition(const QString& condition);
+    QString statusCondition() const { return statusCondition_; }
+
+private:
+    QString statusCondition_;
+};
+
+} // namespace vantrel::ems
