@@ -1,0 +1,131 @@
+#pragma once
+// The exchange document object: one XML tree that the export builds and saves and the import loads and
+// reads. The typed node views (XMLNode.h, ECDataExchangev20.h) read and write this tree directly; the
+// object itself keeps only the tree and the settings that shape how the views change it.
+//
+// A document is inactive (no tree) or active (a tree, possibly without elements). Views are handles into
+// the tree: they stay valid until the tree is discarded, replaced by a load, or their element is removed.
+// All failures throw vantrel::Error; a failed load or save leaves the document as it was.
+
+#include <QFlags>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace vantrel::exchange {
+
+// The namespace of the Arachne data-exchange format, written on the root of every document built and
+// required on the root of every document read. Users override it from a setting (window settings,
+// --namespace, VANTREL_ARACHNE_NAMESPACE) through XMLDocument::SetTargetNamespace.
+inline constexpr char kDefaultArachneNamespace[] = "urn:arachne:ECDataExchangeXmlFormat";
+
+// Loading refuses trees nested deeper than this; the format itself needs about six levels.
+inline constexpr int kMaxElementDepth = 64;
+
+class TXMLNode;
+class TXMLNodeCollection;
+class TXMLECDataExchangeXmlFormat;
+class XMLDocument;
+TXMLECDataExchangeXmlFormat GetECDataExchangeXmlFormat(XMLDocument& doc);
+
+namespace detail {
+// Where a collection's last positional and item lookups ended, so that sequential Insert and Get_ calls
+// cost constant time. Only the collection operations change a collection element's children; any removal
+// forgets every cursor, since the removed subtree may hold collections of its own.
+struct CollectionCursor {
+    int position = -1; // index among all child nodes of positionNode
+    pugi::xml_node positionNode;
+    int item = -1; // index among the items of itemNode
+    pugi::xml_node itemNode;
+    int count = -1; // number of items, -1 when unknown
+};
+} // namespace detail
+
+class XMLDocument {
+public:
+    // The document's options, all on by default. doAttrNull and doAutoPrefix are kept for completeness
+    // and change nothing: the format has no attributes and uses no prefixes of its own.
+    enum Option {
+        doNodeAutoCreate = 0x01, // asking for a missing child creates it; off: "Node "X" not found"
+        doNodeAutoIndent = 0x02, // formatting text is placed around elements as they are placed
+        doAttrNull = 0x04,
+        doAutoPrefix = 0x08,
+        doNamespaceDecl = 0x10, // the root created by the model declares the target namespace
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+
+    XMLDocument();
+    ~XMLDocument();
+    XMLDocument(const XMLDocument&) = delete;
+    XMLDocument& operator=(const XMLDocument&) = delete;
+
+    // Active: there is a tree. SetActive(true) gives an inactive document an empty tree; SetActive(false)
+    // and Clear discard the tree (nothing is saved).
+    bool Active() const { return tree_ != nullptr; }
+    void SetActive(bool active);
+    void Clear();
+
+    // The unit of automatic indentation; one tab by default.
+    QString NodeIndentStr() const;
+    void SetNodeIndentStr(const QString& indent);
+
+    Options options() const { return options_; }
+    void SetOptions(Options options) { options_ = options; }
+
+    // The namespace the root must be in (kDefaultArachneNamespace unless overridden). Set it before
+    // calling GetECDataExchangeXmlFormat.
+    QString TargetNamespace() const;
+    void SetTargetNamespace(const QString& uri);
+
+    // Parses a file (or bytes) into a new tree and makes the document active with it. The encoding comes
+    // from a byte-order mark or the XML declaration (UTF-8 when neither names one). White-space-only text
+    // is dropped; comments, processing instructions and the declaration are kept; nothing is validated
+    // against a schema and no DTD or external entity is ever read. A malformed file throws Error with
+    // "<reason>\nLine: <n>\n<first 40 characters of that line>"; the document is then unchanged.
+    void LoadFromFile(const QString& fileName);
+    void LoadFromXML(const QByteArray& xml);
+
+    // Writes the tree as it stands, formatting text included, in UTF-8, each top-level node (declaration,
+    // root) followed by a line feed. SaveToFile writes a temporary file in the target's folder and
+    // replaces the target only when the whole document is written. Both need an active document.
+    void SaveToFile(const QString& fileName) const;
+    QByteArray SaveToXML() const;
+
+    // The encoding named by the XML declaration ("" without one). SetEncoding writes the declaration:
+    // version kept (else "1.0"), the new encoding, standalone kept when present; an existing declaration
+    // is replaced in its place, else the new one becomes the first child. Activates an inactive document.
+    QString Encoding() const;
+    void SetEncoding(const QString& encoding);
+
+    // The document element, or a null node (inactive document, or a tree without elements).
+    pugi::xml_node DocumentElement() const;
+
+private:
+    friend class TXMLNode;
+    friend class TXMLNodeCollection;
+    friend TXMLECDataExchangeXmlFormat GetECDataExchangeXmlFormat(XMLDocument& doc);
+
+    pugi::xml_document& tree();                    // activates an inactive document
+    const std::string& lineBreak(int level) const; // "\n" followed by `level` indentation units
+    const std::string& indentUnit() const { return indent_; }
+    const std::string& targetNamespaceUtf8() const { return namespace_; }
+    detail::CollectionCursor& cursor(pugi::xml_node collection) const;
+    void forgetCursors() const { cursors_.clear(); }
+
+    std::unique_ptr<pugi::xml_document> tree_;
+    Options options_ =
+        Options(doNodeAutoCreate | doNodeAutoIndent | doAttrNull | doAutoPrefix | doNamespaceDecl);
+    std::string indent_ = "\t";
+    std::string namespace_ = kDefaultArachneNamespace;
+    mutable std::vector<std::string> lineBreaks_;
+    mutable std::unordered_map<pugi::xml_node_struct*, detail::CollectionCursor> cursors_;
+};
+
+} // namespace vantrel::exchange
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(vantrel::exchange::XMLDocument::Options)

@@ -1,0 +1,340 @@
+#include "exchange/XMLNode.h"
+
+#include "Error.h"
+
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace vantrel::exchange {
+namespace {
+
+std::string_view prefixOf(const char* name) {
+    const char* colon = std::strchr(name, ':');
+    return colon ? std::string_view(name, std::size_t(colon - name)) : std::string_view();
+}
+
+const char* localNameOf(const char* name) {
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+// The namespace declared for `prefix` on `element` itself, if any.
+std::optional<std::string_view> declaredOn(pugi::xml_node element, std::string_view prefix) {
+    for (pugi::xml_attribute attribute : element.attributes()) {
+        const std::string_view name = attribute.name();
+        if (prefix.empty() ? name == "xmlns" : (name.starts_with("xmlns:") && name.substr(6) == prefix))
+            return std::string_view(attribute.value());
+    }
+    return std::nullopt;
+}
+
+// The namespace `prefix` stands for at `element`; "" for no namespace, nullopt for an unbound prefix.
+std::optional<std::string_view> resolve(pugi::xml_node element, std::string_view prefix) {
+    if (prefix == "xml") return std::string_view("http://www.w3.org/XML/1998/namespace");
+    for (pugi::xml_node at = element; at.type() == pugi::node_element; at = at.parent())
+        if (auto uri = declaredOn(at, prefix)) return uri;
+    if (prefix.empty()) return std::string_view();
+    return std::nullopt;
+}
+
+} // namespace
+
+namespace detail {
+
+bool nameMatches(const char* elementName, const char* name) {
+    return std::strcmp(elementName, name) == 0 || std::strcmp(localNameOf(elementName), name) == 0;
+}
+
+std::optional<std::string_view> namespaceOf(pugi::xml_node element) {
+    return resolve(element, prefixOf(element.name()));
+}
+
+} // namespace detail
+
+namespace {
+
+QString listIndexError(int index) {
+    return QStringLiteral("List index out of bounds (%1)").arg(index);
+}
+
+// Algorithm of reading text: no child gives "" and an empty text node; one text or CDATA child gives its
+// value; anything else is an error.
+pugi::xml_node textNodeOf(pugi::xml_node element) {
+    pugi::xml_node child = element.first_child();
+    if (!child) return element.append_child(pugi::node_pcdata);
+    if (!child.next_sibling() && (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata))
+        return child;
+    throw Error(QStringLiteral("Element \"%1\" does not contain a single text node")
+                    .arg(QString::fromUtf8(element.name())));
+}
+
+QString quoted(std::string_view text) {
+    return u'\'' + QString::fromUtf8(text.data(), qsizetype(text.size())) + u'\'';
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// Number text: decimal, '.' as separator whatever the locale, surrounding white space allowed, nothing else.
+template <class Number> std::optional<Number> parseNumber(std::string_view text) {
+    const std::string_view t = trimmed(text);
+    Number number{};
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), number);
+    if (t.empty() || error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return number;
+}
+
+int toInteger(std::string_view text) {
+    if (auto number = parseNumber<int>(text)) return *number;
+    throw Error(quoted(text) + u" is not a valid integer value");
+}
+
+double toReal(std::string_view text) {
+    if (auto number = parseNumber<double>(text)) return *number;
+    throw Error(quoted(text) + u" is not a valid floating point value");
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i]) != word[i]) return false;
+    return true;
+}
+
+// "true" or "false" in any letter case, or a number: zero is false, any other number true.
+bool toBoolean(std::string_view text) {
+    if (equalsIgnoringCase(text, "true")) return true;
+    if (equalsIgnoringCase(text, "false")) return false;
+    if (auto number = parseNumber<double>(text)) return *number != 0;
+    throw Error(quoted(text) + u" is not a valid boolean value");
+}
+
+// The shortest decimal text that reads back to the same double, '.' as separator, no exponent.
+std::string realText(double value) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+// --- element node ---------------------------------------------------------------------------------------
+
+bool TXMLNode::inMyNamespace(pugi::xml_node child) const {
+    const std::string_view childPrefix = prefixOf(child.name());
+    // The usual case: same prefix and no declaration of its own, so the same scope decides both.
+    if (!child.first_attribute() && childPrefix == prefixOf(node_.name())) return true;
+    const auto childNamespace = resolve(child, childPrefix);
+    return childNamespace && childNamespace == detail::namespaceOf(node_);
+}
+
+std::string TXMLNode::qualified(const char* name) const {
+    const std::string_view prefix = prefixOf(node_.name());
+    if (prefix.empty()) return name;
+    return std::string(prefix) + ':' + name;
+}
+
+pugi::xml_node TXMLNode::childElement(const char* name) const {
+    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && detail::nameMatches(child.name(), name) &&
+            inMyNamespace(child))
+            return child;
+    if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate))
+        throw Error(QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name)));
+    return placeElement(qualified(name).c_str(), Placement::Append);
+}
+
+pugi::xml_node TXMLNode::placeElement(const char* name, Placement how, pugi::xml_node before) const {
+    pugi::xml_node parent = node_; // the handle is const, the tree is not
+    const bool indent = doc_->options().testFlag(XMLDocument::doNodeAutoIndent);
+    if (indent && !parent.first_child()) {
+        const std::string& opening = doc_->lineBreak(level_);
+        parent.append_child(pugi::node_pcdata).set_value(opening.data(), opening.size());
+        if (how == Placement::Insert) before = parent.first_child();
+    }
+    if (indent && how == Placement::Append)
+        parent.append_child(pugi::node_pcdata)
+            .set_value(doc_->indentUnit().data(), doc_->indentUnit().size());
+    pugi::xml_node element = (how == Placement::Insert && before) ? parent.insert_child_before(name, before)
+                                                                  : parent.append_child(name);
+    if (indent && element.next_sibling().type() != pugi::node_pcdata) {
+        const std::string& closing = doc_->lineBreak(level_ + (how == Placement::Insert ? 1 : 0));
+        parent.insert_child_after(pugi::node_pcdata, element).set_value(closing.data(), closing.size());
+    }
+    return element;
+}
+
+template <ValueKind K> typename ValueTraits<K>::Type TXMLNode::value(const char* name) const {
+    const std::string_view text = textNodeOf(childElement(name)).value();
+    if constexpr (K == ValueKind::Text)
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    else if constexpr (K == ValueKind::Integer)
+        return toInteger(text);
+    else if constexpr (K == ValueKind::Boolean)
+        return toBoolean(text);
+    else
+        return toReal(text);
+}
+
+template <ValueKind K> void TXMLNode::setValue(const char* name, typename ValueTraits<K>::Param v) const {
+    pugi::xml_node text = textNodeOf(childElement(name));
+    if constexpr (K == ValueKind::Text) {
+        const QByteArray utf8 = v.toUtf8();
+        text.set_value(utf8.constData(), std::size_t(utf8.size()));
+    } else if constexpr (K == ValueKind::Integer) {
+        text.set_value(std::to_string(v).c_str());
+    } else if constexpr (K == ValueKind::Boolean) {
+        text.set_value(v ? "true" : "false");
+    } else {
+        text.set_value(realText(v).c_str());
+    }
+}
+
+template QString TXMLNode::value<ValueKind::Text>(const char*) const;
+template int TXMLNode::value<ValueKind::Integer>(const char*) const;
+template bool TXMLNode::value<ValueKind::Boolean>(const char*) const;
+template double TXMLNode::value<ValueKind::Real>(const char*) const;
+template void TXMLNode::setValue<ValueKind::Text>(const char*, const QString&) const;
+template void TXMLNode::setValue<ValueKind::Integer>(const char*, int) const;
+template void TXMLNode::setValue<ValueKind::Boolean>(const char*, bool) const;
+template void TXMLNode::setValue<ValueKind::Real>(const char*, double) const;
+
+// --- collection node ------------------------------------------------------------------------------------
+
+bool TXMLNodeCollection::isItem(pugi::xml_node node) const {
+    return node.type() == pugi::node_element && std::strcmp(localNameOf(node.name()), itemTag_) == 0 &&
+           inMyNamespace(node);
+}
+
+int TXMLNodeCollection::Count() const {
+    detail::CollectionCursor& cursor = doc_->cursor(node_);
+    if (cursor.count < 0) {
+        cursor.count = 0;
+        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+            if (isItem(child)) ++cursor.count;
+    }
+    return cursor.count;
+}
+
+pugi::xml_node TXMLNodeCollection::itemAt(int index) const {
+    if (index < 0) throw Error(listIndexError(index));
+    detail::CollectionCursor& cursor = doc_->cursor(node_);
+    // Walk from the remembered item when that is nearer than the first child.
+    int at = -1;
+    pugi::xml_node item;
+    if (cursor.item >= 0 && (cursor.item <= index || cursor.item - index < index)) {
+        at = cursor.item;
+        item = cursor.itemNode;
+    }
+    for (; at > index; --at) {
+        item = item.previous_sibling();
+        while (!isItem(item))
+            item = item.previous_sibling(); // an earlier item exists: at > index >= 0
+    }
+    while (at < index) {
+        item = item ? item.next_sibling() : node_.first_child();
+        while (item && !isItem(item))
+            item = item.next_sibling();
+        if (!item) throw Error(listIndexError(index));
+        ++at;
+    }
+    cursor.item = at;
+    cursor.itemNode = item;
+    return item;
+}
+
+pugi::xml_node TXMLNodeCollection::childAt(int position, bool& atEnd) const {
+    detail::CollectionCursor& cursor = doc_->cursor(node_);
+    int at = -1;
+    pugi::xml_node child;
+    if (cursor.position >= 0 && (cursor.position <= position || cursor.position - position < position)) {
+        at = cursor.position;
+        child = cursor.positionNode;
+    }
+    for (; at > position; --at)
+        child = child.previous_sibling();
+    for (; at < position; ++at) {
+        pugi::xml_node next = child ? child.next_sibling() : node_.first_child();
+        if (!next) break;
+        child = next;
+    }
+    atEnd = at < position;
+    if (atEnd && at + 1 < position) throw Error(listIndexError(position));
+    if (!atEnd) {
+        cursor.position = at;
+        cursor.positionNode = child;
+    }
+    return atEnd ? pugi::xml_node() : child;
+}
+
+pugi::xml_node TXMLNodeCollection::addItem() const {
+    const int count = doc_->cursor(node_).count;
+    pugi::xml_node item = placeElement(qualified(itemTag_).c_str(), Placement::Append);
+    // Appending moves no earlier node, so the remembered positions stay true.
+    if (count >= 0) doc_->cursor(node_).count = count + 1;
+    return item;
+}
+
+pugi::xml_node TXMLNodeCollection::insertItem(int position) const {
+    if (position < 0) throw Error(listIndexError(position));
+    bool atEnd = false;
+    const pugi::xml_node before = node_.first_child() ? childAt(position, atEnd) : pugi::xml_node();
+    if (!node_.first_child() && position > 0) throw Error(listIndexError(position));
+    pugi::xml_node item = placeElement(qualified(itemTag_).c_str(), Placement::Insert, before);
+
+    // The new item is now at `position`; its item index follows from the item before it, when that is the
+    // remembered one (always so when items are appended in order).
+    detail::CollectionCursor& cursor = doc_->cursor(node_);
+    cursor.position = position;
+    cursor.positionNode = item;
+    if (cursor.count >= 0) ++cursor.count;
+    pugi::xml_node previous = item.previous_sibling();
+    while (previous && !isItem(previous))
+        previous = previous.previous_sibling();
+    if (!previous) {
+        cursor.item = 0;
+        cursor.itemNode = item;
+    } else if (cursor.item >= 0 && previous == cursor.itemNode) {
+        cursor.item += 1;
+        cursor.itemNode = item;
+    } else {
+        cursor.item = -1;
+    }
+    return item;
+}
+
+void TXMLNodeCollection::removeItem(pugi::xml_node item) const {
+    pugi::xml_node(node_).remove_child(item);
+    // The removed subtree may hold collections of its own: forget every cursor.
+    doc_->forgetCursors();
+}
+
+void TXMLNodeCollection::Delete(int index) const {
+    removeItem(itemAt(index));
+}
+
+int TXMLNodeCollection::Remove(const TXMLNode& item) const {
+    int index = 0;
+    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+        if (!isItem(child)) continue;
+        if (child == item.DOMNode()) {
+            removeItem(child);
+            return index;
+        }
+        ++index;
+    }
+    return -1;
+}
+
+void TXMLNodeCollection::Clear() const {
+    while (Count() > 0)
+        Delete(0);
+}
+
+} // namespace vantrel::exchange
