@@ -1,0 +1,156 @@
+#pragma once
+// The one data grid of the program's windows: a declared view over a dataset with a record navigator,
+// in-place editing, lookup columns, an optional linked detail grid, footer and group sums, grouping,
+// sorting, a filter row, multi-row and cell-rectangle selection with copy, and remembered column layout.
+//
+// Sorting, filtering and grouping change only what the grid shows; the dataset's rows and their order
+// stay as they are. The focused row and the dataset's current row follow each other. Every change goes
+// through the dataset's own operations (insert, edit, post, cancel, remove, refresh): a row inserted
+// here goes in front of the focused row. Failures of those operations are reported through
+// errorOccurred, or, when nothing is connected to it, in an error message box.
+//
+// The grid borrows the datasets of its declaration; they must outlive it. Layout memory (column widths
+// and order) is kept in QSettings under the grid's objectName, which the window sets.
+//
+// Object names of the parts: "view", "navigator" (buttons "navFirst" ... "navRefresh"), "groupPanel",
+// "filterRow" (editors "filter_<field>"), "footer", and "detail" for the detail grid.
+
+#include "grid/GridDeclaration.h"
+
+#include <QModelIndex>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+
+namespace vantrel::grid {
+
+class FilterRow;
+class GridColumnsModel;
+class GridDelegate;
+class GridFilterModel;
+class GridFooter;
+class GridGroupModel;
+class GridSums;
+class GridView;
+class GroupPanel;
+class RecordNavigator;
+
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    // Throws Error when the declaration names a field its dataset lacks.
+    explicit DataGrid(const GridDeclaration& declaration, QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    Dataset* dataset() const { return dataset_; }
+    bool isReadOnly() const;
+    GridView* view() const { return view_; }
+    RecordNavigator* navigator() const { return navigator_; }
+    GroupPanel* groupPanel() const { return groupPanel_; }
+    FilterRow* filterRow() const { return filterRow_; }
+    GridFooter* footer() const { return footer_; }
+    DataGrid* detailGrid() const { return detail_; }
+    GridColumnsModel* columnsModel() const { return columns_; }
+    GridFilterModel* filterModel() const { return filter_; }
+    GridGroupModel* groupModel() const { return group_; }
+
+    int columnOf(const QString& field) const; // -1 when the field has no column
+    // The view's index of a dataset row (invalid when filtered out), and back (-1 for group rows).
+    QModelIndex viewIndex(int datasetRow, int column = 0) const;
+    int datasetRow(const QModelIndex& viewIndex) const;
+    // Dataset rows having at least one selected cell, in ascending order.
+    QList<int> selectedRows() const;
+
+    // What the navigator's buttons and the keys do. Moves follow the rows as the grid shows them.
+    void moveFirst();
+    void movePrior();
+    void moveNext();
+    void moveLast();
+    void insertRecord();  // Insert: a new row in front of the focused row
+    void deleteRecords(); // Delete: the selected rows, or the focused one, after confirmation
+    void editRecord();    // F2
+    void postRecord();
+    void cancelRecord(); // Escape
+    void refreshRecords();
+
+    // Header clicks cycle ascending, descending, unsorted.
+    void cycleSort(int column);
+    void sortByColumn(int column, Qt::SortOrder order); // column -1: the dataset's own order
+    void groupByColumn(int column);
+    void ungroupColumn(int column);
+    QList<int> groupColumns() const;
+    void setFilterText(int column, const QString& text); // as if typed into the filter row
+
+    // The selection as tab-separated text with a line of column captions, as spreadsheets paste it.
+    QString selectionText() const;
+    void copySelection() const;
+    // The footer's text for the sum of `field` (what it shows now: all rows, or the selected ones).
+    QString footerText(const QString& field) const;
+
+    // The header's context menu for a column (sorting and grouping); the caller owns it.
+    QMenu* createHeaderMenu(int column, QWidget* parent);
+
+    // Whether Delete asks before deleting (it does unless turned off).
+    void setConfirmDelete(bool on) { confirmDelete_ = on; }
+
+    void saveLayout() const;
+    void restoreLayout();
+
+Q_SIGNALS:
+    void errorOccurred(const QString& message);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void linkToMaster(Dataset* master, int masterField, int detailField);
+    void updateLink();
+    void reportError(const QString& message);
+    bool guarded(const std::function<void()>& action);
+    void beginDatasetChange();
+    void endDatasetChange();
+    void syncViewToDataset();
+    void onViewCurrentChanged(const QModelIndex& current);
+    void focusIndex(const QModelIndex& index);
+    void updateNavigator();
+    void updateFooter();
+    void applyGrouping();
+    void restoreExpansion();
+    void selectWholeRows();
+    QString settingsKey() const;
+
+    QModelIndex firstDataIndex(const QModelIndex& parent = {}) const;
+    QModelIndex lastDataIndex(const QModelIndex& parent = {}) const;
+    QModelIndex nextDataIndex(const QModelIndex& from, int step) const;
+
+    Dataset* dataset_;
+    bool readOnly_;
+    GridSums* sums_ = nullptr;
+    GridColumnsModel* columns_ = nullptr;
+    GridFilterModel* filter_ = nullptr;
+    GridGroupModel* group_ = nullptr;
+    GridView* view_ = nullptr;
+    GridDelegate* delegate_ = nullptr;
+    RecordNavigator* navigator_ = nullptr;
+    GroupPanel* groupPanel_ = nullptr;
+    FilterRow* filterRow_ = nullptr;
+    GridFooter* footer_ = nullptr;
+    DataGrid* detail_ = nullptr;
+    DataGrid* masterGrid_ = nullptr;
+
+    Dataset* master_ = nullptr;
+    int masterField_ = -1;
+    int detailField_ = -1;
+
+    int busy_ = 0;         // inside a change of the dataset: the view's moves are not the user's
+    bool syncing_ = false; // moving the view to the dataset's row
+    bool confirmDelete_ = true;
+    bool layoutRestored_ = false;
+    QList<int> levels_;
+    QSet<QStringList> expanded_;
+};
+
+} // namespace vantrel::grid

@@ -1,0 +1,150 @@
+#include "grid/GridColumnsModel.h"
+
+#include "Dataset.h"
+#include "Error.h"
+#include "grid/GridValues.h"
+#include "grid/LookupIndex.h"
+
+namespace vantrel::grid {
+
+GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColumn>& columns, bool readOnly,
+                                   QObject* parent)
+    : QAbstractTableModel(parent), dataset_(dataset), readOnly_(readOnly || dataset->isReadOnly()) {
+    if (columns.empty())
+        for (int f = 0; f < dataset_->fieldCount(); ++f)
+            columns_.push_back({f, dataset_->fieldName(f), 0, nullptr});
+    for (const GridColumn& c : columns) {
+        Column col{dataset_->requireField(c.field), c.caption.isEmpty() ? c.field : c.caption, c.width,
+                   nullptr};
+        if (c.lookup) {
+            col.lookup = new LookupIndex(*c.lookup, this);
+            const int column = static_cast<int>(columns_.size());
+            connect(col.lookup, &LookupIndex::changed, this, [this, column] {
+                if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
+            });
+        }
+        columns_.push_back(col);
+    }
+
+    connect(dataset_, &Dataset::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
+    connect(dataset_, &Dataset::rowsInserted, this, [this] { endInsertRows(); });
+    connect(dataset_, &Dataset::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
+    connect(dataset_, &Dataset::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(dataset_, &Dataset::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(dataset_, &Dataset::modelReset, this, [this] { endResetModel(); });
+    connect(dataset_, &Dataset::layoutAboutToBeChanged, this, &GridColumnsModel::beginLayoutChange);
+    connect(dataset_, &Dataset::layoutChanged, this, &GridColumnsModel::endLayoutChange);
+    connect(dataset_, &Dataset::rowsAboutToBeMoved, this, &GridColumnsModel::beginLayoutChange);
+    connect(dataset_, &Dataset::rowsMoved, this, &GridColumnsModel::endLayoutChange);
+    connect(dataset_, &Dataset::dataChanged, this, &GridColumnsModel::forwardDataChanged);
+}
+
+GridColumnsModel::~GridColumnsModel() = default;
+
+QString GridColumnsModel::fieldName(int column) const {
+    return dataset_->fieldName(field(column));
+}
+
+int GridColumnsModel::columnOfField(const QString& name) const {
+    const int f = dataset_->fieldIndex(name);
+    for (size_t c = 0; c < columns_.size(); ++c)
+        if (columns_[c].field == f) return static_cast<int>(c);
+    return -1;
+}
+
+int GridColumnsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : dataset_->rowCount();
+}
+
+int GridColumnsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant GridColumnsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Column& c = columns_[static_cast<size_t>(index.column())];
+    const QVariant value = dataset_->valueAt(index.row(), c.field);
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.lookup ? c.lookup->shownText(value) : displayText(value);
+    case Qt::EditRole:
+        return value;
+    case SortValueRole:
+        return c.lookup ? QVariant(c.lookup->shownText(value)) : value;
+    case Qt::TextAlignmentRole:
+        if (!c.lookup && value.isValid() && value.typeId() != QMetaType::QString &&
+            value.typeId() != QMetaType::Bool && value.canConvert<double>())
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool GridColumnsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || readOnly_ ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    const int f = field(index.column());
+    const QVariant old = dataset_->valueAt(index.row(), f);
+    // An editor closed without a change must not put the row in edit state.
+    if (keyText(old) == keyText(value) || (!old.isValid() && value.toString().isEmpty())) return true;
+    try {
+        if (dataset_->currentRow() != index.row()) dataset_->setCurrentRow(index.row());
+        if (dataset_->currentRow() != index.row()) return false;
+        if (dataset_->state() == Dataset::State::Browse) dataset_->edit();
+        dataset_->setValue(f, value);
+        return true;
+    } catch (const Error& e) {
+        if (onError_) onError_(e.message());
+        return false;
+    }
+}
+
+Qt::ItemFlags GridColumnsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (!readOnly_) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant GridColumnsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    if (section < 0 || section >= columnCount()) return {};
+    return columns_[static_cast<size_t>(section)].caption;
+}
+
+void GridColumnsModel::forwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    int first = -1, last = -1;
+    for (size_t c = 0; c < columns_.size(); ++c)
+        if (columns_[c].field >= topLeft.column() && columns_[c].field <= bottomRight.column()) {
+            if (first < 0) first = static_cast<int>(c);
+            last = static_cast<int>(c);
+        }
+    if (first >= 0) emit dataChanged(index(topLeft.row(), first), index(bottomRight.row(), last));
+}
+
+// The dataset reorders its rows: keep every persistent index on the same dataset row.
+void GridColumnsModel::beginLayoutChange() {
+    emit layoutAboutToBeChanged();
+    layoutOld_ = persistentIndexList();
+    layoutSource_.clear();
+    for (const QModelIndex& i : std::as_const(layoutOld_))
+        layoutSource_.append(QPersistentModelIndex(dataset_->index(i.row(), field(i.column()))));
+}
+
+void GridColumnsModel::endLayoutChange() {
+    QModelIndexList now;
+    for (qsizetype i = 0; i < layoutOld_.size(); ++i)
+        now.append(layoutSource_[i].isValid() ? index(layoutSource_[i].row(), layoutOld_[i].column())
+                                              : QModelIndex());
+    changePersistentIndexList(layoutOld_, now);
+    layoutOld_.clear();
+    layoutSource_.clear();
+    emit layoutChanged();
+}
+
+} // namespace vantrel::grid

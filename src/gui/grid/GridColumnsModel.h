@@ -1,0 +1,71 @@
+#pragma once
+// The declared columns of a dataset as a flat table model: one row per dataset row (same row numbers),
+// one column per declared column in its order. Lookup columns show the looked-up text and edit the key.
+// Edits go through the dataset's own operations: the edited row is made current, put in edit state, and
+// the field set; posting is left to the dataset (on leaving the row) or to the navigator.
+//
+// The model forwards the dataset's change signals one for one, so views and proxies update row by row.
+
+#include "grid/GridDeclaration.h"
+
+#include <QAbstractTableModel>
+#include <QPersistentModelIndex>
+
+#include <functional>
+#include <vector>
+
+namespace vantrel::grid {
+
+class LookupIndex;
+
+class GridColumnsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        SortValueRole = Qt::UserRole + 1, // what sorting and grouping compare: the shown text of lookups
+    };
+
+    // Throws Error for a field the dataset lacks. An empty column list means every field.
+    GridColumnsModel(Dataset* dataset, const std::vector<GridColumn>& columns, bool readOnly,
+                     QObject* parent = nullptr);
+    ~GridColumnsModel() override;
+
+    Dataset* dataset() const { return dataset_; }
+    int field(int column) const { return columns_[static_cast<size_t>(column)].field; }
+    QString fieldName(int column) const;
+    int columnOfField(const QString& name) const; // -1 when the field has no column
+    const LookupIndex* lookup(int column) const { return columns_[static_cast<size_t>(column)].lookup; }
+    int declaredWidth(int column) const { return columns_[static_cast<size_t>(column)].width; }
+    bool isReadOnly() const { return readOnly_; }
+
+    // Failures of edits made through setData (the dataset's Error messages) go here.
+    void setErrorHandler(std::function<void(const QString&)> handler) { onError_ = std::move(handler); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Column {
+        int field;
+        QString caption;
+        int width;
+        LookupIndex* lookup; // owned as a child QObject; null for plain columns
+    };
+
+    void forwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void beginLayoutChange();
+    void endLayoutChange();
+
+    Dataset* dataset_;
+    std::vector<Column> columns_;
+    bool readOnly_;
+    std::function<void(const QString&)> onError_;
+    QModelIndexList layoutOld_;
+    QList<QPersistentModelIndex> layoutSource_;
+};
+
+} // namespace vantrel::grid

@@ -1,0 +1,61 @@
+#pragma once
+// What one data grid shows: its dataset, columns in order, lookup columns, an optional linked detail
+// level and the sums of its footer and group rows. A window declares each of its grids with one of these
+// and hands it to DataGrid; the datasets are borrowed and must outlive the grid.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantrel {
+class Dataset;
+}
+
+namespace vantrel::grid {
+
+// A lookup column stores the key and shows the first listed field of the list row whose key field equals
+// it; its drop-down lists the list rows with the listed fields. Key and shown field may be the same field
+// (a name that is stored as itself).
+struct GridLookup {
+    Dataset* list = nullptr;
+    QString keyField;
+    QStringList listFields;
+};
+
+struct GridColumn {
+    QString field;
+    QString caption; // empty: the field name
+    int width = 0;   // pixels; 0: the grid's default
+    std::optional<GridLookup> lookup;
+};
+
+// A sum of one field's values, shown in the footer and in every group row. Empty values are skipped;
+// values are rounded to the format's decimals and added exactly. Formats: "0.00", "#,##0.00", "0.##".
+struct GridSum {
+    QString field;
+    QString format = QStringLiteral("0.##");
+    bool underColumn = true; // false: a sum tied to no column, shown on its own footer line
+};
+
+struct GridDetail;
+
+struct GridDeclaration {
+    Dataset* dataset = nullptr;
+    std::vector<GridColumn> columns; // empty: every field of the dataset, in its order
+    std::vector<GridSum> sums;
+    bool readOnly = false; // a read-only dataset makes the grid read-only anyway
+    std::shared_ptr<const GridDetail> detail;
+};
+
+// A detail level: the rows of the detail dataset whose detailField equals the masterField of the
+// master's current row, shown in a linked grid under the master.
+struct GridDetail {
+    GridDeclaration grid;
+    QString masterField;
+    QString detailField;
+};
+
+} // namespace vantrel::grid

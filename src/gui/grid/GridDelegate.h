@@ -1,0 +1,31 @@
+#pragma once
+// Cell editors of the data grid: a line edit for plain columns (the dataset converts the text to the
+// field's type, so no spin box rounds an amount), and a drop-down listing the list table's listed fields
+// for lookup columns, which writes the chosen row's key. Remembers the open editor, so that the
+// navigator's post and cancel can finish or drop it.
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace vantrel::grid {
+
+class GridColumnsModel;
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    GridDelegate(const GridColumnsModel* columns, QObject* parent = nullptr);
+
+    QWidget* openEditor() const { return editor_; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    const GridColumnsModel* columns_;
+    mutable QPointer<QWidget> editor_;
+};
+
+} // namespace vantrel::grid

@@ -1,0 +1,56 @@
+#pragma once
+// Sorting and filtering of a grid's rows, in the view only: the dataset's rows and their order never
+// change. Sorting compares typed values (numbers as numbers, lookups by their shown text); column -1
+// restores the dataset's order. Each column may carry a condition typed into the filter row:
+//   text      shown text contains it (letter case ignored)
+//   =text     shown text equals it (letter case ignored; "=" alone keeps empty cells)
+//   <>text    shown text differs
+//   <, <=, >, >=  compare as numbers when both sides are numbers, else as texts
+// A detail grid also keeps only the rows whose link field equals the master's link value; the row being
+// inserted always stays visible, so a new detail row can be filled in before it carries the link.
+
+#include <QSortFilterProxyModel>
+#include <QVariant>
+
+#include <vector>
+
+namespace vantrel {
+class Dataset;
+}
+
+namespace vantrel::grid {
+
+class GridFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit GridFilterModel(QObject* parent = nullptr);
+
+    void setColumnFilter(int column, const QString& text);
+    QString columnFilter(int column) const;
+
+    // Keeps only the rows of `dataset` (the source's rows) whose `field` equals `value`; an invalid value
+    // keeps none. Calling it again with the same value does nothing.
+    void setLink(Dataset* dataset, int field, const QVariant& value);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    struct Condition {
+        enum Op { Contains, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual } op = Contains;
+        QString text;
+        QString operand;
+        double number = 0;
+        bool numeric = false;
+    };
+    bool matches(const Condition& c, const QString& shown) const;
+
+    std::vector<Condition> conditions_; // by column; empty text: no condition
+    Dataset* linkDataset_ = nullptr;
+    int linkField_ = -1;
+    QString linkKey_;
+    bool linked_ = false;
+};
+
+} // namespace vantrel::grid

@@ -1,0 +1,73 @@
+#include "grid/GridFooter.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTreeView>
+
+namespace vantrel::grid {
+
+GridFooter::GridFooter(QTreeView* view, QWidget* parent) : QWidget(parent), view_(view) {
+    setObjectName(QStringLiteral("footer"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    auto repaint = [this] { update(); };
+    connect(view_->header(), &QHeaderView::sectionResized, this, repaint);
+    connect(view_->header(), &QHeaderView::sectionMoved, this, repaint);
+    connect(view_->header(), &QHeaderView::geometriesChanged, this, repaint);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+}
+
+void GridFooter::setItems(const QList<Item>& items) {
+    const bool relayout = lines() != [&] {
+        int column = 0, free = 0;
+        for (const Item& i : items)
+            (i.column >= 0 ? column : free) = 1;
+        return column + free;
+    }();
+    items_ = items;
+    if (relayout) updateGeometry();
+    update();
+}
+
+int GridFooter::lines() const {
+    bool column = false, free = false;
+    for (const Item& i : items_)
+        (i.column >= 0 ? column : free) = true;
+    return int(column) + int(free);
+}
+
+QSize GridFooter::sizeHint() const {
+    return {view_->sizeHint().width(), lines() * (fontMetrics().height() + 6)};
+}
+
+void GridFooter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int lineHeight = fontMetrics().height() + 6;
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, 0, width(), 0);
+    p.setPen(palette().color(QPalette::ButtonText));
+    QHeaderView* header = view_->header();
+    const int left = mapFromGlobal(view_->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    p.setClipRect(left, 0, view_->viewport()->width(), height());
+    bool anyColumn = false;
+    QStringList free;
+    for (const Item& i : items_) {
+        if (i.column < 0) {
+            free.append(i.caption + QStringLiteral(": ") + i.text);
+            continue;
+        }
+        anyColumn = true;
+        if (header->isSectionHidden(i.column)) continue;
+        const QRect r(left + header->sectionViewportPosition(i.column), 0, header->sectionSize(i.column),
+                      lineHeight);
+        p.drawText(r.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, i.text);
+    }
+    if (!free.isEmpty()) {
+        const QRect r(left, anyColumn ? lineHeight : 0, width() - left, lineHeight);
+        p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   free.join(QStringLiteral("    ")));
+    }
+}
+
+} // namespace vantrel::grid

@@ -1,0 +1,108 @@
+#include "grid/GridSums.h"
+
+#include "Dataset.h"
+
+#include <QSortFilterProxyModel>
+
+namespace vantrel::grid {
+
+GridSums::GridSums(Dataset* dataset, const std::vector<GridSum>& sums, QObject* parent)
+    : QObject(parent), dataset_(dataset) {
+    for (const GridSum& s : sums)
+        sums_.push_back({s, dataset_->requireField(s.field), DecimalFormat(s.format), {}, 0});
+    if (sums_.empty()) return;
+    rebuildAmounts();
+
+    connect(dataset_, &Dataset::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (Sum& s : sums_) {
+            std::vector<qint64> added;
+            for (int row = first; row <= last; ++row)
+                added.push_back(read(s, row));
+            s.amounts.insert(s.amounts.begin() + first, added.begin(), added.end());
+        }
+    });
+    connect(dataset_, &Dataset::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        for (Sum& s : sums_)
+            s.amounts.erase(s.amounts.begin() + first, s.amounts.begin() + last + 1);
+    });
+    connect(dataset_, &Dataset::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                bool changed = false;
+                for (Sum& s : sums_) {
+                    if (s.field < topLeft.column() || s.field > bottomRight.column()) continue;
+                    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                        qint64& cached = s.amounts[static_cast<size_t>(row)];
+                        const qint64 now = read(s, row);
+                        if (now == cached) continue;
+                        const bool shown =
+                            !filter_ ||
+                            filter_->mapFromSource(filter_->sourceModel()->index(row, 0)).isValid();
+                        if (shown) s.total += (now == Empty ? 0 : now) - (cached == Empty ? 0 : cached);
+                        cached = now;
+                        changed = changed || shown;
+                    }
+                }
+                if (changed) emit totalsChanged();
+            });
+    connect(dataset_, &Dataset::modelReset, this, &GridSums::rebuildAmounts);
+    connect(dataset_, &Dataset::layoutChanged, this, &GridSums::rebuildAmounts);
+    connect(dataset_, &Dataset::rowsMoved, this, &GridSums::rebuildAmounts);
+}
+
+void GridSums::track(QSortFilterProxyModel* filter) {
+    filter_ = filter;
+    if (sums_.empty()) return;
+    connect(filter_, &QSortFilterProxyModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { addShown(first, last, +1); });
+    connect(filter_, &QSortFilterProxyModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { addShown(first, last, -1); });
+    // A layout change only reorders the shown rows; their total stays.
+    connect(filter_, &QSortFilterProxyModel::modelReset, this, &GridSums::rebuildTotals);
+    rebuildTotals();
+}
+
+qint64 GridSums::read(const Sum& s, int row) const {
+    return s.format.scaled(dataset_->valueAt(row, s.field)).value_or(Empty);
+}
+
+std::optional<qint64> GridSums::amount(int datasetRow, int sum) const {
+    const qint64 a = sums_[static_cast<size_t>(sum)].amounts[static_cast<size_t>(datasetRow)];
+    return a == Empty ? std::nullopt : std::optional<qint64>(a);
+}
+
+int GridSums::datasetRow(int filterRow) const {
+    return filter_->mapToSource(filter_->index(filterRow, 0)).row();
+}
+
+void GridSums::rebuildAmounts() {
+    const int n = dataset_->rowCount();
+    for (Sum& s : sums_) {
+        s.amounts.resize(static_cast<size_t>(n));
+        for (int row = 0; row < n; ++row)
+            s.amounts[static_cast<size_t>(row)] = read(s, row);
+    }
+    if (!filter_) rebuildTotals();
+}
+
+void GridSums::rebuildTotals() {
+    for (Sum& s : sums_)
+        s.total = 0;
+    const int n = filter_ ? filter_->rowCount() : dataset_->rowCount();
+    for (int r = 0; r < n; ++r) {
+        const size_t row = static_cast<size_t>(filter_ ? datasetRow(r) : r);
+        for (Sum& s : sums_)
+            if (s.amounts[row] != Empty) s.total += s.amounts[row];
+    }
+    emit totalsChanged();
+}
+
+void GridSums::addShown(int first, int last, int sign) {
+    for (int r = first; r <= last; ++r) {
+        const size_t row = static_cast<size_t>(datasetRow(r));
+        for (Sum& s : sums_)
+            if (s.amounts[row] != Empty) s.total += sign * s.amounts[row];
+    }
+    emit totalsChanged();
+}
+
+} // namespace vantrel::grid

@@ -1,0 +1,41 @@
+#pragma once
+// How the grid reads the values of a dataset: the text it shows, copies and filters on; the key form
+// that lookups and master/detail links match on; the order it sorts and groups by; and exact decimal
+// amounts for sums.
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace vantrel::grid {
+
+// The text a cell shows: empty for no value, numbers without exponent and with a point.
+QString displayText(const QVariant& value);
+
+// The form two keys are compared in, so that the text "12" matches the integer 12. Null for no value.
+QString keyText(const QVariant& value);
+
+// Order for sorting and grouping: no value first, numbers by value, texts without regard to case.
+int compareValues(const QVariant& a, const QVariant& b);
+
+// A number format such as "0.00", "#,##0.00" or "0.##" (a point before the decimals, a comma for
+// thousands separators, '0' a digit always shown, '#' one shown when not zero). Amounts are held as
+// integers scaled by 10^decimals, so adding them is exact.
+class DecimalFormat {
+public:
+    explicit DecimalFormat(const QString& pattern = QStringLiteral("0.##"));
+
+    int decimals() const { return maxDecimals_; }
+    // The value rounded half away from zero to the format's decimals, scaled; nothing for no value,
+    // empty text or text that is not a number.
+    std::optional<qint64> scaled(const QVariant& value) const;
+    QString format(qint64 scaled) const;
+
+private:
+    int minDecimals_ = 0;
+    int maxDecimals_ = 2;
+    bool thousands_ = false;
+};
+
+} // namespace vantrel::grid

@@ -1,0 +1,159 @@
+#include "grid/GridView.h"
+
+#include "grid/GridDelegate.h"
+#include "grid/GridGroupModel.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+namespace vantrel::grid {
+
+GridView::GridView(quintptr gridId, QWidget* parent) : QTreeView(parent), gridId_(gridId) {
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setAlternatingRowColors(true);
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectItems);
+    setAllColumnsShowFocus(false);
+    setExpandsOnDoubleClick(true);
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    header()->setSectionsMovable(true);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(false);
+    header()->setStretchLastSection(false);
+    header()->setFirstSectionMovable(true);
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    header()->viewport()->installEventFilter(this);
+    // The expand arrows go in whichever column is shown first.
+    connect(header(), &QHeaderView::sectionMoved, this,
+            [this] { setTreePosition(header()->logicalIndex(0)); });
+}
+
+void GridView::setGridDelegate(GridDelegate* delegate) {
+    delegate_ = delegate;
+    setItemDelegate(delegate);
+}
+
+bool GridView::commitEditor() {
+    if (!isEditing() || !delegate_ || !delegate_->openEditor()) return true;
+    QWidget* editor = delegate_->openEditor();
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void GridView::revertEditor() {
+    if (!isEditing() || !delegate_ || !delegate_->openEditor()) return;
+    closeEditor(delegate_->openEditor(), QAbstractItemDelegate::RevertModelCache);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    if (!isEditing()) {
+        if (event->matches(QKeySequence::Copy)) return emit copyRequested();
+        const bool plain = event->modifiers() == Qt::NoModifier;
+        if (plain && event->key() == Qt::Key_Insert) return emit insertRequested();
+        if (plain && event->key() == Qt::Key_Delete) return emit deleteRequested();
+        if (plain && event->key() == Qt::Key_Escape) return emit cancelRequested();
+        if (event->key() == Qt::Key_Space && event->modifiers() == Qt::ShiftModifier)
+            return emit selectRowsRequested();
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// A group row is painted across the whole width: its arrow, then its text (value, count and sums).
+// Data rows get light grid lines.
+void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                       const QModelIndex& index) const {
+    if (!index.data(GridGroupModel::IsGroupRole).toBool()) {
+        QTreeView::drawRow(painter, option, index);
+        drawGridLines(painter, option.rect);
+        return;
+    }
+    painter->save();
+    const QRect row(0, option.rect.y(), viewport()->width(), option.rect.height());
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    painter->fillRect(row, palette().brush(selected ? QPalette::Highlight : QPalette::Button));
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(row.bottomLeft(), row.bottomRight());
+    int depth = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    const int x0 = header()->sectionViewportPosition(treePosition() < 0 ? 0 : treePosition());
+    const QRect branches(x0, row.y(), indentation() * (depth + 1), row.height());
+    drawBranches(painter, branches, index);
+    QFont bold = font();
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
+    const QRect text(branches.right() + 4, row.y(), row.right() - branches.right() - 4, row.height());
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    if (currentIndex().row() == index.row() && currentIndex().parent() == index.parent() && hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = row.adjusted(1, 0, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+    }
+    painter->restore();
+}
+
+void GridView::drawGridLines(QPainter* painter, const QRect& row) const {
+    painter->save();
+    painter->setPen(palette().color(QPalette::Midlight));
+    const QHeaderView* h = header();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (h->isSectionHidden(logical)) continue;
+        const int x = h->sectionViewportPosition(logical) + h->sectionSize(logical) - 1;
+        painter->drawLine(x, row.top(), x, row.bottom());
+    }
+    painter->drawLine(0, row.bottom(), viewport()->width(), row.bottom());
+    painter->restore();
+}
+
+// Pulling a header section up out of the header drags the column (to the group panel); the header's own
+// section move is ended first so that it does not stay half done.
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != header()->viewport()) return QTreeView::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        pressedSection_ =
+            e->button() == Qt::LeftButton ? header()->logicalIndexAt(e->position().toPoint()) : -1;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        pressedSection_ = -1;
+    } else if (event->type() == QEvent::MouseMove && pressedSection_ >= 0) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->position().y() < -QApplication::startDragDistance()) {
+            const int column = pressedSection_;
+            pressedSection_ = -1;
+            // Released away from every section, so that the header does not take it for a click (a sort).
+            const QPointF away(-100000, e->position().y());
+            QMouseEvent release(QEvent::MouseButtonRelease, away, header()->viewport()->mapToGlobal(away),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(header()->viewport(), &release);
+
+            auto* mime = new QMimeData;
+            mime->setData(columnMimeType(), QByteArray::number(gridId_) + ':' + QByteArray::number(column));
+            const QString caption = model()->headerData(column, Qt::Horizontal).toString();
+            QPixmap pixmap(header()->sectionSize(column), header()->height());
+            pixmap.fill(palette().color(QPalette::Button));
+            QPainter painter(&pixmap);
+            painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+            painter.drawText(pixmap.rect(), Qt::AlignCenter, caption);
+            painter.end();
+            auto* drag = new QDrag(this);
+            drag->setMimeData(mime);
+            drag->setPixmap(pixmap);
+            drag->exec(Qt::MoveAction);
+            return true;
+        }
+    }
+    return QTreeView::eventFilter(watched, event);
+}
+
+} // namespace vantrel::grid

@@ -1,0 +1,48 @@
+#pragma once
+// The rows of a data grid: a tree view (group rows expand and collapse) with uniform row heights and no
+// widget per row. It turns the desktop keys into the grid's commands (Insert, Delete, Escape, Ctrl+C,
+// Shift+Space) and starts dragging a column header when it is pulled up out of the header, towards the
+// group panel.
+
+#include <QTreeView>
+
+namespace vantrel::grid {
+
+class GridDelegate;
+
+class GridView : public QTreeView {
+    Q_OBJECT
+public:
+    // Mime type of a dragged column: "<grid id>:<column>".
+    static QString columnMimeType() { return QStringLiteral("application/x-vantrel-grid-column"); }
+
+    GridView(quintptr gridId, QWidget* parent = nullptr);
+
+    void setGridDelegate(GridDelegate* delegate);
+    bool isEditing() const { return state() == EditingState; }
+    // Writes the open editor's text into the model and closes it; returns false when that failed.
+    bool commitEditor();
+    void revertEditor();
+
+Q_SIGNALS:
+    void insertRequested();
+    void deleteRequested();
+    void cancelRequested();
+    void copyRequested();
+    void selectRowsRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    quintptr gridId_;
+    GridDelegate* delegate_ = nullptr;
+    void drawGridLines(QPainter* painter, const QRect& row) const;
+
+    int pressedSection_ = -1;
+};
+
+} // namespace vantrel::grid
