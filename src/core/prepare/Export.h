@@ -2,6 +2,7 @@
 // Export: writes the staging tables as one exchange document and saves it. The tables are only read:
 // they are walked in their own order (never a view's), and left on their last rows without filters.
 
+#include <QDate>
 #include <QString>
 
 namespace vantrel {
@@ -25,7 +26,7 @@ struct ExportSummary {
 ExportSummary exportArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName);
 
 // The file name the save dialog suggests: "Arachne_Export_" and the date as yyyy-mm-dd.
-QString suggestedExportFileName(const class QDate& date);
+QString suggestedExportFileName(const QDate& date);
 
 inline const QString kExportSaved = QStringLiteral("Arachne XML save success!");
 inline const QString kExportCanceled = QStringLiteral("Arachne XML save was canceled!");

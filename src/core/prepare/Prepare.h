@@ -42,12 +42,16 @@ struct PrepareSummary {
 
 // Fills data's eight staging tables (and its person counter) from the sources. Throws Error, with the
 // tables and the counter unchanged, when anything fails.
-PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources, const PrepareHeader& header);
+PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,
+                                  const PrepareHeader& header);
+
+// The same from the data module's own eMS datasets; emsPersons takes part when includePersons is set.
+PrepareSummary prepareArachneData(TVantrelData& data, const PrepareHeader& header, bool includePersons);
 
 // The code tables of preparation.
-int arachneStatus(const QString& emsStatus);        // AStatus code of an eMS project status
-int arachneEntityType(int legalStatusId);           // AEType code of a partner's legal status
-int arachneExpenseType(int budgetLineId);           // AExpenseT code of an invoice's budget line
+int arachneStatus(const QString& emsStatus); // AStatus code of an eMS project status
+int arachneEntityType(int legalStatusId);    // AEType code of a partner's legal status
+int arachneExpenseType(int budgetLineId);    // AExpenseT code of an invoice's budget line
 
 inline const QString kPreparedMessage =
     QStringLiteral("Arachne data is prepared. You can edit Arachne data in tab Arachne data preparation.");

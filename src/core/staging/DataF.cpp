@@ -138,6 +138,7 @@ void TVantrelData::ARolesAfterInsert(StagingTable& table) {
 }
 
 void TVantrelData::DataModuleCreate() {
+    ems.emcConnection.disconnect();
     fill(AStatus, codeLists::status);
     fill(AProjectType, codeLists::projectType);
     fill(AEType, codeLists::entityType);
@@ -145,6 +146,9 @@ void TVantrelData::DataModuleCreate() {
 }
 
 void TVantrelData::DataModuleDestroy() {
+    for (ems::EmsDataset* d : {&ems.emsProgramme, &ems.emsProject, &ems.emsPartner, &ems.AemsPartner,
+                               &ems.emsInvoices, &ems.emsPersons})
+        d->close();
     for (StagingTable* t : {&AStatus, &AHead, &AProject, &AEntities, &AProjectPartner, &ABlock, &AEType,
                             &AProjectType, &APersons, &ARoles, &AExpenseT, &AExpenses})
         t->close();

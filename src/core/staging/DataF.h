@@ -1,8 +1,9 @@
 #pragma once
-// The data module: the one owner of the staging tables, the fixed code lists and the person counter `C`
-// (and, as they arrive, the eMS source and the register tables). Windows, the command line and the tests
-// reach data only through it.
+// The data module: the one owner of the eMS source (its connection and six datasets), the staging tables,
+// the fixed code lists and the person counter `C`. Windows, the command line and the tests reach data
+// only through it.
 
+#include "ems/EmsSource.h"
 #include "staging/StagingTable.h"
 
 #include <QObject>
@@ -17,6 +18,9 @@ class TVantrelData : public QObject {
 public:
     explicit TVantrelData(QObject* parent = nullptr); // builds every table and runs DataModuleCreate
     ~TVantrelData() override;                         // runs DataModuleDestroy
+
+    // The eMS connection emcConnection and the datasets emsProgramme ... emsPersons, closed at creation.
+    ems::EmsSource ems;
 
     // The eight data tables, closed and empty at creation.
     StagingTable AHead, AProject, AProjectPartner, ABlock, AEntities, APersons, ARoles, AExpenses;

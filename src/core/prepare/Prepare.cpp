@@ -1,0 +1,292 @@
+#include "prepare/Prepare.h"
+
+#include "Error.h"
+#include "ems/EmsDataset.h"
+#include "prepare/Normalise.h"
+#include "staging/DataF.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+const QString kAmountFormat = QStringLiteral("0.##");
+
+QString dateText(const QDate& d) {
+    return d.isValid() ? d.toString(u"yyyy-MM-dd") : QString();
+}
+
+struct StatusCode {
+    const char16_t* status;
+    int code;
+};
+// eMS project statuses that are not "Open" in Arachne; every other text, empty included, is Open (1).
+constexpr StatusCode kStatusCodes[] = {
+    {u"ARCHIVED_SUBM", 2}, {u"ARCHIVED", 2}, {u"INELIGIBLE", 3}, {u"REJECTED", 3}, {u"DELETED", 3},
+};
+
+// Budget line -> expense type; any other line is "Other" (9).
+constexpr std::pair<int, int> kExpenseTypes[] = {{1, 4}, {2, 1}, {3, 5}, {4, 8}, {5, 3}, {6, 3}};
+
+// Legal status -> entity type; any other status is "Unknown" (0).
+constexpr std::pair<int, int> kEntityTypes[] = {{1, 14}, {2, 13}};
+
+template <size_t N> int lookup(const std::pair<int, int> (&table)[N], int key, int otherwise) {
+    for (const auto& [from, to] : table)
+        if (from == key) return to;
+    return otherwise;
+}
+
+// The staging rows of one preparation, built in a data module of their own.
+class Preparation {
+public:
+    Preparation(const PrepareSources& sources, const PrepareHeader& header) : src_(sources), header_(header) {
+        scratch_.C = 0;
+        for (StagingTable* t : scratch_.dataTables()) {
+            t->empty();
+            t->open();
+        }
+    }
+
+    void run() {
+        writeHeader();
+        writeProjects();
+        writeExpenses();
+        if (src_.persons) writeEmsPersons();
+    }
+
+    // Hands the finished tables and the person counter over to `data`.
+    PrepareSummary commitTo(TVantrelData& data) {
+        PrepareSummary s;
+        s.projects = scratch_.AProject.recordCount();
+        s.entities = scratch_.AEntities.recordCount();
+        s.projectPartners = scratch_.AProjectPartner.recordCount();
+        s.persons = scratch_.APersons.recordCount();
+        s.roles = scratch_.ARoles.recordCount();
+        s.expenses = scratch_.AExpenses.recordCount();
+        s.invoicesLeftOut = invoicesLeftOut_;
+        const auto from = scratch_.dataTables();
+        const auto to = data.dataTables();
+        for (size_t i = 0; i < to.size(); ++i)
+            to[i]->takeRowsFrom(*from[i]);
+        data.C = scratch_.C;
+        return s;
+    }
+
+private:
+    QString programmeText(const QString& field) const {
+        // A closed programme dataset gives empty values; the project walk then reports the closed datasets.
+        return src_.programme.isOpen() && src_.programme.recordCount() > 0 ? src_.programme.asString(field)
+                                                                           : QString();
+    }
+
+    void writeHeader() {
+        StagingTable& t = scratch_.AHead;
+        const QString abbreviation = programmeText(u"abbreviation"_qs);
+        prefix_ = programmeText(u"projectid_prefix"_qs);
+        t.insert();
+        t.setValue(u"ID"_qs, 1);
+        t.setValue(u"Source"_qs, QString(abbreviation + u", eMS InfoSystem"));
+        t.setValue(u"Date"_qs, dateText(header_.date));
+        t.setValue(u"Author"_qs, header_.author);
+        t.setValue(u"Authority"_qs, QString(u"Managing Authority of " + abbreviation));
+        t.setValue(u"OP"_qs, programmeText(u"CCI"_qs));
+        t.setValue(u"MS"_qs, header_.country);
+        t.setValue(u"Currency"_qs, header_.currency);
+        t.post();
+    }
+
+    void writeProjects() {
+        ems::EmsDataset& p = src_.projects;
+        p.first();
+        const int count = p.recordCount();
+        for (int i = 0; i < count; ++i) {
+            const QString number = prefix_ + QString::number(p.asInteger(u"OriginalProjectid"_qs));
+            projectNumbers_.insert(p.asInteger(u"projectid"_qs), number);
+
+            StagingTable& t = scratch_.AProject;
+            t.insert();
+            t.setValue(u"PID"_qs, 1);
+            t.setValue(u"ID"_qs, number);
+            t.setValue(u"Status"_qs, arachneStatus(p.asString(u"status"_qs)));
+            t.setValue(u"Name"_qs, QString(p.asString(u"acronym"_qs) + u" - " + p.asString(u"title"_qs)));
+            t.setValue(u"BeneficiaryID"_qs, leadPartner());
+            t.setValue(u"Start"_qs, dateText(p.asDate(u"startdate"_qs)));
+            t.setValue(u"End"_qs, dateText(p.asDate(u"enddate"_qs)));
+            t.setValue(u"ECFinance"_qs, FloatToStrWithDecimalPoint(p.asFloat(u"ERDF"_qs), kAmountFormat));
+            t.setValue(u"OtherCont"_qs, FloatToStrWithDecimalPoint(p.asFloat(u"Other"_qs), kAmountFormat));
+            t.setValue(u"Income"_qs, u"0.0"_qs);
+            t.setValue(u"TotalCost"_qs, FloatToStrWithDecimalPoint(p.asFloat(u"total"_qs), kAmountFormat));
+            t.setValue(u"Objective"_qs, p.asInteger(u"tocode_id"_qs));
+            t.post();
+
+            writePartners(number);
+
+            StagingTable& b = scratch_.ABlock;
+            b.insert();
+            b.setValue(u"PID"_qs, number);
+            b.setValue(u"DG"_qs, u"DG_REGIO"_qs);
+            b.setValue(u"Projecttype"_qs, 1);
+            b.post();
+
+            p.next();
+        }
+    }
+
+    // The entity number of the project's first lead partner, or "0".
+    QString leadPartner() {
+        ems::EmsDataset& partners = src_.partners;
+        partners.setFilter(u"role='LP'"_qs);
+        partners.setFiltered(true);
+        QString id = u"0"_qs;
+        if (partners.recordCount() > 0) {
+            partners.first();
+            id = QString::number(partners.asInteger(u"id"_qs));
+        }
+        partners.setFilter(QString());
+        partners.setFiltered(false);
+        return id;
+    }
+
+    void writePartners(const QString& number) {
+        ems::EmsDataset& a = src_.partners;
+        a.first();
+        const int count = a.recordCount();
+        for (int i = 0; i < count; ++i) {
+            StagingTable& e = scratch_.AEntities;
+            e.insert();
+            e.setValue(u"ID"_qs, a.asInteger(u"id"_qs));
+            e.setValue(u"Name"_qs, a.asString(u"name"_qs));
+            e.setValue(u"EType"_qs, arachneEntityType(a.asInteger(u"legalstatus_id"_qs)));
+            e.setValue(u"Correction"_qs, false);
+            e.setValue(u"Turnover"_qs, 0.0);
+            e.setValue(u"Street"_qs, a.asString(u"street"_qs));
+            e.setValue(u"Number"_qs, a.asString(u"housenumber"_qs));
+            e.setValue(u"ExtraInfo"_qs, a.asString(u"otheridentifyer"_qs));
+            e.setValue(u"ZipCode"_qs, a.asString(u"postalcode"_qs));
+            e.setValue(u"City"_qs, a.asString(u"city"_qs));
+            e.setValue(u"Country"_qs, a.asString(u"nuts_id"_qs).left(2));
+            e.setValue(u"VAT"_qs, CleanAllChars(a.asString(u"vatnumber"_qs), kVatCharacters));
+            e.post();
+
+            if (a.asString(u"role"_qs) == u"PP") {
+                StagingTable& pp = scratch_.AProjectPartner;
+                pp.insert();
+                pp.setValue(u"PID"_qs, number);
+                pp.setValue(u"ID"_qs, a.asInteger(u"id"_qs));
+                pp.setValue(u"Name"_qs, a.asString(u"name"_qs));
+                pp.post();
+            }
+            registerPerson(a.asString(u"legalrep_name"_qs), a.asString(u"legalrep_lastname"_qs), false,
+                           u"Legal representative"_qs, number);
+            registerPerson(a.asString(u"contact_name"_qs), a.asString(u"contact_lastname"_qs), true,
+                           u"Contact person"_qs, number);
+            a.next();
+        }
+    }
+
+    // One person per name (the spelling met first stays), one role per registration. A person whose
+    // names are both empty is no person: it is not registered and gets no role.
+    void registerPerson(const QString& firstName, const QString& lastName, bool prefixRule,
+                        const QString& function, const QString& project) {
+        const QString first = CleanString(firstName);
+        const QString last = CleanString(lastName);
+        if (first.isEmpty() && last.isEmpty()) return;
+        StagingTable& persons = scratch_.APersons;
+        StagingTable::LocateOptions options = StagingTable::CaseInsensitive;
+        if (prefixRule) options |= StagingTable::PartialKey;
+        if (!persons.locate(u"FirstName;LastName"_qs, {first, last}, options)) {
+            persons.insert();
+            persons.setValue(u"FirstName"_qs, first);
+            persons.setValue(u"LastName"_qs, last);
+            persons.post();
+        }
+        StagingTable& roles = scratch_.ARoles;
+        roles.insert();
+        roles.setValue(u"pid"_qs, persons.asInteger(u"id"_qs));
+        roles.setValue(u"projectid"_qs, project);
+        roles.setValue(u"function"_qs, function);
+        roles.post();
+    }
+
+    void writeExpenses() {
+        ems::EmsDataset& inv = src_.invoices;
+        inv.first();
+        const int count = inv.recordCount();
+        for (int i = 0; i < count; ++i) {
+            // Only invoices of the selected projects: any other project number would be a guess.
+            const auto project = projectNumbers_.constFind(inv.asInteger(u"project_id"_qs));
+            if (project == projectNumbers_.cend()) {
+                ++invoicesLeftOut_;
+            } else {
+                StagingTable& t = scratch_.AExpenses;
+                t.insert();
+                t.setValue(u"id"_qs, inv.asInteger(u"id"_qs));
+                t.setValue(u"invoiceno"_qs, inv.asString(u"invoicenumber"_qs));
+                t.setValue(u"amounteur"_qs, inv.asFloat(u"declaredamountineur"_qs));
+                t.setValue(u"partnerprogress"_qs, inv.asInteger(u"partnerprogressreport_id"_qs));
+                t.setValue(u"invoicedate"_qs, dateText(inv.asDate(u"invoicedate"_qs)));
+                t.setValue(u"paymentdate"_qs, dateText(inv.asDate(u"paymentdate"_qs)));
+                t.setValue(u"ExpType"_qs, arachneExpenseType(inv.asInteger(u"budgetline_id"_qs)));
+                t.setValue(u"Contractor"_qs, QString(u""_qs));
+                t.setValue(u"description"_qs, inv.asString(u"description1"_qs));
+                t.setValue(u"projectid"_qs, *project);
+                t.post();
+            }
+            inv.next();
+        }
+    }
+
+    void writeEmsPersons() {
+        ems::EmsDataset& p = *src_.persons;
+        p.first();
+        const int count = p.recordCount();
+        for (int i = 0; i < count; ++i) {
+            registerPerson(p.asString(u"firstname"_qs), p.asString(u"lastname"_qs), false,
+                           p.asString(u"function"_qs), prefix_ + QString::number(p.asInt64(u"projectid"_qs)));
+            p.next();
+        }
+    }
+
+    const PrepareSources& src_;
+    const PrepareHeader& header_;
+    TVantrelData scratch_;
+    QString prefix_;
+    QHash<int, QString> projectNumbers_; // eMS project key -> project number, of the selected projects
+    int invoicesLeftOut_ = 0;
+};
+
+} // namespace
+
+int arachneStatus(const QString& emsStatus) {
+    for (const auto& [status, code] : kStatusCodes)
+        if (emsStatus == QStringView(status)) return code;
+    return 1;
+}
+
+int arachneEntityType(int legalStatusId) {
+    return lookup(kEntityTypes, legalStatusId, 0);
+}
+
+int arachneExpenseType(int budgetLineId) {
+    return lookup(kExpenseTypes, budgetLineId, 9);
+}
+
+PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,
+                                  const PrepareHeader& header) {
+    Preparation preparation(sources, header);
+    preparation.run();
+    return preparation.commitTo(data);
+}
+
+PrepareSummary prepareArachneData(TVantrelData& data, const PrepareHeader& header, bool includePersons) {
+    ems::EmsSource& e = data.ems;
+    const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices,
+                                 includePersons ? &e.emsPersons : nullptr};
+    return prepareArachneData(data, sources, header);
+}
+
+} // namespace vantrel
