@@ -41,7 +41,14 @@ EmsDataset::EmsDataset(QString name, std::span<const FieldSpec> fields, std::fun
                        EmsConnection& connection, QObject* parent)
     : Dataset(parent), name_(std::move(name)), fields_(fields), statement_(std::move(statement)),
       connection_(connection) {
+    for (int i = 0; i < fieldCount(); ++i)
+        fieldByName_.insert(fieldName(i), i);
     connection_.registerDataset(this);
+}
+
+int EmsDataset::field(const QString& name) const {
+    const auto it = fieldByName_.constFind(name);
+    return it != fieldByName_.constEnd() ? *it : requireField(name);
 }
 
 EmsDataset::~EmsDataset() = default;
@@ -208,7 +215,7 @@ QVariant EmsDataset::data(const QModelIndex& index, int role) const {
 
 QVariant EmsDataset::currentValue(const QString& field) const {
     requireOpen();
-    return value(requireField(field));
+    return value(this->field(field));
 }
 
 bool EmsDataset::isNull(const QString& field) const {
@@ -306,7 +313,7 @@ QDateTime EmsDataset::asDateTime(const QString& field) const {
 
 bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {
     requireOpen();
-    const int field = requireField(fieldName);
+    const int field = this->field(fieldName);
     const ValueType type = fieldType(field);
     bool ok = false;
     const QString wanted = keyText(type, value, &ok);

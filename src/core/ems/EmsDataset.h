@@ -112,6 +112,7 @@ private:
     void requireOpen() const;
     QVariant cell(int resultRow, int field) const;
     QVariant currentValue(const QString& field) const;
+    int field(const QString& name) const; // requireField, fast for names spelt as declared
     void rebuildRows(); // applies master and filter, resets the view, and makes the first row current
     bool passesFilter(int resultRow) const;
     void moveTo(int row);
@@ -120,6 +121,7 @@ private:
 
     QString name_;
     std::span<const FieldSpec> fields_;
+    QHash<QString, int> fieldByName_; // declared spelling -> field
     std::function<QString()> statement_;
     EmsConnection& connection_;
 
