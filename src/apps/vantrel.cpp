@@ -1,0 +1,34 @@
+// The window program: creates the six start-up objects, shows the main window and runs until it closes.
+//   vantrel                     the program
+//   vantrel --screenshot DIR    saves pictures of every page (with the eMS data of the remembered
+//                               connection prepared) as PNG files in DIR, then ends
+
+#include "app/Screenshots.h"
+#include "app/StartUp.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save pictures of every page to <folder> and end."),
+                                        QStringLiteral("folder"));
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    vantrel::app::StartUp objects;
+    if (parser.isSet(screenshot)) return vantrel::app::saveScreenshots(objects, parser.value(screenshot));
+
+    // Closing the main window ends the program, whatever register windows are open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(objects.MainForm.get(), &vantrel::app::TMainForm::closed, &app, &QCoreApplication::quit);
+    objects.MainForm->show();
+    return QApplication::exec();
+}

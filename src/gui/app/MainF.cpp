@@ -1,0 +1,529 @@
+#include "app/MainF.h"
+
+#include "app/AboutF.h"
+#include "app/ErrorGuard.h"
+#include "app/Settings.h"
+#include "app/WorkProgress.h"
+#include "ems/EmsSource.h"
+#include "ems/StatusFilter.h"
+#include "grid/DataGrid.h"
+#include "prepare/Export.h"
+#include "prepare/Import.h"
+#include "prepare/Prepare.h"
+#include "staging/DataF.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vantrel::app {
+
+namespace {
+
+using grid::GridColumn;
+using grid::GridDeclaration;
+using grid::GridDetail;
+using grid::GridLookup;
+using grid::GridSum;
+
+const QString kArachneFilter = QStringLiteral("Arachne XML (*.xml)");
+
+// --- The grids -------------------------------------------------------------------------------------------
+
+GridColumn plain(const char* field) {
+    GridColumn c;
+    c.field = QLatin1String(field);
+    return c;
+}
+
+GridColumn lookup(const char* field, Dataset& list, const char* key,
+                  std::initializer_list<const char*> shown) {
+    GridLookup l;
+    l.list = &list;
+    l.keyField = QLatin1String(key);
+    for (const char* f : shown)
+        l.listFields << QLatin1String(f);
+    GridColumn c = plain(field);
+    c.lookup = l;
+    return c;
+}
+
+std::vector<GridColumn> plain(std::initializer_list<const char*> fields) {
+    std::vector<GridColumn> columns;
+    for (const char* f : fields)
+        columns.push_back(plain(f));
+    return columns;
+}
+
+GridSum sum(const char* field, const char* format = "0.##", bool underColumn = true) {
+    GridSum s;
+    s.field = QLatin1String(field);
+    s.format = QLatin1String(format);
+    s.underColumn = underColumn;
+    return s;
+}
+
+// A view over `dataset` with these columns (none: every field) and sums.
+GridDeclaration view(Dataset& dataset, std::vector<GridColumn> columns, std::vector<GridSum> sums = {}) {
+    GridDeclaration g;
+    g.dataset = &dataset;
+    g.columns = std::move(columns);
+    g.sums = std::move(sums);
+    return g;
+}
+
+// `master` with `detail` under it: the detail rows whose detailField equals the master's masterField.
+GridDeclaration withDetail(GridDeclaration master, GridDeclaration detail, const char* masterField,
+                           const char* detailField) {
+    GridDetail d;
+    d.grid = std::move(detail);
+    d.masterField = QLatin1String(masterField);
+    d.detailField = QLatin1String(detailField);
+    master.detail = std::make_shared<const GridDetail>(std::move(d));
+    return master;
+}
+
+// The project columns, on "Project partners" and under the blocks of "Project types".
+std::vector<GridColumn> projectColumns(TVantrelData& d) {
+    return {plain("ID"),
+            lookup("Status", d.AStatus, "ID", {"Status"}),
+            plain("Name"),
+            plain("Objective"),
+            plain("TotalCost"),
+            plain("ECFinance"),
+            plain("OtherCont"),
+            plain("Income"),
+            plain("Start"),
+            plain("End"),
+            lookup("BeneficiaryID", d.AEntities, "ID", {"ID", "Name"}),
+            lookup("PID", d.AHead, "ID", {"ID", "OP"})};
+}
+
+// Every grid of the window: its name, the page it fills, and what it shows. No grid is sorted at first:
+// rows show in the order their dataset holds them.
+struct GridPlace {
+    const char* name;
+    QWidget* TMainForm::*page;
+    GridDeclaration declaration;
+};
+
+std::vector<GridPlace> gridTable(TVantrelData& d, ems::EmsSource& e) {
+    GridDeclaration emsProjects =
+        withDetail(view(e.emsProject,
+                        plain({"projectid", "status", "acronym", "tocode_id", "partnerid", "turnover",
+                               "Employees", "startdate", "enddate", "ERDF", "Other", "Income", "total", "DG",
+                               "PT", "name", "description", "title", "OriginalProjectid"}),
+                        {sum("total", "0.##", false)}),
+                   view(e.emsPartner, {}), "projectid", "project_id");
+
+    GridDeclaration header =
+        view(d.AHead, plain({"Date", "OP", "Source", "Authority", "Author", "MS", "Currency", "ID"}));
+
+    GridDeclaration projects = withDetail(
+        view(d.AProject, projectColumns(d), {sum("TotalCost"), sum("OtherCont"), sum("ECFinance")}),
+        view(d.AProjectPartner, {plain("PID"), lookup("ID", d.AEntities, "ID", {"ID"}),
+                                 lookup("Name", d.AEntities, "Name", {"Name"})}),
+        "ID", "PID");
+
+    GridDeclaration blocks =
+        withDetail(view(d.ABlock, {lookup("PID", d.AProject, "ID", {"ID", "Name"}), plain("DG"),
+                                   lookup("Projecttype", d.AProjectType, "ID", {"Name"})}),
+                   view(d.AProject, projectColumns(d)), "PID", "ID");
+
+    GridDeclaration entities = view(
+        d.AEntities, {plain("ID"), plain("Name"), plain("VAT"), lookup("EType", d.AEType, "ID", {"Name"}),
+                      plain("Correction"), plain("Turnover"), plain("Street"), plain("Number"),
+                      plain("ExtraInfo"), plain("ZipCode"), plain("City"), plain("Country")});
+
+    GridDeclaration persons =
+        withDetail(view(d.APersons, plain({"id", "FirstName", "LastName", "Birthdate"})),
+                   view(d.ARoles, {lookup("pid", d.APersons, "id", {"ID", "FirstName", "Lastname"}),
+                                   lookup("projectid", d.AProject, "ID", {"ID", "Name"}), plain("function")}),
+                   "id", "pid");
+
+    GridDeclaration expenses =
+        view(d.AExpenses,
+             {plain("id"), lookup("projectid", d.AProject, "ID", {"ID", "Name"}), plain("invoiceno"),
+              plain("amounteur"), lookup("Contractor", d.AEntities, "ID", {"ID", "Name"}),
+              plain("partnerprogress"), lookup("ExpType", d.AExpenseT, "id", {"name"}), plain("invoicedate"),
+              plain("paymentdate"), plain("description")},
+             {sum("amounteur", "0.00")});
+
+    return {{"cxGrid1", &TMainForm::TabSheet1, std::move(emsProjects)},
+            {"cxGrid2", &TMainForm::TabSheet4, std::move(header)},
+            {"cxGrid3", &TMainForm::TabSheet5, std::move(projects)},
+            {"cxGrid4", &TMainForm::TabSheet6, std::move(blocks)},
+            {"cxGrid5", &TMainForm::Entities, std::move(entities)},
+            {"cxGrid6", &TMainForm::TabSheet3, std::move(persons)},
+            {"cxGrid7", &TMainForm::TabSheet7, std::move(expenses)}};
+}
+
+// --- Controls placed by their bounds ---------------------------------------------------------------------
+
+template <class Widget> Widget* place(Widget* w, const char* name, int left, int top, int width, int height) {
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+// A label sized to its text, at (left, top).
+QLabel* label(QWidget* parent, const char* name, const char* text, int left, int top) {
+    auto* l = new QLabel(QLatin1String(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->adjustSize();
+    l->move(left, top);
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    return place(new QLineEdit(parent), name, left, top, width, height);
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                    int height) {
+    return place(new QCheckBox(QLatin1String(caption), parent), name, left, top, width, height);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                    int height) {
+    return place(new QPushButton(QLatin1String(caption), parent), name, left, top, width, height);
+}
+
+QWidget* page(const char* name) {
+    auto* w = new QWidget;
+    w->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return w;
+}
+
+QWidget* panel(QWidget* parent, const char* name, int height) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QLatin1String(name));
+    w->setFixedHeight(height);
+    return w;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("MainForm"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    XMLDoc.SetTargetNamespace(arachneNamespace());
+
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(PageControl1);
+    buildStatusPage();
+    buildPreparationPage();
+    buildMenu();
+    resize(803, 560 + menuBar()->sizeHint().height());
+
+    chooseSaveFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Save Arachne XML to file"), QDir::currentPath(),
+                           kArachneFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("xml"));
+        dialog.selectFile(suggestedExportFileName(QDate::currentDate()));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    chooseOpenFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QDir::currentPath(), kArachneFilter);
+    };
+    showInformation = [this](const QString& text) {
+        QMessageBox::information(this, QCoreApplication::applicationName(), text);
+    };
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildStatusPage() {
+    TabSheet1 = page("TabSheet1");
+    PageControl1->addTab(TabSheet1, QStringLiteral("Project statuses in eMS"));
+    Panel2 = panel(TabSheet1, "Panel2", 97);
+    TabSheet1->layout()->addWidget(Panel2);
+
+    FStatus = place(new QListWidget(Panel2), "FStatus", 19, 7, 318, 84);
+    // Three columns: the items run down each column and wrap into the next.
+    FStatus->setFlow(QListView::TopToBottom);
+    FStatus->setWrapping(true);
+    FStatus->setResizeMode(QListView::Adjust);
+    FStatus->setUniformItemSizes(true);
+    FStatus->setGridSize(QSize((FStatus->width() - 2 * FStatus->frameWidth()) / 3, 13));
+    FStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (const ems::StatusItem& s : ems::statusItems) {
+        auto* item = new QListWidgetItem(QLatin1String(s.text), FStatus);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(s.tickedAtStart ? Qt::Checked : Qt::Unchecked);
+    }
+    connect(FStatus, &QListWidget::itemChanged, this, &TMainForm::FStatusClickCheck);
+
+    GroupBox1 =
+        place(new QGroupBox(QStringLiteral("MariaDB connection"), Panel2), "GroupBox1", 351, 5, 282, 86);
+    Label4 = label(GroupBox1, "Label4", "Server:", 3, 18);
+    Edit4 = edit(GroupBox1, "Edit4", 45, 15, 150, 21);
+    Label5 = label(GroupBox1, "Label5", "Port:", 211, 18);
+    Label5->hide(); // the port edit is shown without its label
+    Edit6 = edit(GroupBox1, "Edit6", 241, 15, 30, 21);
+    Label8 = label(GroupBox1, "Label8", "Database name:", 3, 43);
+    Edit8 = edit(GroupBox1, "Edit8", 3, 62, 86, 21);
+    Label6 = label(GroupBox1, "Label6", "Username:", 120, 43);
+    Edit5 = edit(GroupBox1, "Edit5", 176, 39, 95, 21);
+    Label7 = label(GroupBox1, "Label7", "Password:", 120, 66);
+    Edit7 = edit(GroupBox1, "Edit7", 176, 62, 95, 21);
+    Edit7->setEchoMode(QLineEdit::Password);
+    Edit7->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+
+    const ems::ConnectionGroup remembered = loadConnectionGroup();
+    Edit4->setText(remembered.server);
+    Edit6->setText(remembered.port);
+    Edit5->setText(remembered.user);
+    Edit7->setText(remembered.password);
+    Edit8->setText(remembered.database);
+
+    CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Risk/Control", 639, 7, 124, 17);
+    CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect eMS database", 639, 23, 137, 18);
+    CheckBox3 = checkBox(Panel2, "CheckBox3", "Include persons", 639, 39, 97, 17);
+    Button2 = button(Panel2, "Button2", "Prepare Arachne data", 639, 66, 137, 25);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TMainForm::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
+    connect(CheckBox3, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
+    connect(Button2, &QPushButton::clicked, this, &TMainForm::Button2Click);
+}
+
+void TMainForm::buildPreparationPage() {
+    TabSheet2 = page("TabSheet2");
+    PageControl1->addTab(TabSheet2, QStringLiteral("Arachne data preparation"));
+    Panel1 = panel(TabSheet2, "Panel1", 65);
+    TabSheet2->layout()->addWidget(Panel1);
+
+    Label1 = label(Panel1, "Label1", "Author e-mail:", 8, 8);
+    Edit1 = edit(Panel1, "Edit1", 82, 5, 121, 21);
+    Label2 = label(Panel1, "Label2", "Country code", 208, 8);
+    Edit2 = edit(Panel1, "Edit2", 279, 5, 26, 21);
+    Label3 = label(Panel1, "Label3", "Currency", 311, 8);
+    Edit3 = edit(Panel1, "Edit3", 361, 5, 41, 21);
+    Edit3->setText(QStringLiteral("EUR"));
+    Button3 = button(Panel1, "Button3", "Import data from XML file", 432, 3, 145, 25);
+    Button1 = button(Panel1, "Button1", "Export to XML file", 593, 3, 121, 25);
+    connect(Button3, &QPushButton::clicked, this, &TMainForm::Button3Click);
+    connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+
+    PageControl2 = new QTabWidget(TabSheet2);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    PageControl2->setFixedHeight(448);
+    TabSheet2->layout()->addWidget(PageControl2);
+    static_cast<QVBoxLayout*>(TabSheet2->layout())->addStretch();
+    struct Tab {
+        QWidget* TMainForm::*page;
+        const char* name;
+        const char* caption;
+    };
+    for (const Tab& t : {Tab{&TMainForm::TabSheet4, "TabSheet4", "Header"},
+                         Tab{&TMainForm::TabSheet5, "TabSheet5", "Project partners"},
+                         Tab{&TMainForm::TabSheet6, "TabSheet6", "Project types"},
+                         Tab{&TMainForm::Entities, "Entities", "Entities"},
+                         Tab{&TMainForm::TabSheet3, "TabSheet3", "Persons and roles"},
+                         Tab{&TMainForm::TabSheet7, "TabSheet7", "Expenses"}}) {
+        this->*t.page = page(t.name);
+        PageControl2->addTab(this->*t.page, QLatin1String(t.caption));
+    }
+}
+
+void TMainForm::buildMenu() {
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    auto action = [this](QMenu* menu, const char* name, const char* caption, void (TMainForm::*handler)()) {
+        QAction* a =
+            menu ? menu->addAction(QLatin1String(caption)) : menuBar()->addAction(QLatin1String(caption));
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    Program1 = menuBar()->addMenu(QStringLiteral("&Program"));
+    Program1->setObjectName(QStringLiteral("Program1"));
+    Exit1 = action(Program1, "Exit1", "E&xit", &TMainForm::Exit1Click);
+    Tables1 = menuBar()->addMenu(QStringLiteral("&Tables"));
+    Tables1->setObjectName(QStringLiteral("Tables1"));
+    Risks1 = action(Tables1, "Risks1", "&Risks", &TMainForm::Risks1Click);
+    Controls1 = action(Tables1, "Controls1", "&Controls", &TMainForm::Controls1Click);
+    Involvements1 = action(Tables1, "Involvements1", "&Involvements", &TMainForm::Involvements1Click);
+    About1 = action(nullptr, "About1", "&About", &TMainForm::About1Click);
+}
+
+void TMainForm::bindData(TVantrelData& dataModule) {
+    Q_ASSERT(!data_);
+    data_ = &dataModule;
+    for (GridPlace& place : gridTable(dataModule, source())) {
+        auto* g = new grid::DataGrid(place.declaration, this->*place.page);
+        g->setObjectName(QLatin1String(place.name));
+        connect(g, &grid::DataGrid::errorOccurred, this,
+                [this](const QString& message) { reportError(this, message); });
+        (this->*place.page)->layout()->addWidget(g);
+        grids_.push_back(g);
+    }
+    // The project list follows the ticks from the start, not only after the first change of a tick.
+    guarded(this, [this] { applyStatusCondition(); });
+}
+
+void TMainForm::setWindows(QWidget* risks, QWidget* controls, QWidget* involvements, TAboutForm* about) {
+    risks_ = risks;
+    controls_ = controls;
+    involvements_ = involvements;
+    about_ = about;
+}
+
+grid::DataGrid* TMainForm::grid(const QString& name) const {
+    for (grid::DataGrid* g : grids_)
+        if (g->objectName() == name) return g;
+    return nullptr;
+}
+
+ems::EmsSource& TMainForm::source() const {
+    return data_->ems;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+// --- Handlers --------------------------------------------------------------------------------------------
+
+void TMainForm::FormShow() {
+    CheckBox2Click();
+}
+
+void TMainForm::applyStatusCondition() {
+    ems::StatusTicks ticks{};
+    for (int i = 0; i < FStatus->count(); ++i)
+        ticks[static_cast<size_t>(i)] = FStatus->item(i)->checkState() == Qt::Checked;
+    source().setStatusCondition(ems::statusCondition(ticks));
+}
+
+void TMainForm::FStatusClickCheck(QListWidgetItem* item) {
+    guarded(this, [&] {
+        try {
+            applyStatusCondition();
+        } catch (...) {
+            // The project list kept its previous condition: so do the ticks.
+            const QSignalBlocker blocker(FStatus);
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            throw;
+        }
+    });
+}
+
+void TMainForm::CheckBox1Click() {
+    guarded(this, [&] {
+        if (connectRegister) connectRegister(CheckBox1->isChecked());
+    });
+}
+
+void TMainForm::CheckBox2Click() {
+    guarded(this, [&] {
+        const ems::ConnectionGroup group{Edit4->text(), Edit6->text(), Edit5->text(), Edit7->text(),
+                                         Edit8->text()};
+        source().applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
+        saveConnectionGroup(group);
+        source().setConnected(CheckBox2->isChecked());
+    });
+}
+
+void TMainForm::CheckBox3Click() {
+    guarded(this, [&] { source().setPersonsOpen(CheckBox3->isChecked()); });
+}
+
+void TMainForm::Button2Click() {
+    guarded(this, [&] {
+        ems::EmsSource& e = source();
+        const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices,
+                                     CheckBox3->isChecked() ? &e.emsPersons : nullptr};
+        const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
+        {
+            WorkProgress progress(this, QStringLiteral("Preparing Arachne data..."));
+            prepareArachneData(*data_, sources, header);
+        }
+        showInformation(kPreparedMessage);
+    });
+}
+
+void TMainForm::Button1Click() {
+    guarded(this, [&] {
+        const QString fileName = chooseSaveFile();
+        if (fileName.isEmpty()) {
+            showInformation(kExportCanceled);
+            return;
+        }
+        {
+            WorkProgress progress(this, QStringLiteral("Exporting Arachne XML..."));
+            exportArachneXml(*data_, XMLDoc, fileName);
+        }
+        showInformation(kExportSaved);
+    });
+}
+
+void TMainForm::Button3Click() {
+    guarded(this, [&] {
+        const QString fileName = chooseOpenFile();
+        if (fileName.isEmpty()) {
+            showInformation(kImportCancelled);
+            return;
+        }
+        {
+            WorkProgress progress(this, QStringLiteral("Importing Arachne XML..."));
+            importArachneXml(*data_, XMLDoc, fileName);
+        }
+        showInformation(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath());
+    });
+}
+
+void TMainForm::Exit1Click() {
+    close();
+}
+
+void TMainForm::showWindow(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TMainForm::Risks1Click() {
+    showWindow(risks_);
+}
+void TMainForm::Controls1Click() {
+    showWindow(controls_);
+}
+void TMainForm::Involvements1Click() {
+    showWindow(involvements_);
+}
+
+void TMainForm::About1Click() {
+    if (about_) about_->exec();
+}
+
+} // namespace vantrel::app

@@ -1,0 +1,136 @@
+#pragma once
+// The main window: page "Project statuses in eMS" (status check list, connection group, the eMS projects
+// with their partners) and page "Arachne data preparation" (header fields, import and export, the six
+// staging-table grids), the main menu, and the exchange document object XMLDoc that export and import
+// share.
+//
+// Created before the data module: the constructor builds the controls only. bindData() then creates the
+// grids over the data module's datasets and sets the project list's status condition from the ticks;
+// setWindows() gives the menu the register windows and the About box. Everything is borrowed and must
+// outlive the window. Showing the window the first time runs FormShow.
+//
+// Every handler runs inside the error guard (app/ErrorGuard.h): a failure is shown in the error dialog
+// and the window stays usable. File dialogs and information boxes go through the replaceable functions
+// chooseSaveFile, chooseOpenFile and showInformation.
+
+#include "exchange/XMLDocument.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+
+namespace vantrel {
+class TVantrelData;
+namespace ems {
+class EmsSource;
+}
+namespace grid {
+class DataGrid;
+}
+} // namespace vantrel
+
+namespace vantrel::app {
+
+class TAboutForm;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Creates the grids over the data module's datasets and applies the ticked statuses to the project list.
+    // Once.
+    void bindData(TVantrelData& dataModule);
+    // The windows of the "Tables" and "About" menus.
+    void setWindows(QWidget* risks, QWidget* controls, QWidget* involvements, TAboutForm* about);
+
+    // The exchange document of export and import, in the Arachne namespace of the settings.
+    exchange::XMLDocument XMLDoc;
+
+    // The file name chosen in the save dialog of the export; empty when cancelled.
+    std::function<QString()> chooseSaveFile;
+    // The existing file chosen in the open dialog of the import; empty when cancelled.
+    std::function<QString()> chooseOpenFile;
+    // A plain information box with the text alone.
+    std::function<void(const QString&)> showInformation;
+    // Opens (true) or closes (false) the register tables for the "Connect Risk/Control" box.
+    std::function<void(bool ticked)> connectRegister;
+
+    // The grids, by their names cxGrid1 ... cxGrid7; nullptr before bindData.
+    grid::DataGrid* grid(const QString& name) const;
+
+    // Handlers.
+    void FormShow();
+    void FStatusClickCheck(QListWidgetItem* item);
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Exit1Click();
+    void Risks1Click();
+    void Controls1Click();
+    void Involvements1Click();
+    void About1Click();
+
+    // Controls, named as the handlers and tests know them.
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* Panel2;
+    QListWidget* FStatus;
+    QGroupBox* GroupBox1;
+    QLabel *Label4, *Label5, *Label6, *Label7, *Label8;
+    QLineEdit *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3;
+    QPushButton* Button2;
+
+    QWidget* TabSheet2;
+    QWidget* Panel1;
+    QLabel *Label1, *Label2, *Label3;
+    QLineEdit *Edit1, *Edit2, *Edit3;
+    QPushButton *Button3, *Button1;
+    QTabWidget* PageControl2;
+    QWidget *TabSheet4, *TabSheet5, *TabSheet6, *Entities, *TabSheet3, *TabSheet7;
+
+    QMenu *Program1, *Tables1;
+    QAction *Exit1, *Risks1, *Controls1, *Involvements1, *About1;
+
+Q_SIGNALS:
+    void closed(); // the window was closed: the program ends
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildStatusPage();
+    void buildPreparationPage();
+    void buildMenu();
+    void applyStatusCondition();
+    void showWindow(QWidget* window);
+    ems::EmsSource& source() const;
+
+    TVantrelData* data_ = nullptr;
+    std::vector<grid::DataGrid*> grids_;
+    QWidget* risks_ = nullptr;
+    QWidget* controls_ = nullptr;
+    QWidget* involvements_ = nullptr;
+    TAboutForm* about_ = nullptr;
+    bool shown_ = false;
+};
+
+} // namespace vantrel::app

@@ -1,0 +1,56 @@
+#include "app/Settings.h"
+
+#include "exchange/XMLDocument.h"
+
+#include <QSettings>
+
+namespace vantrel::app {
+
+namespace {
+
+// The remembered fields of the connection group: key and member, in one place.
+struct Field {
+    const char* key;
+    QString ems::ConnectionGroup::*member;
+};
+constexpr Field kFields[] = {
+    {"emsConnection/server", &ems::ConnectionGroup::server},
+    {"emsConnection/port", &ems::ConnectionGroup::port},
+    {"emsConnection/user", &ems::ConnectionGroup::user},
+    {"emsConnection/database", &ems::ConnectionGroup::database},
+};
+
+QString environment(const char* name) {
+    return qEnvironmentVariable(name);
+}
+
+} // namespace
+
+ems::ConnectionGroup loadConnectionGroup() {
+    QSettings settings;
+    ems::ConnectionGroup group;
+    for (const Field& f : kFields)
+        group.*f.member = settings.value(QLatin1String(f.key), group.*f.member).toString();
+    group.password = passwordFromEnvironment();
+    return group;
+}
+
+void saveConnectionGroup(const ems::ConnectionGroup& group) {
+    QSettings settings;
+    for (const Field& f : kFields)
+        settings.setValue(QLatin1String(f.key), group.*f.member);
+}
+
+QString passwordFromEnvironment() {
+    return environment("VANTREL_EMS_PASSWORD");
+}
+
+QString arachneNamespace() {
+    if (const QString fromEnvironment = environment("VANTREL_ARACHNE_NAMESPACE"); !fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QSettings()
+        .value(QStringLiteral("arachne/namespace"), QString::fromUtf8(exchange::kDefaultArachneNamespace))
+        .toString();
+}
+
+} // namespace vantrel::app

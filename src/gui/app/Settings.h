@@ -1,0 +1,29 @@
+#pragma once
+// The window's remembered preferences, in QSettings under the application's organisation and name:
+//
+//   emsConnection/server, emsConnection/port, emsConnection/user, emsConnection/database
+//       the connection group's fields as last applied (the port as its text); never the password
+//   arachne/namespace
+//       the Arachne namespace URI of the exchange documents
+//
+// The password is only typed, or taken from VANTREL_EMS_PASSWORD; it is never written anywhere.
+
+#include "ems/EmsSource.h"
+
+#include <QString>
+
+namespace vantrel::app {
+
+// The remembered fields (the group's defaults for those never saved), with the password from
+// passwordFromEnvironment().
+ems::ConnectionGroup loadConnectionGroup();
+// Remembers every field but the password.
+void saveConnectionGroup(const ems::ConnectionGroup& group);
+
+// VANTREL_EMS_PASSWORD when set, else empty.
+QString passwordFromEnvironment();
+
+// VANTREL_ARACHNE_NAMESPACE when set, else the arachne/namespace setting, else the format's default URI.
+QString arachneNamespace();
+
+} // namespace vantrel::app

@@ -1,0 +1,31 @@
+#pragma once
+// The program's six long-lived objects, created in start-up order: the main window (first, so it is the
+// application's main window), the data module (which opens the code lists), the three register windows
+// (hidden) and the About box. Only then are the main window's grids bound to the data module. They live
+// until this object goes: the windows first, in reverse order, the data module (which closes every
+// dataset) last.
+
+#include "app/AboutF.h"
+#include "app/MainF.h"
+#include "app/RegisterPlaceholders.h"
+#include "staging/DataF.h"
+
+#include <memory>
+
+namespace vantrel::app {
+
+struct StartUp {
+    StartUp();
+    ~StartUp();
+    StartUp(const StartUp&) = delete;
+    StartUp& operator=(const StartUp&) = delete;
+
+    std::unique_ptr<TVantrelData> VantrelData;
+    std::unique_ptr<TMainForm> MainForm;
+    std::unique_ptr<TRisksForm> RisksForm;
+    std::unique_ptr<TControlsForm> ControlsForm;
+    std::unique_ptr<TInvolvementForm> InvolvementForm;
+    std::unique_ptr<TAboutForm> AboutForm;
+};
+
+} // namespace vantrel::app
