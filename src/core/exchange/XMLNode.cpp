@@ -186,6 +186,14 @@ template <ValueKind K> void TXMLNode::setValue(const char* name, typename ValueT
     pugi::xml_node text = textNodeOf(childElement(name));
     if constexpr (K == ValueKind::Text) {
         const QByteArray utf8 = v.toUtf8();
+        if (text.type() == pugi::node_cdata && utf8.contains("]]>")) {
+            // A CDATA section cannot hold "]]>": the value goes into a plain text node, so that it reads
+            // back as written from a saved file.
+            pugi::xml_node element = text.parent();
+            const pugi::xml_node cdata = text;
+            text = element.insert_child_before(pugi::node_pcdata, cdata);
+            element.remove_child(cdata);
+        }
         text.set_value(utf8.constData(), std::size_t(utf8.size()));
     } else if constexpr (K == ValueKind::Integer) {
         text.set_value(std::to_string(v).c_str());

@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers shared by the exchange document tests.
+
+#include "Error.h"
+#include "exchange/XMLDocument.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <ostream>
+
+// Lets GoogleTest print QStrings readably in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace vantrel::exchange::test {
+
+inline constexpr char kRootStart[] =
+    R"(<ECDataExchangeXmlFormat xmlns="urn:arachne:ECDataExchangeXmlFormat">)";
+
+// A root in the default namespace around `body`.
+inline QByteArray rooted(const QByteArray& body) {
+    return QByteArray(kRootStart) + body + "</ECDataExchangeXmlFormat>";
+}
+
+// The document as saved, as text.
+inline QString saved(const XMLDocument& doc) {
+    return QString::fromUtf8(doc.SaveToXML());
+}
+
+// The message of the Error that `action` throws; "" when it throws none.
+inline QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace vantrel::exchange::test
