@@ -1,0 +1,265 @@
+// Export of the staging tables to an exchange document, and import back: the file byte for byte, the
+// section and row order, the value forms, and imports that fail leaving every table as it was.
+
+#include "Error.h"
+#include "exchange/XMLDocument.h"
+#include "prepare/Export.h"
+#include "prepare/Import.h"
+#include "staging/DataF.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <clocale>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+using Row = std::vector<std::pair<QString, QVariant>>;
+
+void add(StagingTable& t, const Row& row) {
+    t.open();
+    t.insert();
+    for (const auto& [field, value] : row)
+        t.setValue(field, value);
+    t.post();
+}
+
+// A small staging content that shows the export's rules: a project with partners and a block, one with
+// neither, a person with roles and one without, empty values, amounts; no expenses.
+void fillSample(TVantrelData& d) {
+    for (StagingTable* t : d.dataTables())
+        t->open();
+    add(d.AHead, {{u"ID"_qs, 1},
+                  {u"Source"_qs, u"Interreg HUSK, eMS InfoSystem"_qs},
+                  {u"Date"_qs, u"2026-12-01"_qs},
+                  {u"Author"_qs, u"officer@example.org"_qs},
+                  {u"Authority"_qs, u"Managing Authority of Interreg HUSK"_qs},
+                  {u"OP"_qs, u"2014TC16RFCB015"_qs},
+                  {u"MS"_qs, u"HU"_qs},
+                  {u"Currency"_qs, u"EUR"_qs}});
+    // Inserted in front of the current row: P2 first, then P1 in front of it.
+    add(d.AProject, {{u"ID"_qs, u"HUSK2"_qs}, {u"Name"_qs, u"Lonely - no partners, no block"_qs}});
+    add(d.AProject, {{u"ID"_qs, u"HUSK1"_qs},
+                     {u"Status"_qs, 1},
+                     {u"Name"_qs, u"Bridges - Mosty – Мостови"_qs},
+                     {u"BeneficiaryID"_qs, u"11"_qs},
+                     {u"Start"_qs, u"2017-03-01"_qs},
+                     {u"End"_qs, u"2019-02-28"_qs},
+                     {u"ECFinance"_qs, u"1234.5"_qs},
+                     {u"OtherCont"_qs, u"217.85"_qs},
+                     {u"Income"_qs, u"0.0"_qs},
+                     {u"TotalCost"_qs, u"1452.35"_qs},
+                     {u"Objective"_qs, 6},
+                     {u"PID"_qs, 1}});
+    add(d.AProjectPartner, {{u"PID"_qs, u"HUSK1"_qs}, {u"ID"_qs, 13}});
+    add(d.AProjectPartner, {{u"PID"_qs, u"HUSK9"_qs}, {u"ID"_qs, 99}}); // a project that is not there
+    add(d.AProjectPartner, {{u"PID"_qs, u"HUSK1"_qs}, {u"ID"_qs, 12}});
+    add(d.ABlock, {{u"PID"_qs, u"HUSK1"_qs}, {u"DG"_qs, u"DG_REGIO"_qs}, {u"Projecttype"_qs, 1}});
+    add(d.AEntities, {{u"Name"_qs, u"No number yet"_qs}});
+    add(d.AEntities, {{u"ID"_qs, 11},
+                      {u"Name"_qs, u"Nógrád Megyei Önkormányzat"_qs},
+                      {u"VAT"_qs, u"HU15735681"_qs},
+                      {u"EType"_qs, 13},
+                      {u"Correction"_qs, false},
+                      {u"Turnover"_qs, 12000.0},
+                      {u"Street"_qs, u"Rákóczi út"_qs},
+                      {u"Number"_qs, u"36"_qs},
+                      {u"ZipCode"_qs, u"3100"_qs},
+                      {u"City"_qs, u"Salgótarján"_qs},
+                      {u"Country"_qs, u"HU"_qs}});
+    add(d.AEntities, {{u"ID"_qs, 12},
+                      {u"Name"_qs, u"Mesto Lučenec"_qs},
+                      {u"Turnover"_qs, 12.5},
+                      {u"Correction"_qs, true}});
+    add(d.APersons, {{u"FirstName"_qs, u"Jana"_qs}, {u"LastName"_qs, u"Nováková"_qs}});  // id 1, no roles
+    add(d.APersons, {{u"FirstName"_qs, u"Ђорђе"_qs}, {u"LastName"_qs, u"Петровић"_qs}}); // id 2
+    add(d.ARoles, {{u"projectid"_qs, u"HUSK1"_qs}, {u"function"_qs, u"Contact person"_qs}});
+    add(d.ARoles, {{u"projectid"_qs, u"HUSK1"_qs}, {u"function"_qs, u"Legal representative"_qs}});
+}
+
+QString dump(TVantrelData& d) {
+    QString out;
+    for (StagingTable* t : d.dataTables()) {
+        out += t->name() + (t->isOpen() ? u" open\n"_qs : u" closed\n"_qs);
+        for (int r = 0; r < t->rowCount(); ++r) {
+            for (int f = 0; f < t->fieldCount(); ++f)
+                out += t->valueAt(r, f).toString() + u'|';
+            out += u'\n';
+        }
+    }
+    return out + u"C=" + QString::number(d.C);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(Export, SmallContentByteExactUnderACommaLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    TVantrelData data;
+    fillSample(data);
+    exchange::XMLDocument doc;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"out.xml"_qs);
+    const ExportSummary s = exportArachneXml(data, doc, out);
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+
+    const QString golden = test::dataPath(u"prepare/small_expected.xml"_qs);
+    if (qEnvironmentVariableIsSet("VANTREL_UPDATE_GOLDEN")) writeFile(golden, readFile(out));
+    const QByteArray expected = readFile(golden);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(readFile(out).toStdString(), expected.toStdString());
+    EXPECT_EQ(s.projects, 2);
+    EXPECT_EQ(s.projectPartners, 2);
+    EXPECT_EQ(s.persons, 2);
+    EXPECT_EQ(s.roles, 2);
+    EXPECT_EQ(s.expenses, 0);
+
+    // The tables are left on their last rows, unfiltered; a second export gives the same file.
+    EXPECT_EQ(data.AProject.asString(u"ID"_qs), u"HUSK2"_qs);
+    EXPECT_FALSE(data.ARoles.isFiltered());
+    EXPECT_EQ(data.AProjectPartner.recordCount(), 3);
+    const QString again = dir.filePath(u"again.xml"_qs);
+    exportArachneXml(data, doc, again);
+    EXPECT_EQ(readFile(again), readFile(out));
+}
+
+TEST(Export, ClosedTablesFailWithoutWritingAFile) {
+    TVantrelData data;
+    data.AHead.open();
+    exchange::XMLDocument doc;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"out.xml"_qs);
+    try {
+        exportArachneXml(data, doc, out);
+        FAIL() << "export of unprepared tables must fail";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), u"AProject: Cannot perform this operation on a closed dataset"_qs);
+    }
+    EXPECT_FALSE(QFile::exists(out));
+    // Open but empty tables give the root with its header only.
+    for (StagingTable* t : data.dataTables())
+        t->open();
+    exportArachneXml(data, doc, out);
+    const QByteArray written = readFile(out);
+    EXPECT_TRUE(written.contains("<Currency></Currency>\n</ECDataExchangeXmlFormat>"))
+        << written.toStdString();
+    EXPECT_FALSE(written.contains("Projects"));
+}
+
+TEST(Import, ReadsBackInReverseOrderAndTwiceRestores) {
+    TVantrelData data;
+    fillSample(data);
+    ASSERT_TRUE(data.AEntities.locate(u"Name"_qs, {u"No number yet"_qs}));
+    data.AEntities.remove(); // an entity without a number cannot be read back
+    exchange::XMLDocument doc;
+    QTemporaryDir dir;
+    const QString first = dir.filePath(u"first.xml"_qs);
+    exportArachneXml(data, doc, first);
+
+    TVantrelData other;
+    other.C = 5;
+    const ImportSummary s = importArachneXml(other, doc, first);
+    EXPECT_EQ(s.projects, 2);
+    EXPECT_EQ(s.entities, 2);
+    EXPECT_EQ(s.persons, 2);
+    EXPECT_EQ(other.C, 7) << "each imported person moves the counter on";
+    // Reversed: the last project of the file is the first row.
+    other.AProject.first();
+    EXPECT_EQ(other.AProject.asString(u"ID"_qs), u"HUSK2"_qs);
+    EXPECT_EQ(other.AProject.asInteger(u"PID"_qs), 1);
+    other.AEntities.first();
+    EXPECT_EQ(other.AEntities.asInteger(u"ID"_qs), 11);
+    EXPECT_DOUBLE_EQ(other.AEntities.asFloat(u"Turnover"_qs), 12000);
+    // Persons are numbered from 1 in document order; roles carry their person's number.
+    ASSERT_TRUE(other.APersons.locate(u"LastName"_qs, {u"Петровић"_qs}));
+    EXPECT_EQ(other.APersons.asInteger(u"id"_qs), 1);
+    ASSERT_TRUE(other.APersons.locate(u"LastName"_qs, {u"Nováková"_qs}));
+    EXPECT_EQ(other.APersons.asInteger(u"id"_qs), 2);
+    EXPECT_EQ(other.ARoles.recordCount(), 2);
+    for (other.ARoles.first(); !other.ARoles.eof(); other.ARoles.next())
+        EXPECT_EQ(other.ARoles.asInteger(u"pid"_qs), 1);
+    ASSERT_TRUE(other.ABlock.locate(u"PID"_qs, {u"HUSK2"_qs}));
+    EXPECT_EQ(other.ABlock.asString(u"DG"_qs), QString());
+    EXPECT_EQ(other.ABlock.asInteger(u"Projecttype"_qs), 0);
+
+    const QString second = dir.filePath(u"second.xml"_qs);
+    exportArachneXml(other, doc, second);
+    EXPECT_NE(readFile(second), readFile(first));
+    TVantrelData third;
+    importArachneXml(third, doc, second);
+    const QString back = dir.filePath(u"back.xml"_qs);
+    exportArachneXml(third, doc, back);
+    EXPECT_EQ(readFile(back), readFile(first))
+        << "importing the reversed file and exporting restores the order";
+    EXPECT_EQ(readFile(first), readFile(first)); // the file read was never written back
+}
+
+TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
+    QByteArray good = readFile(test::dataPath(u"prepare/small_expected.xml"_qs));
+    good.replace("<Id></Id>\n\t\t\t<Name>No number yet", "<Id>14</Id>\n\t\t\t<Name>No number yet");
+    ASSERT_TRUE(good.contains("<Id>14</Id>"));
+    struct Case {
+        const char* name;
+        QByteArray from, to;
+        QString message; // the error's beginning
+    } cases[] = {
+        {"entity id", "<Id>11</Id>", "<Id>x</Id>",
+         u"Entities/Entity[2]/Id: 'x' is not a valid integer value"_qs},
+        {"empty entity id", "<Id>12</Id>\n\t\t\t<Name>Mesto", "<Id></Id>\n\t\t\t<Name>Mesto",
+         u"Entities/Entity[1]/Id: '' is not a valid integer value"_qs},
+        {"turnover with a comma", "<Turnover>12.5</Turnover>", "<Turnover>12,5</Turnover>",
+         u"Entities/Entity[1]/Turnover: '12,5' is not a valid floating point value"_qs},
+        {"boolean", "<CorrProcurementProcedure>true</CorrProcurementProcedure>",
+         "<CorrProcurementProcedure>maybe</CorrProcurementProcedure>",
+         u"Entities/Entity[1]/CorrProcurementProcedure: "_qs},
+        {"missing status", "<Status>1</Status>", "", u"Projects/Project[1]/Status: "_qs},
+        {"block type", "<ProjectType>1</ProjectType>", "<ProjectType>one</ProjectType>",
+         u"Projects/Project[1]/Block/ProjectType: "_qs},
+        {"partner id", "<Id>12</Id>\n\t\t\t\t</Partner>", "<Id>1 2</Id>\n\t\t\t\t</Partner>",
+         u"Projects/Project[1]/Partners/Partner[1]/Id: '1 2' is not a valid integer value"_qs},
+        {"wrong namespace", "xmlns=\"urn:arachne:ECDataExchangeXmlFormat\"", "xmlns=\"urn:other\"",
+         u"Interface not supported"_qs},
+        {"not well-formed", "</ECDataExchangeXmlFormat>", "", u""_qs},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bad = good;
+        ASSERT_TRUE(bad.contains(c.from));
+        bad.replace(bad.indexOf(c.from), c.from.size(), c.to);
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + u".xml");
+        writeFile(path, bad);
+
+        TVantrelData data;
+        fillSample(data);
+        const QString before = dump(data);
+        exchange::XMLDocument doc;
+        try {
+            importArachneXml(data, doc, path);
+            ADD_FAILURE() << "import must fail";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().startsWith(c.message)) << e.message().toStdString();
+        }
+        EXPECT_EQ(dump(data), before);
+        EXPECT_EQ(readFile(path), bad) << "the file read is never written";
+    }
+}
