@@ -409,18 +409,24 @@ protected:
     static inline const QString scratch =
         QStringLiteral("ems_scratch_%1").arg(QCoreApplication::applicationPid());
 
+    static constexpr const char* tables[] = {
+        "programme", "project",    "partner", "priority_axis", "themative_objective",
+        "budget",    "budgetline", "invoice", "persons"};
+
     void SetUp() override {
         EmsSourceTest::SetUp();
         admin.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + scratch);
         admin.execute(QStringLiteral("CREATE DATABASE ") + scratch +
                       QStringLiteral(" CHARACTER SET utf8mb4"));
-        for (const char* table : {"programme", "project", "partner", "priority_axis", "themative_objective",
-                                  "budget", "budgetline", "invoice", "persons"}) {
-            const QString name = scratch + QLatin1Char('.') + QLatin1String(table);
-            admin.execute(QStringLiteral("CREATE TABLE %1 LIKE ems_demo.%2").arg(name, QLatin1String(table)));
-            admin.execute(
-                QStringLiteral("INSERT INTO %1 SELECT * FROM ems_demo.%2").arg(name, QLatin1String(table)));
-        }
+        for (const char* table : tables)
+            copy(QLatin1String(table));
+    }
+    // (Re)makes the scratch table as a copy of the demo's.
+    void copy(const QString& table) {
+        const QString name = scratch + QLatin1Char('.') + table;
+        admin.execute(QStringLiteral("DROP TABLE IF EXISTS ") + name);
+        admin.execute(QStringLiteral("CREATE TABLE %1 LIKE ems_demo.%2").arg(name, table));
+        admin.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM ems_demo.%2").arg(name, table));
     }
     void TearDown() override { admin.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + scratch); }
     void alter(const QString& change) {
@@ -465,7 +471,6 @@ TEST_F(EmsScratchTest, AColumnOfAnotherTypeIsAMismatch) {
              "emsInvoices: Type mismatch for field 'ec_requestdate', expecting: DateTime actual: DATE")},
     };
     for (const Case& c : cases) {
-        SetUp();
         alter(c.change);
         EXPECT_EQ(errorOf([&] { connect(demoGroup(scratch)); }), c.message);
         const QString failed = c.message.section(QLatin1Char(':'), 0, 0);
@@ -474,6 +479,7 @@ TEST_F(EmsScratchTest, AColumnOfAnotherTypeIsAMismatch) {
                 EXPECT_FALSE(d->isOpen()) << failed.toStdString();
             }
         source.CheckBox2Click(demoGroup(scratch), false);
+        copy(c.change.section(QLatin1Char(' '), 0, 0));
     }
 }
 
