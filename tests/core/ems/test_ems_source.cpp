@@ -491,23 +491,25 @@ TEST_F(EmsScratchTest, TextsAreCutToTheirDeclaredWidth) {
 }
 
 TEST_F(EmsScratchTest, TheStatementRunsWhereTheServerWantsFullGroupBy) {
-    admin.execute(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',ONLY_FULL_GROUP_BY')"));
-    const QString globalMode = admin.query(QStringLiteral("SELECT @@GLOBAL.sql_mode")).toText(0, 0);
+    // A session takes the server's mode when it starts: make the two sessions of this test under a strict
+    // mode, and put the server's mode back at once.
+    const QString serverMode = admin.query(QStringLiteral("SELECT @@GLOBAL.sql_mode")).toText(0, 0);
+    const auto restore = [&] { admin.execute(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(serverMode)); };
     admin.execute(QStringLiteral("SET GLOBAL sql_mode = 'ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES'"));
+    db::Connection strict;
     try {
-        db::Connection strict;
         strict.open(test::testServer(scratch));
-        EXPECT_THROW(strict.query(schema::projectStatement(QString())), Error) << "the server is not strict";
         connect(demoGroup(scratch));
-        EXPECT_EQ(source.emsProject.recordCount(), static_cast<int>(budgetTotals().size()));
-        const QString mode =
-            source.emcConnection.connect().query(QStringLiteral("SELECT @@SESSION.sql_mode")).toText(0, 0);
-        EXPECT_EQ(mode, QStringLiteral("STRICT_TRANS_TABLES"));
     } catch (...) {
-        admin.execute(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(globalMode));
+        restore();
         throw;
     }
-    admin.execute(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(globalMode));
+    restore();
+    EXPECT_THROW(strict.query(schema::projectStatement(QString())), Error) << "the server is not strict";
+    EXPECT_EQ(source.emsProject.recordCount(), static_cast<int>(budgetTotals().size()));
+    const QString mode =
+        source.emcConnection.connect().query(QStringLiteral("SELECT @@SESSION.sql_mode")).toText(0, 0);
+    EXPECT_EQ(mode, QStringLiteral("STRICT_TRANS_TABLES"));
 }
 
 } // namespace
