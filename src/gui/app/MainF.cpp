@@ -20,11 +20,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -44,10 +46,43 @@ const QString kArachneFilter = QStringLiteral("Arachne XML (*.xml)");
 
 // --- The grids -------------------------------------------------------------------------------------------
 
-GridColumn plain(const char* field) {
+// Columns that usually hold long texts start wider than the grid's default; the user's own widths are
+// remembered by the grid.
+int startWidth(const QString& field) {
+    static const QHash<QString, int> widths{
+        {QStringLiteral("acronym"), 90},       {QStringLiteral("status"), 100},
+        {QStringLiteral("name"), 200},         {QStringLiteral("name_engl"), 200},
+        {QStringLiteral("title"), 260},        {QStringLiteral("description"), 200},
+        {QStringLiteral("OP"), 140},           {QStringLiteral("Source"), 200},
+        {QStringLiteral("Authority"), 260},    {QStringLiteral("Author"), 140},
+        {QStringLiteral("Name"), 220},         {QStringLiteral("Projecttype"), 230},
+        {QStringLiteral("EType"), 230},        {QStringLiteral("Street"), 160},
+        {QStringLiteral("City"), 120},         {QStringLiteral("ExtraInfo"), 120},
+        {QStringLiteral("FirstName"), 110},    {QStringLiteral("LastName"), 110},
+        {QStringLiteral("function"), 160},     {QStringLiteral("invoiceno"), 110},
+        {QStringLiteral("ExpType"), 200},      {QStringLiteral("street"), 150},
+        {QStringLiteral("city"), 120},         {QStringLiteral("web"), 160},
+        {QStringLiteral("abbreviation"), 120}, {QStringLiteral("VAT"), 110}};
+    return widths.value(field);
+}
+
+GridColumn plain(const QString& field) {
     GridColumn c;
-    c.field = QLatin1String(field);
+    c.field = field;
+    c.width = startWidth(field);
     return c;
+}
+
+GridColumn plain(const char* field) {
+    return plain(QLatin1String(field));
+}
+
+// Every field of the dataset, in its order.
+std::vector<GridColumn> everyField(const Dataset& dataset) {
+    std::vector<GridColumn> columns;
+    for (int f = 0; f < dataset.fieldCount(); ++f)
+        columns.push_back(plain(dataset.fieldName(f)));
+    return columns;
 }
 
 GridColumn lookup(const char* field, Dataset& list, const char* key,
@@ -128,7 +163,7 @@ std::vector<GridPlace> gridTable(TVantrelData& d, ems::EmsSource& e) {
                                "Employees", "startdate", "enddate", "ERDF", "Other", "Income", "total", "DG",
                                "PT", "name", "description", "title", "OriginalProjectid"}),
                         {sum("total", "0.##", false)}),
-                   view(e.emsPartner, {}), "projectid", "project_id");
+                   view(e.emsPartner, everyField(e.emsPartner)), "projectid", "project_id");
 
     GridDeclaration header =
         view(d.AHead, plain({"Date", "OP", "Source", "Authority", "Author", "MS", "Currency", "ID"}));
@@ -171,6 +206,22 @@ std::vector<GridPlace> gridTable(TVantrelData& d, ems::EmsSource& e) {
             {"cxGrid6", &TMainForm::TabSheet3, std::move(persons)},
             {"cxGrid7", &TMainForm::TabSheet7, std::move(expenses)}};
 }
+
+// Check boxes and texts of a check list packed closely, as in a list of short codes.
+class CompactCheckListStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+        case PM_FocusFrameHMargin:
+            return 0;
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+            return 13;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
 
 // --- Controls placed by their bounds ---------------------------------------------------------------------
 
@@ -260,13 +311,18 @@ void TMainForm::buildStatusPage() {
     TabSheet1->layout()->addWidget(Panel2);
 
     FStatus = place(new QListWidget(Panel2), "FStatus", 19, 7, 318, 84);
-    // Three columns: the items run down each column and wrap into the next.
+    // Three columns of six: the items run down each column and wrap into the next. The compact style keeps
+    // the longest status with its check box inside a third of the list.
+    auto* compact = new CompactCheckListStyle;
+    compact->setParent(FStatus);
+    FStatus->setStyle(compact);
     FStatus->setFlow(QListView::TopToBottom);
     FStatus->setWrapping(true);
     FStatus->setResizeMode(QListView::Adjust);
     FStatus->setUniformItemSizes(true);
     FStatus->setGridSize(QSize((FStatus->width() - 2 * FStatus->frameWidth()) / 3, 13));
     FStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const ems::StatusItem& s : ems::statusItems) {
         auto* item = new QListWidgetItem(QLatin1String(s.text), FStatus);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -280,7 +336,8 @@ void TMainForm::buildStatusPage() {
     Edit4 = edit(GroupBox1, "Edit4", 45, 15, 150, 21);
     Label5 = label(GroupBox1, "Label5", "Port:", 211, 18);
     Label5->hide(); // the port edit is shown without its label
-    Edit6 = edit(GroupBox1, "Edit6", 241, 15, 30, 21);
+    // Wide enough for a five-digit port; it reaches into the place of the hidden label.
+    Edit6 = edit(GroupBox1, "Edit6", 229, 15, 42, 21);
     Label8 = label(GroupBox1, "Label8", "Database name:", 3, 43);
     Edit8 = edit(GroupBox1, "Edit8", 3, 62, 86, 21);
     Label6 = label(GroupBox1, "Label6", "Username:", 120, 43);

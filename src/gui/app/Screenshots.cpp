@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -47,6 +48,8 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
     TMainForm& w = *objects.MainForm;
     w.showInformation = [](const QString& text) { print(text); };
     w.show();
+    w.Edit1->setText(QStringLiteral("ma@example.org"));
+    w.Edit2->setText(QStringLiteral("HU"));
     w.CheckBox2->click();
     if (!failed) w.Button2->click();
     if (failed) return 1;

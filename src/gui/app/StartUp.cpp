@@ -1,8 +1,29 @@
 #include "app/StartUp.h"
 
+#include <QFile>
+#include <QFontDatabase>
+
 namespace vantrel::app {
 
+namespace {
+
+// The windows are laid out in pixels for Tahoma and MS Sans Serif at 8 points. Where the system lacks
+// them, the metric-compatible faces of the Wine font package (fonts-wine) keep every caption inside its
+// control; without them the system's default face stands in.
+void loadFontClones() {
+    const QStringList families = QFontDatabase::families();
+    for (const auto& [family, file] : {std::pair{"Tahoma", "tahoma.ttf"}, std::pair{"Tahoma", "tahomabd.ttf"},
+                                       std::pair{"MS Sans Serif", "ms_sans_serif.ttf"}}) {
+        const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file);
+        if (!families.contains(QLatin1String(family)) && QFile::exists(path))
+            QFontDatabase::addApplicationFont(path);
+    }
+}
+
+} // namespace
+
 StartUp::StartUp() {
+    loadFontClones();
     MainForm = std::make_unique<TMainForm>();
     VantrelData = std::make_unique<TVantrelData>();
     RisksForm = std::make_unique<TRisksForm>();
