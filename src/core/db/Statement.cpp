@@ -24,7 +24,9 @@ Statement::Statement(st_mysql_stmt* stmt) : stmt_(stmt) {
     params_.resize(mysql_stmt_param_count(stmt));
 }
 Statement::~Statement() = default;
-int Statement::parameterCount() const { return static_cast<int>(params_.size()); }
+int Statement::parameterCount() const {
+    return static_cast<int>(params_.size());
+}
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
 
