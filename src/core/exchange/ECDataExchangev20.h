@@ -94,110 +94,173 @@ namespace vantrel::exchange {
     };                                                                                                       \
     using IXML##Suffix = TXML##Suffix;
 
+// The tables, one child per line, in the order the format declares.
+// clang-format off
+
 // --- Project section ------------------------------------------------------------------------------------
 
-#define VANTREL_XML_PROJECT_BENEFICIARY(V, N)                                                                \
-    V(Text, EntityId) V(Integer, ApplicationPersonnel) V(Text, ApplicationTurnover)
+#define VANTREL_XML_PROJECT_BENEFICIARY(V, N) \
+    V(Text, EntityId) \
+    V(Integer, ApplicationPersonnel) \
+    V(Text, ApplicationTurnover)
 VANTREL_XML_ELEMENT_KIND(Project_Beneficiary, VANTREL_XML_PROJECT_BENEFICIARY)
 
-#define VANTREL_XML_PROJECT_PARTNER(V, N) V(Text, Id)
+#define VANTREL_XML_PROJECT_PARTNER(V, N) \
+    V(Text, Id)
 VANTREL_XML_ELEMENT_KIND(Project_Partners_Partner, VANTREL_XML_PROJECT_PARTNER)
 VANTREL_XML_COLLECTION_KIND(Project_Partners, Partner, TXMLProject_Partners_Partner)
 
-#define VANTREL_XML_BLOCK(V, N)                                                                              \
-    V(Text, Dg)                                                                                              \
-    V(Integer, ProjectType)                                                                                  \
-    V(Integer, PeopleToTrain) V(Integer, TrainingHours) V(Integer, TrainedPeople)                            \
-        V(Integer, ProvidedTrainingHours) V(Integer, AdditionalPersonnelAsAgreed)                            \
-            V(Text, AdditionalTurnoverAsAgreed) V(Integer, AdditionalPersonnelAfterProject)                  \
-                V(Text, AdditionalTurnoverAfterProject) V(Integer, RoadType) V(Integer, ConstructionType)    \
-                    V(Integer, Length) V(Text, LandCost) V(Integer, RailType) V(Integer, SolidWasteType)     \
-                        V(Real, AdditionalWasteTreatmentCapacity)                                            \
-                            V(Real, ActualAdditionalWasteTreatmentCapacity)                                  \
-                                V(Text, WasteWaterTreatmentCompCost) V(Text, SewageNetworkCompCost)          \
-                                    V(Text, WaterSupplyPlantCompCost) V(Text, WaterSupplyNetworkCompCost)    \
-                                        V(Integer, PopEqToBeServedByWasteWaterTreatment)                     \
-                                            V(Integer, PopToBeServedByWaterSupplyNetwork)                    \
-                                                V(Integer, LengthOfTheSewageNetworkToBeRenovatedConstructed) \
-                                                    V(Integer,                                               \
-                                                      LengthOfTheWaterSupplyNetworkToBeRenovatedConstructed) \
-                                                        V(Integer, PopEqServedByWasteWaterTreatment)         \
-                                                            V(Integer, EnergyDecrease)                       \
-                                                                V(Integer, UrbanDevelopment)                 \
-                                                                    V(Text, LandCostUrban)
+#define VANTREL_XML_BLOCK(V, N) \
+    V(Text, Dg) \
+    V(Integer, ProjectType) \
+    V(Integer, PeopleToTrain) \
+    V(Integer, TrainingHours) \
+    V(Integer, TrainedPeople) \
+    V(Integer, ProvidedTrainingHours) \
+    V(Integer, AdditionalPersonnelAsAgreed) \
+    V(Text, AdditionalTurnoverAsAgreed) \
+    V(Integer, AdditionalPersonnelAfterProject) \
+    V(Text, AdditionalTurnoverAfterProject) \
+    V(Integer, RoadType) \
+    V(Integer, ConstructionType) \
+    V(Integer, Length) \
+    V(Text, LandCost) \
+    V(Integer, RailType) \
+    V(Integer, SolidWasteType) \
+    V(Real, AdditionalWasteTreatmentCapacity) \
+    V(Real, ActualAdditionalWasteTreatmentCapacity) \
+    V(Text, WasteWaterTreatmentCompCost) \
+    V(Text, SewageNetworkCompCost) \
+    V(Text, WaterSupplyPlantCompCost) \
+    V(Text, WaterSupplyNetworkCompCost) \
+    V(Integer, PopEqToBeServedByWasteWaterTreatment) \
+    V(Integer, PopToBeServedByWaterSupplyNetwork) \
+    V(Integer, LengthOfTheSewageNetworkToBeRenovatedConstructed) \
+    V(Integer, LengthOfTheWaterSupplyNetworkToBeRenovatedConstructed) \
+    V(Integer, PopEqServedByWasteWaterTreatment) \
+    V(Integer, EnergyDecrease) \
+    V(Integer, UrbanDevelopment) \
+    V(Text, LandCostUrban)
 VANTREL_XML_ELEMENT_KIND(Block, VANTREL_XML_BLOCK)
 
-#define VANTREL_XML_PROJECT(V, N)                                                                            \
-    V(Text, Id)                                                                                              \
-    V(Integer, Status)                                                                                       \
-    V(Text, Name) N(Beneficiary, TXMLProject_Beneficiary) V(Text, StartDate) V(Text, EndDate)                \
-        V(Text, ECFinancialAssistance) V(Text, OtherContributions) V(Text, Income) V(Text, TotalCost)        \
-            V(Integer, ThematicObjective) N(Partners, TXMLProject_Partners) N(Block, TXMLBlock)
+#define VANTREL_XML_PROJECT(V, N) \
+    V(Text, Id) \
+    V(Integer, Status) \
+    V(Text, Name) \
+    N(Beneficiary, TXMLProject_Beneficiary) \
+    V(Text, StartDate) \
+    V(Text, EndDate) \
+    V(Text, ECFinancialAssistance) \
+    V(Text, OtherContributions) \
+    V(Text, Income) \
+    V(Text, TotalCost) \
+    V(Integer, ThematicObjective) \
+    N(Partners, TXMLProject_Partners) \
+    N(Block, TXMLBlock)
 VANTREL_XML_ELEMENT_KIND(Project, VANTREL_XML_PROJECT)
 
 // --- Contract and subcontract sections ------------------------------------------------------------------
 
-#define VANTREL_XML_CONTRACT_ADDENDA(V, N) V(Text, Amount) V(Integer, Count)
+#define VANTREL_XML_CONTRACT_ADDENDA(V, N) \
+    V(Text, Amount) \
+    V(Integer, Count)
 VANTREL_XML_ELEMENT_KIND(Contract_Addenda, VANTREL_XML_CONTRACT_ADDENDA)
 
-#define VANTREL_XML_CONTRACT_PROVIDER(V, N) V(Text, Id)
+#define VANTREL_XML_CONTRACT_PROVIDER(V, N) \
+    V(Text, Id)
 VANTREL_XML_ELEMENT_KIND(Contract_ServiceProviders_Provider, VANTREL_XML_CONTRACT_PROVIDER)
 VANTREL_XML_COLLECTION_KIND(Contract_ServiceProviders, Provider, TXMLContract_ServiceProviders_Provider)
 
-#define VANTREL_XML_CONTRACT_EXPERT(V, N) V(Text, FirstName) V(Text, LastName) V(Text, BirthDate)
+#define VANTREL_XML_CONTRACT_EXPERT(V, N) \
+    V(Text, FirstName) \
+    V(Text, LastName) \
+    V(Text, BirthDate)
 VANTREL_XML_ELEMENT_KIND(Contract_KeyExperts_Expert, VANTREL_XML_CONTRACT_EXPERT)
 VANTREL_XML_COLLECTION_KIND(Contract_KeyExperts, Expert, TXMLContract_KeyExperts_Expert)
 
-#define VANTREL_XML_CONTRACT_CONSORTIUM_MEMBER(V, N) V(Text, Id)
+#define VANTREL_XML_CONTRACT_CONSORTIUM_MEMBER(V, N) \
+    V(Text, Id)
 VANTREL_XML_ELEMENT_KIND(Contract_ConsortiumMembers_ConsortiumMember, VANTREL_XML_CONTRACT_CONSORTIUM_MEMBER)
-VANTREL_XML_COLLECTION_KIND(Contract_ConsortiumMembers, ConsortiumMember,
-                            TXMLContract_ConsortiumMembers_ConsortiumMember)
+VANTREL_XML_COLLECTION_KIND(Contract_ConsortiumMembers, ConsortiumMember, TXMLContract_ConsortiumMembers_ConsortiumMember)
 
-#define VANTREL_XML_CONTRACT_PROCUREMENT(V, N)                                                               \
-    V(Integer, ProcurementType)                                                                              \
-    V(Integer, ValidTenders) V(Integer, ExcludedTenders) V(Integer, TotalTenders) V(Text, PublicationDate)
+#define VANTREL_XML_CONTRACT_PROCUREMENT(V, N) \
+    V(Integer, ProcurementType) \
+    V(Integer, ValidTenders) \
+    V(Integer, ExcludedTenders) \
+    V(Integer, TotalTenders) \
+    V(Text, PublicationDate)
 VANTREL_XML_ELEMENT_KIND(Contract_Procurement, VANTREL_XML_CONTRACT_PROCUREMENT)
 
-#define VANTREL_XML_CONTRACT(V, N)                                                                           \
-    V(Text, Id)                                                                                              \
-    V(Text, ProjectId)                                                                                       \
-    V(Text, ContractorId) V(Integer, ContractType) V(Boolean, Modified) V(Text, SignatureDate)               \
-        V(Text, InitialEndDate) V(Text, FinalEndDate) V(Text, Name) V(Text, Description) V(Text, Amount)     \
-            N(Addenda, TXMLContract_Addenda) N(ServiceProviders, TXMLContract_ServiceProviders)              \
-                N(KeyExperts, TXMLContract_KeyExperts) N(ConsortiumMembers, TXMLContract_ConsortiumMembers)  \
-                    N(Procurement, TXMLContract_Procurement)
+#define VANTREL_XML_CONTRACT(V, N) \
+    V(Text, Id) \
+    V(Text, ProjectId) \
+    V(Text, ContractorId) \
+    V(Integer, ContractType) \
+    V(Boolean, Modified) \
+    V(Text, SignatureDate) \
+    V(Text, InitialEndDate) \
+    V(Text, FinalEndDate) \
+    V(Text, Name) \
+    V(Text, Description) \
+    V(Text, Amount) \
+    N(Addenda, TXMLContract_Addenda) \
+    N(ServiceProviders, TXMLContract_ServiceProviders) \
+    N(KeyExperts, TXMLContract_KeyExperts) \
+    N(ConsortiumMembers, TXMLContract_ConsortiumMembers) \
+    N(Procurement, TXMLContract_Procurement)
 VANTREL_XML_ELEMENT_KIND(Contract, VANTREL_XML_CONTRACT)
 
 // The element is SubContract; its kind is TXMLSubcontract, with a lower-case c.
-#define VANTREL_XML_SUBCONTRACT(V, N) V(Text, Id) V(Text, Amount) V(Text, ContractId) V(Text, SubContractorId)
+#define VANTREL_XML_SUBCONTRACT(V, N) \
+    V(Text, Id) \
+    V(Text, Amount) \
+    V(Text, ContractId) \
+    V(Text, SubContractorId)
 VANTREL_XML_ELEMENT_KIND(Subcontract, VANTREL_XML_SUBCONTRACT)
 
 // --- Entity, related-people and expense sections --------------------------------------------------------
 
-#define VANTREL_XML_ADDRESS(V, N)                                                                            \
-    V(Text, Street) V(Text, ExtraInfo) V(Text, Number) V(Text, ZipCode) V(Text, City) V(Text, Country)
+#define VANTREL_XML_ADDRESS(V, N) \
+    V(Text, Street) \
+    V(Text, ExtraInfo) \
+    V(Text, Number) \
+    V(Text, ZipCode) \
+    V(Text, City) \
+    V(Text, Country)
 VANTREL_XML_ELEMENT_KIND(Address, VANTREL_XML_ADDRESS)
 
-#define VANTREL_XML_ENTITY(V, N)                                                                             \
-    V(Text, Id)                                                                                              \
-    V(Text, Name)                                                                                            \
-    V(Text, VAT) V(Integer, Type_) V(Boolean, CorrProcurementProcedure) V(Text, Turnover)                    \
-        N(Address, TXMLAddress)
+#define VANTREL_XML_ENTITY(V, N) \
+    V(Text, Id) \
+    V(Text, Name) \
+    V(Text, VAT) \
+    V(Integer, Type_) \
+    V(Boolean, CorrProcurementProcedure) \
+    V(Text, Turnover) \
+    N(Address, TXMLAddress)
 VANTREL_XML_ELEMENT_KIND(Entity, VANTREL_XML_ENTITY)
 
-#define VANTREL_XML_PERSON_ROLE(V, N) V(Text, ProjectId) V(Text, Function_)
+#define VANTREL_XML_PERSON_ROLE(V, N) \
+    V(Text, ProjectId) \
+    V(Text, Function_)
 VANTREL_XML_ELEMENT_KIND(Person_Roles_Role, VANTREL_XML_PERSON_ROLE)
 VANTREL_XML_COLLECTION_KIND(Person_Roles, Role, TXMLPerson_Roles_Role)
 
-#define VANTREL_XML_PERSON(V, N)                                                                             \
-    V(Text, FirstName) V(Text, LastName) V(Text, BirthDate) N(Roles, TXMLPerson_Roles)
+#define VANTREL_XML_PERSON(V, N) \
+    V(Text, FirstName) \
+    V(Text, LastName) \
+    V(Text, BirthDate) \
+    N(Roles, TXMLPerson_Roles)
 VANTREL_XML_ELEMENT_KIND(Person, VANTREL_XML_PERSON)
 
-#define VANTREL_XML_EXPENSE(V, N)                                                                            \
-    V(Text, Id)                                                                                              \
-    V(Text, ProjectId)                                                                                       \
-    V(Text, ContractorId) V(Integer, Type_) V(Text, InvoiceDate) V(Text, PaymentDate) V(Text, Amount)        \
-        V(Text, Description)
+#define VANTREL_XML_EXPENSE(V, N) \
+    V(Text, Id) \
+    V(Text, ProjectId) \
+    V(Text, ContractorId) \
+    V(Integer, Type_) \
+    V(Text, InvoiceDate) \
+    V(Text, PaymentDate) \
+    V(Text, Amount) \
+    V(Text, Description)
 VANTREL_XML_ELEMENT_KIND(Expense, VANTREL_XML_EXPENSE)
 
 // --- Root -----------------------------------------------------------------------------------------------
@@ -209,17 +272,23 @@ VANTREL_XML_COLLECTION_KIND(ECDataExchangeXmlFormat_Entities, Entity, TXMLEntity
 VANTREL_XML_COLLECTION_KIND(ECDataExchangeXmlFormat_RelatedPeople, Person, TXMLPerson)
 VANTREL_XML_COLLECTION_KIND(ECDataExchangeXmlFormat_Expenses, Expense, TXMLExpense)
 
-#define VANTREL_XML_ROOT(V, N)                                                                               \
-    V(Text, Source)                                                                                          \
-    V(Text, Date)                                                                                            \
-    V(Text, Author) V(Text, OperationalProgramId) V(Text, ManagingAuthorityId) V(Text, MemberState)          \
-        V(Text, Currency) N(Projects, TXMLECDataExchangeXmlFormat_Projects)                                  \
-            N(Contracts, TXMLECDataExchangeXmlFormat_Contracts)                                              \
-                N(SubContracts, TXMLECDataExchangeXmlFormat_SubContracts)                                    \
-                    N(Entities, TXMLECDataExchangeXmlFormat_Entities)                                        \
-                        N(RelatedPeople, TXMLECDataExchangeXmlFormat_RelatedPeople)                          \
-                            N(Expenses, TXMLECDataExchangeXmlFormat_Expenses)
+#define VANTREL_XML_ROOT(V, N) \
+    V(Text, Source) \
+    V(Text, Date) \
+    V(Text, Author) \
+    V(Text, OperationalProgramId) \
+    V(Text, ManagingAuthorityId) \
+    V(Text, MemberState) \
+    V(Text, Currency) \
+    N(Projects, TXMLECDataExchangeXmlFormat_Projects) \
+    N(Contracts, TXMLECDataExchangeXmlFormat_Contracts) \
+    N(SubContracts, TXMLECDataExchangeXmlFormat_SubContracts) \
+    N(Entities, TXMLECDataExchangeXmlFormat_Entities) \
+    N(RelatedPeople, TXMLECDataExchangeXmlFormat_RelatedPeople) \
+    N(Expenses, TXMLECDataExchangeXmlFormat_Expenses)
 VANTREL_XML_ELEMENT_KIND(ECDataExchangeXmlFormat, VANTREL_XML_ROOT)
+
+// clang-format on
 
 // The typed root of `doc`. An inactive document is made active with an empty tree; a tree without a
 // document element gets the root ECDataExchangeXmlFormat, declaring the document's target namespace.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <optional>
+
 namespace vantrel::exchange {
 namespace {
 
@@ -90,7 +92,16 @@ void XMLDocument::SetTargetNamespace(const QString& uri) {
 }
 
 detail::CollectionCursor& XMLDocument::cursor(pugi::xml_node collection) const {
-    return cursors_[collection.internal_object()];
+    CursorSlot* oldest = &cursors_.front();
+    for (CursorSlot& slot : cursors_) {
+        if (slot.collection == collection.internal_object()) {
+            slot.lastUse = ++cursorUses_;
+            return slot.cursor;
+        }
+        if (slot.lastUse < oldest->lastUse) oldest = &slot;
+    }
+    *oldest = CursorSlot{collection.internal_object(), ++cursorUses_, {}};
+    return oldest->cursor;
 }
 
 void XMLDocument::LoadFromFile(const QString& fileName) {

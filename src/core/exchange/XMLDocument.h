@@ -10,9 +10,10 @@
 #include <QFlags>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -36,7 +37,8 @@ TXMLECDataExchangeXmlFormat GetECDataExchangeXmlFormat(XMLDocument& doc);
 namespace detail {
 // Where a collection's last positional and item lookups ended, so that sequential Insert and Get_ calls
 // cost constant time. Only the collection operations change a collection element's children; any removal
-// forgets every cursor, since the removed subtree may hold collections of its own.
+// forgets every cursor, since the removed subtree may hold collections of its own (and a freed element's
+// address may come back as another's).
 struct CollectionCursor {
     int position = -1; // index among all child nodes of positionNode
     pugi::xml_node positionNode;
@@ -114,8 +116,10 @@ private:
     const std::string& lineBreak(int level) const; // "\n" followed by `level` indentation units
     const std::string& indentUnit() const { return indent_; }
     const std::string& targetNamespaceUtf8() const { return namespace_; }
+    // The cursor of a collection element. A few are kept, the least recently used giving way, so that the
+    // export's nested loops (projects and the partners of each) keep theirs without one per collection.
     detail::CollectionCursor& cursor(pugi::xml_node collection) const;
-    void forgetCursors() const { cursors_.clear(); }
+    void forgetCursors() const { cursors_.fill({}); }
 
     std::unique_ptr<pugi::xml_document> tree_;
     Options options_ =
@@ -123,7 +127,13 @@ private:
     std::string indent_ = "\t";
     std::string namespace_ = kDefaultArachneNamespace;
     mutable std::vector<std::string> lineBreaks_;
-    mutable std::unordered_map<pugi::xml_node_struct*, detail::CollectionCursor> cursors_;
+    struct CursorSlot {
+        pugi::xml_node_struct* collection = nullptr;
+        std::uint64_t lastUse = 0;
+        detail::CollectionCursor cursor;
+    };
+    mutable std::array<CursorSlot, 8> cursors_{};
+    mutable std::uint64_t cursorUses_ = 0;
 };
 
 } // namespace vantrel::exchange

@@ -202,14 +202,14 @@ std::optional<ReferenceFault> decodeReferences(std::string_view raw, std::string
 
 // Decodes the references of a text node or the attributes of an element or declaration, in place.
 void decodeNode(pugi::xml_node node, const QByteArray& text, std::string& scratch) {
-    const qsizetype offset = node.offset_debug();
     if (node.type() == pugi::node_pcdata) {
         const std::string_view raw = node.value();
         if (raw.find('&') == std::string_view::npos) return;
         if (const auto fault = decodeReferences(raw, scratch)) {
             // Line breaks inside the value are one '\n' each after end-of-line normalisation.
             const auto before = raw.substr(0, fault->index);
-            const int line = lineOfOffset(text, offset) + int(std::count(before.begin(), before.end(), '\n'));
+            const int line =
+                lineOfOffset(text, node.offset_debug()) + int(std::count(before.begin(), before.end(), '\n'));
             failAtLine(text, line, fault->reason);
         }
         node.set_value(scratch.data(), scratch.size());
@@ -218,7 +218,8 @@ void decodeNode(pugi::xml_node node, const QByteArray& text, std::string& scratc
     for (pugi::xml_attribute attribute : node.attributes()) {
         const std::string_view raw = attribute.value();
         if (raw.find('&') == std::string_view::npos) continue;
-        if (const auto fault = decodeReferences(raw, scratch)) failAt(text, offset, fault->reason);
+        if (const auto fault = decodeReferences(raw, scratch))
+            failAt(text, node.offset_debug(), fault->reason);
         attribute.set_value(scratch.data(), scratch.size());
     }
 }
