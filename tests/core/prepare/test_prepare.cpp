@@ -105,6 +105,10 @@ protected:
         for (int p = 2; p <= 6; ++p)
             sql += partner(p * 10 + 1, p, u"'PP'"_qs, 5, u"SK"_qs, u"NULL"_qs, u"NULL"_qs, u"NULL"_qs,
                            u"NULL"_qs, u"NULL"_qs);
+        sql +=
+            QStringLiteral("INSERT INTO persons (id, `function`, projectid, firstname, lastname) VALUES "
+                           "(1, 'Financial manager', 101, 'ANNA', ' novak'), (2, 'Auditor', 999, 'Zoltán', "
+                           "'Kovács');\n");
         sql += invoice(1001, 1, 1, u"NULL"_qs, 12.5);
         sql += invoice(1002, 6, 2, u"'2018-01-15'"_qs, 10);
         sql += invoice(1003, 2, 7, u"'2018-01-16'"_qs, 0.125);
@@ -222,6 +226,23 @@ TEST_F(Prepare, PersonsAndRoles) {
     EXPECT_EQ(roles, (QStringList{u"1 Legal representative AB101"_qs, u"1 Legal representative AB101"_qs,
                                   u"2 Contact person AB101"_qs, u"2 Contact person AB101"_qs,
                                   u"3 Legal representative AB101"_qs}));
+}
+
+TEST_F(Prepare, PersonsOfTheEmsPersonsTableWhenIncluded) {
+    TVantrelData data;
+    connect(data);
+    data.ems.setPersonsOpen(true);
+    const PrepareSummary s = prepareArachneData(data, header(), true);
+    EXPECT_EQ(s.persons, 4);
+    EXPECT_EQ(s.roles, 7);
+    ASSERT_TRUE(data.APersons.locate(u"FirstName;LastName"_qs, {u"Zoltán"_qs, u"Kovács"_qs}));
+    const int id = data.APersons.asInteger(u"id"_qs);
+    EXPECT_EQ(id, 4);
+    ASSERT_TRUE(data.ARoles.locate(u"pid"_qs, {id}));
+    EXPECT_EQ(data.ARoles.asString(u"function"_qs), u"Auditor"_qs);
+    EXPECT_EQ(data.ARoles.asString(u"projectid"_qs), u"AB999"_qs);
+    ASSERT_TRUE(data.ARoles.locate(u"function"_qs, {u"Financial manager"_qs}));
+    EXPECT_EQ(data.ARoles.asInteger(u"pid"_qs), 1) << "'ANNA' ' novak' is the Anna Novak met first";
 }
 
 TEST_F(Prepare, InvoicesOfUnselectedProjectsAreLeftOut) {
