@@ -152,6 +152,8 @@ void TVantrelData::DataModuleDestroy() {
     for (StagingTable* t : {&AStatus, &AHead, &AProject, &AEntities, &AProjectPartner, &ABlock, &AEType,
                             &AProjectType, &APersons, &ARoles, &AExpenseT, &AExpenses})
         t->close();
+    for (reg::RegisterTable* t : reg.tables())
+        t->close();
 }
 
 } // namespace vantrel

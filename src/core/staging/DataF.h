@@ -1,9 +1,10 @@
 #pragma once
 // The data module: the one owner of the eMS source (its connection and six datasets), the staging tables,
-// the fixed code lists and the person counter `C`. Windows, the command line and the tests reach data
-// only through it.
+// the fixed code lists, the person counter `C` and the register (its connection and three tables).
+// Windows, the command line and the tests reach data only through it.
 
 #include "ems/EmsSource.h"
+#include "register/Register.h"
 #include "staging/StagingTable.h"
 
 #include <QObject>
@@ -29,6 +30,10 @@ public:
 
     // The person counter: numbers the rows inserted into APersons.
     int C = 0;
+
+    // The register connection DataConnection and the tables Risks, Controls and Involvement, closed at
+    // creation.
+    reg::Register reg;
 
     // The eight data tables in the order preparation empties them.
     std::vector<StagingTable*> dataTables();

@@ -1,0 +1,60 @@
+#include "register/Register.h"
+
+namespace vantrel::reg {
+
+namespace {
+
+using db::ValueType;
+
+// The register database's tables as the program uses them; the database holds at least these columns.
+constexpr RegisterColumn kRisks[] = {{"id", ValueType::LargeInt},
+                                     {"riskname", ValueType::Text},
+                                     {"risk_description", ValueType::Memo},
+                                     {"risk_description_long", ValueType::Memo}};
+constexpr RegisterColumn kControls[] = {{"id", ValueType::LargeInt},
+                                        {"control_description", ValueType::Memo}};
+constexpr RegisterColumn kInvolvement[] = {{"id", ValueType::LargeInt}, {"name", ValueType::Text}};
+
+constexpr RegisterTableDef kRisksTable{"Risks", "risks", kRisks};
+constexpr RegisterTableDef kControlsTable{"Controls", "controls", kControls};
+constexpr RegisterTableDef kInvolvementTable{"Involvement", "involvement", kInvolvement};
+
+} // namespace
+
+RegisterConnection::RegisterConnection() {
+    settings.host = QStringLiteral("localhost");
+    settings.port = 3306;
+    settings.database = QStringLiteral("vantrel");
+    settings.user = QStringLiteral("vantrel");
+}
+
+db::Connection& RegisterConnection::connect() {
+    if (connection_.isOpen()) return connection_;
+    connection_.open(settings);
+    try {
+        // A name longer than its column must be refused, never silently cut, even on a server whose
+        // default mode is not strict.
+        connection_.execute(QStringLiteral(
+            "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'STRICT_ALL_TABLES')"));
+    } catch (...) {
+        connection_.close();
+        throw;
+    }
+    return connection_;
+}
+
+Register::Register()
+    : Risks(kRisksTable, DataConnection), Controls(kControlsTable, DataConnection),
+      Involvement(kInvolvementTable, DataConnection) {}
+
+void Register::setConnected(bool ticked) {
+    for (RegisterTable* table : tables()) {
+        if (ticked)
+            table->open();
+        else
+            table->close();
+    }
+    if (!ticked) DataConnection.disconnect();
+}
+
+} // namespace vantrel::reg

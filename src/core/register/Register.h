@@ -1,0 +1,60 @@
+#pragma once
+// The register of risks, controls and involvements: the connection to the register database
+// (DataConnection) and its three live tables Risks, Controls and Involvement, owned by the data module.
+// The caller supplies the connection settings (this layer reads no settings file and no environment);
+// the connection is opened by the first table that opens.
+
+#include "db/Connection.h"
+#include "db/ConnectionSettings.h"
+#include "register/RegisterTable.h"
+
+#include <array>
+
+namespace vantrel::reg {
+
+// The register connection: its settings, connected on demand. Text travels as Unicode (utf8mb4), and the
+// session refuses a text too long for its column rather than cutting it, whatever the server's default
+// mode. Never asks for credentials itself.
+class RegisterConnection {
+public:
+    RegisterConnection();
+    RegisterConnection(const RegisterConnection&) = delete;
+    RegisterConnection& operator=(const RegisterConnection&) = delete;
+
+    // Taken at the next connect. Defaults: the local machine, port 3306, database "vantrel", user
+    // "vantrel", no password.
+    db::ConnectionSettings settings;
+
+    bool isConnected() const { return connection_.isOpen(); }
+    // The open connection, connecting with the current settings first if needed. Throws the client's
+    // message on failure and stays closed.
+    db::Connection& connect();
+    // Ends the connection; the tables must be closed first. Nothing happens when not connected.
+    void disconnect() noexcept { connection_.close(); }
+
+private:
+    db::Connection connection_;
+};
+
+class Register {
+public:
+    Register();
+    Register(const Register&) = delete;
+    Register& operator=(const Register&) = delete;
+
+    RegisterConnection DataConnection;
+    // Bound to DataConnection; data sources RisksDS, CiontrolsDS and InvolvementDS are these tables
+    // themselves, as item models.
+    RegisterTable Risks, Controls, Involvement;
+
+    // The three tables in the order the toggle opens and closes them.
+    std::array<RegisterTable*, 3> tables() { return {&Risks, &Controls, &Involvement}; }
+
+    // The "Connect Risk/Control" toggle. Ticked: opens Risks, Controls and Involvement in this order (the
+    // first opening connects); a failure is thrown and leaves the later tables unopened. Cleared: closes
+    // them in the same order and ends the connection, so that the next tick connects afresh with the
+    // settings of that moment.
+    void setConnected(bool ticked);
+};
+
+} // namespace vantrel::reg

@@ -1,0 +1,313 @@
+#include "register/RegisterTable.h"
+
+#include "Error.h"
+#include "register/Register.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace vantrel::reg {
+
+using db::ValueType;
+
+namespace {
+
+// Names come from the program's own declarations only, never from what a user typed.
+QString quoted(const char* name) {
+    return QLatin1Char('`') + QLatin1String(name) + QLatin1Char('`');
+}
+
+bool isIntegral(ValueType t) {
+    return t == ValueType::Integer || t == ValueType::LargeInt;
+}
+
+} // namespace
+
+RegisterTable::RegisterTable(const RegisterTableDef& def, RegisterConnection& connection, QObject* parent)
+    : Dataset(parent), def_(def), connection_(connection) {
+    QStringList all, assignments, placeholders;
+    for (const RegisterColumn& c : def_.columns)
+        all.append(quoted(c.name));
+    for (const RegisterColumn& c : def_.columns.subspan(1)) {
+        assignments.append(quoted(c.name) + QStringLiteral(" = ?"));
+        placeholders.append(QStringLiteral("?"));
+    }
+    const QString table = quoted(def_.table), key = quoted(def_.columns[keyField].name);
+    select_ = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(all.join(QStringLiteral(", ")), table, key);
+    insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, all.mid(1).join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    update_ = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                  .arg(table, assignments.join(QStringLiteral(", ")), key);
+    delete_ = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key);
+}
+
+RegisterTable::~RegisterTable() = default;
+
+QString RegisterTable::name() const {
+    return QLatin1String(def_.dataset);
+}
+
+QString RegisterTable::fieldName(int field) const {
+    return QLatin1String(def_.columns[static_cast<size_t>(field)].name);
+}
+
+// ---- state ------------------------------------------------------------------------------------------
+
+void RegisterTable::fail(const QString& message) const {
+    throw Error(name() + QStringLiteral(": ") + message);
+}
+
+void RegisterTable::requireOpen() const {
+    if (state_ == State::Inactive) fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void RegisterTable::requireEditing() const {
+    requireOpen();
+    if (!isEditing()) fail(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void RegisterTable::setState(State s) {
+    if (state_ == s) return;
+    state_ = s;
+    Q_EMIT stateChanged(s);
+}
+
+void RegisterTable::emitRowChanged(int row) {
+    Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+}
+
+// ---- open, close, refresh ---------------------------------------------------------------------------
+
+std::vector<RegisterTable::Row> RegisterTable::readRows() {
+    const db::Result result = connection_.connect().query(select_);
+    for (int c = 0; c < fieldCount(); ++c)
+        if (!result.carries(c, fieldType(c)))
+            fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                     .arg(fieldName(c), db::valueTypeName(fieldType(c)), result.serverTypeName(c)));
+    std::vector<Row> rows(static_cast<size_t>(result.rowCount()));
+    for (int r = 0; r < result.rowCount(); ++r) {
+        Row& row = rows[static_cast<size_t>(r)];
+        row.reserve(static_cast<size_t>(fieldCount()));
+        for (int c = 0; c < fieldCount(); ++c)
+            row.push_back(result.value(r, c, fieldType(c)));
+    }
+    return rows;
+}
+
+void RegisterTable::open() {
+    if (state_ != State::Inactive) return;
+    std::vector<Row> rows = readRows();
+    beginResetModel();
+    rows_ = std::move(rows);
+    state_ = State::Browse;
+    current_ = rows_.empty() ? -1 : 0;
+    endResetModel();
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(current_);
+}
+
+void RegisterTable::close() {
+    if (state_ == State::Inactive) return;
+    beginResetModel();
+    rows_.clear();
+    buffer_.clear();
+    state_ = State::Inactive;
+    current_ = pendingRow_ = -1;
+    endResetModel();
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(-1);
+}
+
+void RegisterTable::refresh() {
+    requireOpen();
+    if (isEditing()) post();
+    const QVariant key = current_ >= 0 ? rows_[static_cast<size_t>(current_)][keyField] : QVariant();
+    std::vector<Row> rows = readRows();
+    beginResetModel();
+    rows_ = std::move(rows);
+    const auto same = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) {
+        return key.isValid() && r[keyField].toLongLong() == key.toLongLong();
+    });
+    if (rows_.empty())
+        current_ = -1;
+    else if (same != rows_.end())
+        current_ = static_cast<int>(same - rows_.begin());
+    else
+        current_ = std::clamp(current_, 0, static_cast<int>(rows_.size()) - 1);
+    endResetModel();
+    Q_EMIT currentRowChanged(current_);
+}
+
+// ---- cursor -----------------------------------------------------------------------------------------
+
+int RegisterTable::currentRow() const {
+    return state_ == State::Insert ? pendingRow_ : current_;
+}
+
+void RegisterTable::setCurrentRow(int row) {
+    if (state_ == State::Inactive) return; // views may ask while closed
+    if (isEditing()) post();
+    if (rows_.empty()) return;
+    row = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
+    if (row == current_) return;
+    current_ = row;
+    Q_EMIT currentRowChanged(current_);
+}
+
+// ---- editing ----------------------------------------------------------------------------------------
+
+void RegisterTable::insert() {
+    requireOpen();
+    if (isEditing()) post();
+    pendingRow_ = std::max(current_, 0);
+    buffer_.assign(static_cast<size_t>(fieldCount()), QVariant());
+    beginInsertRows({}, pendingRow_, pendingRow_);
+    state_ = State::Insert;
+    endInsertRows();
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(pendingRow_);
+}
+
+void RegisterTable::edit() {
+    requireOpen();
+    if (isEditing()) return;
+    if (current_ < 0) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    buffer_ = rows_[static_cast<size_t>(current_)];
+    setState(State::Edit);
+}
+
+void RegisterTable::post() {
+    requireOpen();
+    if (state_ == State::Insert) {
+        db::Statement statement = connection_.connect().prepare(insert_);
+        for (int f = 1; f < fieldCount(); ++f)
+            statement.bind(f - 1, buffer_[static_cast<size_t>(f)]);
+        statement.execute(); // a refusal throws here: the row stays in insert state as typed
+        buffer_[keyField] = static_cast<qint64>(statement.insertId());
+        rows_.insert(rows_.begin() + pendingRow_, std::move(buffer_));
+        buffer_.clear();
+        current_ = pendingRow_;
+        state_ = State::Browse;
+        emitRowChanged(current_);
+        Q_EMIT stateChanged(state_);
+    } else if (state_ == State::Edit) {
+        db::Statement statement = connection_.connect().prepare(update_);
+        for (int f = 1; f < fieldCount(); ++f)
+            statement.bind(f - 1, buffer_[static_cast<size_t>(f)]);
+        statement.bind(fieldCount() - 1, buffer_[keyField]);
+        statement.execute();
+        rows_[static_cast<size_t>(current_)] = std::move(buffer_);
+        buffer_.clear();
+        state_ = State::Browse;
+        emitRowChanged(current_);
+        Q_EMIT stateChanged(state_);
+    }
+}
+
+void RegisterTable::cancel() {
+    if (state_ == State::Insert) {
+        beginRemoveRows({}, pendingRow_, pendingRow_);
+        state_ = State::Browse;
+        buffer_.clear();
+        endRemoveRows();
+        Q_EMIT stateChanged(state_);
+        Q_EMIT currentRowChanged(current_);
+    } else if (state_ == State::Edit) {
+        state_ = State::Browse;
+        buffer_.clear();
+        emitRowChanged(current_);
+        Q_EMIT stateChanged(state_);
+    }
+}
+
+void RegisterTable::remove() {
+    requireOpen();
+    if (state_ == State::Insert) return cancel();
+    if (current_ < 0) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    db::Statement statement = connection_.connect().prepare(delete_);
+    statement.bind(0, rows_[static_cast<size_t>(current_)][keyField]);
+    statement.execute();
+    cancel(); // an edit of the deleted row has nothing left to write
+    beginRemoveRows({}, current_, current_);
+    rows_.erase(rows_.begin() + current_);
+    current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
+    endRemoveRows();
+    Q_EMIT currentRowChanged(current_);
+}
+
+// ---- values -----------------------------------------------------------------------------------------
+
+QVariant RegisterTable::normalised(int field, const QVariant& v) const {
+    if (!v.isValid() || v.isNull()) return {};
+    if (isIntegral(fieldType(field))) {
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty()) return {};
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (!ok) fail(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        return n;
+    }
+    return v.toString();
+}
+
+QVariant RegisterTable::value(int field) const {
+    requireOpen();
+    if (field < 0 || field >= fieldCount()) return {};
+    if (isEditing()) return buffer_[static_cast<size_t>(field)];
+    return current_ >= 0 ? rows_[static_cast<size_t>(current_)][static_cast<size_t>(field)] : QVariant();
+}
+
+void RegisterTable::setValue(int field, const QVariant& v) {
+    requireEditing();
+    if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index out of range"));
+    if (field == keyField)
+        fail(QStringLiteral("Field '%1' cannot be modified: the database assigns it").arg(fieldName(field)));
+    buffer_[static_cast<size_t>(field)] = normalised(field, v);
+    const int row = currentRow();
+    Q_EMIT dataChanged(index(row, field), index(row, field));
+}
+
+QVariant RegisterTable::valueAt(int row, int field) const {
+    if (state_ == State::Inactive || field < 0 || field >= fieldCount() || row < 0) return {};
+    if (state_ == State::Insert) {
+        if (row == pendingRow_) return buffer_[static_cast<size_t>(field)];
+        if (row > pendingRow_) --row;
+    }
+    if (row >= static_cast<int>(rows_.size())) return {};
+    if (state_ == State::Edit && row == current_) return buffer_[static_cast<size_t>(field)];
+    return rows_[static_cast<size_t>(row)][static_cast<size_t>(field)];
+}
+
+// ---- model ------------------------------------------------------------------------------------------
+
+int RegisterTable::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || state_ == State::Inactive) return 0;
+    return static_cast<int>(rows_.size()) + (state_ == State::Insert ? 1 : 0);
+}
+
+QVariant RegisterTable::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return valueAt(index.row(), index.column());
+}
+
+bool RegisterTable::setData(const QModelIndex& index, const QVariant& v, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.column() == keyField) return false;
+    try {
+        if (index.row() != currentRow()) setCurrentRow(index.row());
+        if (index.row() != currentRow()) return false;
+        if (state_ == State::Browse) edit();
+        setValue(index.column(), v);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+Qt::ItemFlags RegisterTable::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    const Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return index.column() == keyField ? f : f | Qt::ItemIsEditable;
+}
+
+} // namespace vantrel::reg

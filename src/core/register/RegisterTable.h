@@ -1,0 +1,104 @@
+#pragma once
+// A live table of the register database: every row of one SQL table, read when the table opens, with a
+// current row; each posted insert, change or deletion is written to the database at once with a prepared
+// statement, rows identified by their key `id` (the first declared column, assigned by the database on
+// insert and read back). There is no cached writing and no transaction of the program's own.
+//
+// A write the database refuses throws Error with the server's message and leaves the row in insert or
+// edit state with the values as typed, so the user can correct or cancel it. Only the declared table and
+// column names, constants of the program, ever become SQL text; values always travel as bound parameters.
+//
+// Rows come ordered by `id`. A new row goes in front of the current row and stays there after posting,
+// until a refresh or a reopening reads the table's order again. Reading, walking or editing a closed
+// table throws "<name>: Cannot perform this operation on a closed dataset". The connection is borrowed
+// and must outlive the table.
+
+#include "Dataset.h"
+#include "db/Result.h"
+
+#include <span>
+#include <vector>
+
+namespace vantrel::reg {
+
+class RegisterConnection;
+
+struct RegisterColumn {
+    const char* name;
+    db::ValueType type;
+};
+
+// One register table: the dataset's name, the SQL table, and its columns with the key `id` first.
+struct RegisterTableDef {
+    const char* dataset;
+    const char* table;
+    std::span<const RegisterColumn> columns;
+};
+
+class RegisterTable : public Dataset {
+    Q_OBJECT
+public:
+    static constexpr int keyField = 0;
+
+    RegisterTable(const RegisterTableDef& def, RegisterConnection& connection, QObject* parent = nullptr);
+    ~RegisterTable() override;
+
+    // Reads every row (connecting first if needed) and makes the first current; nothing happens when
+    // already open. Throws, closed, on failure.
+    void open();
+    // Drops the rows, abandoning a row being inserted or edited; nothing happens when already closed.
+    void close();
+
+    const RegisterTableDef& definition() const { return def_; }
+    db::ValueType fieldType(int field) const { return def_.columns[static_cast<size_t>(field)].type; }
+
+    // Dataset
+    QString name() const override;
+    bool isReadOnly() const override { return false; }
+    State state() const override { return state_; }
+    int fieldCount() const override { return static_cast<int>(def_.columns.size()); }
+    QString fieldName(int field) const override;
+    int currentRow() const override;
+    void setCurrentRow(int row) override; // posts a pending insert or edit first
+    void insert() override;
+    void edit() override;
+    void post() override;    // INSERT (reading back the key) or UPDATE ... WHERE id = ?
+    void cancel() override;  // nothing happens when not inserting or editing
+    void remove() override;  // DELETE ... WHERE id = ?; a row being inserted is only abandoned
+    void refresh() override; // posts, re-reads, and keeps the current row by its key where it still exists
+    using Dataset::value;
+    QVariant value(int field) const override;
+    void setValue(int field, const QVariant& value) override; // the key cannot be set
+    QVariant valueAt(int row, int field) const override;
+
+    // QAbstractTableModel: rows are the table's rows plus the row being inserted.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    using Row = std::vector<QVariant>;
+
+    [[noreturn]] void fail(const QString& message) const;
+    void requireOpen() const;
+    void requireEditing() const;
+    bool isEditing() const { return state_ == State::Insert || state_ == State::Edit; }
+    void setState(State s);
+    std::vector<Row> readRows();
+    QVariant normalised(int field, const QVariant& v) const;
+    void emitRowChanged(int row);
+
+    RegisterTableDef def_;
+    RegisterConnection& connection_;
+    // Statements built once from the declaration.
+    QString select_, insert_, update_, delete_;
+
+    std::vector<Row> rows_;
+    State state_ = State::Inactive;
+    int current_ = -1;    // index into rows_; -1 when there are none
+    int pendingRow_ = -1; // insert: the model row of the row being inserted
+    Row buffer_;          // the row being inserted or edited
+};
+
+} // namespace vantrel::reg
