@@ -154,13 +154,13 @@ ems::StatusTicks statusTicks(const QStringList& statuses) {
     return ticks;
 }
 
-void reportSections(int projects, int partners, int entities, int persons, int roles, int expenses) {
-    say(QStringLiteral("projects: %1").arg(projects));
-    say(QStringLiteral("project partners: %1").arg(partners));
-    say(QStringLiteral("entities: %1").arg(entities));
-    say(QStringLiteral("persons: %1").arg(persons));
-    say(QStringLiteral("roles: %1").arg(roles));
-    say(QStringLiteral("expenses: %1").arg(expenses));
+void reportSections(const SectionCounts& s) {
+    say(QStringLiteral("projects: %1").arg(s.projects));
+    say(QStringLiteral("project partners: %1").arg(s.projectPartners));
+    say(QStringLiteral("entities: %1").arg(s.entities));
+    say(QStringLiteral("persons: %1").arg(s.persons));
+    say(QStringLiteral("roles: %1").arg(s.roles));
+    say(QStringLiteral("expenses: %1").arg(s.expenses));
 }
 
 int prepare(const QStringList& args) {
@@ -204,8 +204,7 @@ int prepare(const QStringList& args) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(a));
     const ExportSummary written = exportArachneXml(data, doc, output);
-    reportSections(written.projects, written.projectPartners, written.entities, written.persons,
-                   written.roles, written.expenses);
+    reportSections(written);
     say(QStringLiteral("invoices left out (projects not selected): %1").arg(prepared.invoicesLeftOut));
     return 0;
 }
@@ -225,7 +224,7 @@ int convert(const QStringList& args) {
     importFile(data, doc, a.positional.first());
     progress(QStringLiteral("writing"));
     const ExportSummary s = exportArachneXml(data, doc, output);
-    reportSections(s.projects, s.projectPartners, s.entities, s.persons, s.roles, s.expenses);
+    reportSections(s);
     return 0;
 }
 
@@ -236,7 +235,7 @@ int check(const QStringList& args) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(a));
     const ImportSummary s = importFile(data, doc, a.positional.first());
-    reportSections(s.projects, s.projectPartners, s.entities, s.persons, s.roles, s.expenses);
+    reportSections(s);
     return 0;
 }
 

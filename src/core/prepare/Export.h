@@ -2,6 +2,8 @@
 // Export: writes the staging tables as one exchange document and saves it. The tables are only read:
 // they are walked in their own order (never a view's), and left on their last rows without filters.
 
+#include "prepare/SectionCounts.h"
+
 #include <QDate>
 #include <QString>
 
@@ -12,14 +14,7 @@ namespace exchange {
 class XMLDocument;
 }
 
-struct ExportSummary {
-    int projects = 0;
-    int projectPartners = 0;
-    int entities = 0;
-    int persons = 0;
-    int roles = 0;
-    int expenses = 0;
-};
+using ExportSummary = SectionCounts;
 
 // Empties `doc`, builds the document from data's staging tables, and saves it to `fileName` (atomically:
 // a failure leaves any existing file as it was). Throws Error.

@@ -3,6 +3,8 @@
 // converted completely, aside, before any staging table changes; a failure names the element and the
 // item and leaves every table as it was. The loaded file is never written back.
 
+#include "prepare/SectionCounts.h"
+
 #include <QString>
 
 namespace vantrel {
@@ -12,14 +14,7 @@ namespace exchange {
 class XMLDocument;
 }
 
-struct ImportSummary {
-    int projects = 0;
-    int projectPartners = 0;
-    int entities = 0;
-    int persons = 0;
-    int roles = 0;
-    int expenses = 0;
-};
+using ImportSummary = SectionCounts;
 
 // Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content.
 // Throws Error.
