@@ -35,14 +35,25 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
       readOnly_(declaration.readOnly || (declaration.dataset && declaration.dataset->isReadOnly())) {
     if (!dataset_) throw Error(QStringLiteral("A grid has no dataset"));
 
-    // The order of these connections matters: the grid learns that the dataset is changing before the
-    // models and the view react, and that the change is over after they have.
-    connect(dataset_, &Dataset::rowsAboutToBeInserted, this, &DataGrid::beginDatasetChange);
-    connect(dataset_, &Dataset::rowsAboutToBeRemoved, this, &DataGrid::beginDatasetChange);
-    connect(dataset_, &Dataset::rowsAboutToBeMoved, this, &DataGrid::beginDatasetChange);
-    connect(dataset_, &Dataset::modelAboutToBeReset, this, &DataGrid::beginDatasetChange);
-    connect(dataset_, &Dataset::layoutAboutToBeChanged, this, &DataGrid::beginDatasetChange);
-    connect(dataset_, &Dataset::dataChanged, this, &DataGrid::beginDatasetChange);
+    // The order of these connections matters: the grid learns that the dataset (or the rows the view
+    // shows) is changing before the models and the view react, and that the change is over after they
+    // have. In between, the view's moves of its current row are not the user's.
+    auto bracketBegin = [this](QAbstractItemModel* m) {
+        connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, &DataGrid::beginChange);
+        connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, &DataGrid::beginChange);
+        connect(m, &QAbstractItemModel::rowsAboutToBeMoved, this, &DataGrid::beginChange);
+        connect(m, &QAbstractItemModel::modelAboutToBeReset, this, &DataGrid::beginChange);
+        connect(m, &QAbstractItemModel::layoutAboutToBeChanged, this, &DataGrid::beginChange);
+    };
+    auto bracketEnd = [this](QAbstractItemModel* m) {
+        connect(m, &QAbstractItemModel::rowsInserted, this, &DataGrid::endChange);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, &DataGrid::endChange);
+        connect(m, &QAbstractItemModel::rowsMoved, this, &DataGrid::endChange);
+        connect(m, &QAbstractItemModel::modelReset, this, &DataGrid::endChange);
+        connect(m, &QAbstractItemModel::layoutChanged, this, &DataGrid::endChange);
+    };
+    bracketBegin(dataset_);
+    connect(dataset_, &Dataset::dataChanged, this, &DataGrid::beginChange);
 
     sums_ = new GridSums(dataset_, declaration.sums, this); // before the models: see GridSums
     columns_ = new GridColumnsModel(dataset_, declaration.columns, readOnly_, this);
@@ -51,6 +62,7 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     filter_->setSourceModel(columns_);
     sums_->track(filter_);
     group_ = new GridGroupModel(filter_, sums_, this);
+    bracketBegin(group_);
 
     const quintptr gridId = reinterpret_cast<quintptr>(this);
     view_ = new GridView(gridId, this);
@@ -66,12 +78,9 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
             c, declared > 0 ? declared : std::max(80, view_->fontMetrics().horizontalAdvance(caption) + 24));
     }
 
-    connect(dataset_, &Dataset::rowsInserted, this, &DataGrid::endDatasetChange);
-    connect(dataset_, &Dataset::rowsRemoved, this, &DataGrid::endDatasetChange);
-    connect(dataset_, &Dataset::rowsMoved, this, &DataGrid::endDatasetChange);
-    connect(dataset_, &Dataset::modelReset, this, &DataGrid::endDatasetChange);
-    connect(dataset_, &Dataset::layoutChanged, this, &DataGrid::endDatasetChange);
-    connect(dataset_, &Dataset::dataChanged, this, &DataGrid::endDatasetChange);
+    bracketEnd(group_);
+    bracketEnd(dataset_);
+    connect(dataset_, &Dataset::dataChanged, this, &DataGrid::endChange);
     connect(dataset_, &Dataset::currentRowChanged, this, [this] {
         syncViewToDataset();
         updateNavigator();
@@ -183,7 +192,13 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     updateNavigator();
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid() {
+    // An editor left open is dropped, not written: closing the window would otherwise commit it into a
+    // dataset whose grid is half gone.
+    view_->revertEditor();
+    disconnect(dataset_, nullptr, this, nullptr);
+    if (master_) disconnect(master_, nullptr, this, nullptr);
+}
 
 bool DataGrid::isReadOnly() const {
     return readOnly_;
@@ -226,11 +241,11 @@ bool DataGrid::guarded(const std::function<void()>& action) {
 
 // ---- focus and current row --------------------------------------------------------------------------
 
-void DataGrid::beginDatasetChange() {
+void DataGrid::beginChange() {
     ++busy_;
 }
 
-void DataGrid::endDatasetChange() {
+void DataGrid::endChange() {
     if (busy_ > 0) --busy_;
     if (busy_ == 0) {
         syncViewToDataset();

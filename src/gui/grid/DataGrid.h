@@ -110,8 +110,8 @@ private:
     void updateLink();
     void reportError(const QString& message);
     bool guarded(const std::function<void()>& action);
-    void beginDatasetChange();
-    void endDatasetChange();
+    void beginChange();
+    void endChange();
     void syncViewToDataset();
     void onViewCurrentChanged(const QModelIndex& current);
     void focusIndex(const QModelIndex& index);

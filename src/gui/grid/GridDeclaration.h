@@ -26,6 +26,10 @@ struct GridLookup {
 };
 
 struct GridColumn {
+    GridColumn() = default;
+    GridColumn(QString f, int w = 0) : field(std::move(f)), width(w) {}
+    GridColumn(QString f, GridLookup l, int w = 0) : field(std::move(f)), width(w), lookup(std::move(l)) {}
+
     QString field;
     QString caption; // empty: the field name
     int width = 0;   // pixels; 0: the grid's default
@@ -35,6 +39,10 @@ struct GridColumn {
 // A sum of one field's values, shown in the footer and in every group row. Empty values are skipped;
 // values are rounded to the format's decimals and added exactly. Formats: "0.00", "#,##0.00", "0.##".
 struct GridSum {
+    GridSum() = default;
+    GridSum(QString f, QString fmt = QStringLiteral("0.##"), bool under = true)
+        : field(std::move(f)), format(std::move(fmt)), underColumn(under) {}
+
     QString field;
     QString format = QStringLiteral("0.##");
     bool underColumn = true; // false: a sum tied to no column, shown on its own footer line

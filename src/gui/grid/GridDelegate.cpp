@@ -28,7 +28,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     // The list's listed fields, in their order: the first is what the closed box and the cell show.
     std::vector<GridColumn> listed;
     for (const QString& f : lookup->listFields())
-        listed.push_back({f, {}, 0, std::nullopt});
+        listed.emplace_back(f);
     auto* listModel = new GridColumnsModel(lookup->list(), listed, true, combo);
     auto* popup = new QTreeView(combo);
     popup->setRootIsDecorated(false);

@@ -39,6 +39,10 @@ void GridView::setGridDelegate(GridDelegate* delegate) {
     setItemDelegate(delegate);
 }
 
+QWidget* GridView::openEditor() const {
+    return isEditing() && delegate_ ? delegate_->openEditor() : nullptr;
+}
+
 bool GridView::commitEditor() {
     if (!isEditing() || !delegate_ || !delegate_->openEditor()) return true;
     QWidget* editor = delegate_->openEditor();

@@ -20,6 +20,7 @@ public:
 
     void setGridDelegate(GridDelegate* delegate);
     bool isEditing() const { return state() == EditingState; }
+    QWidget* openEditor() const; // the cell editor while editing, else null
     // Writes the open editor's text into the model and closes it; returns false when that failed.
     bool commitEditor();
     void revertEditor();
