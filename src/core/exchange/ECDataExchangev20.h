@@ -99,17 +99,22 @@ namespace vantrel::exchange {
 
 // --- Project section ------------------------------------------------------------------------------------
 
+// clang-format off
 #define VANTREL_XML_PROJECT_BENEFICIARY(V, N) \
     V(Text, EntityId) \
     V(Integer, ApplicationPersonnel) \
     V(Text, ApplicationTurnover)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Project_Beneficiary, VANTREL_XML_PROJECT_BENEFICIARY)
 
+// clang-format off
 #define VANTREL_XML_PROJECT_PARTNER(V, N) \
     V(Text, Id)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Project_Partners_Partner, VANTREL_XML_PROJECT_PARTNER)
 VANTREL_XML_COLLECTION_KIND(Project_Partners, Partner, TXMLProject_Partners_Partner)
 
+// clang-format off
 #define VANTREL_XML_BLOCK(V, N) \
     V(Text, Dg) \
     V(Integer, ProjectType) \
@@ -141,8 +146,10 @@ VANTREL_XML_COLLECTION_KIND(Project_Partners, Partner, TXMLProject_Partners_Part
     V(Integer, EnergyDecrease) \
     V(Integer, UrbanDevelopment) \
     V(Text, LandCostUrban)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Block, VANTREL_XML_BLOCK)
 
+// clang-format off
 #define VANTREL_XML_PROJECT(V, N) \
     V(Text, Id) \
     V(Integer, Status) \
@@ -157,40 +164,52 @@ VANTREL_XML_ELEMENT_KIND(Block, VANTREL_XML_BLOCK)
     V(Integer, ThematicObjective) \
     N(Partners, TXMLProject_Partners) \
     N(Block, TXMLBlock)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Project, VANTREL_XML_PROJECT)
 
 // --- Contract and subcontract sections ------------------------------------------------------------------
 
+// clang-format off
 #define VANTREL_XML_CONTRACT_ADDENDA(V, N) \
     V(Text, Amount) \
     V(Integer, Count)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Contract_Addenda, VANTREL_XML_CONTRACT_ADDENDA)
 
+// clang-format off
 #define VANTREL_XML_CONTRACT_PROVIDER(V, N) \
     V(Text, Id)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Contract_ServiceProviders_Provider, VANTREL_XML_CONTRACT_PROVIDER)
 VANTREL_XML_COLLECTION_KIND(Contract_ServiceProviders, Provider, TXMLContract_ServiceProviders_Provider)
 
+// clang-format off
 #define VANTREL_XML_CONTRACT_EXPERT(V, N) \
     V(Text, FirstName) \
     V(Text, LastName) \
     V(Text, BirthDate)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Contract_KeyExperts_Expert, VANTREL_XML_CONTRACT_EXPERT)
 VANTREL_XML_COLLECTION_KIND(Contract_KeyExperts, Expert, TXMLContract_KeyExperts_Expert)
 
+// clang-format off
 #define VANTREL_XML_CONTRACT_CONSORTIUM_MEMBER(V, N) \
     V(Text, Id)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Contract_ConsortiumMembers_ConsortiumMember, VANTREL_XML_CONTRACT_CONSORTIUM_MEMBER)
 VANTREL_XML_COLLECTION_KIND(Contract_ConsortiumMembers, ConsortiumMember, TXMLContract_ConsortiumMembers_ConsortiumMember)
 
+// clang-format off
 #define VANTREL_XML_CONTRACT_PROCUREMENT(V, N) \
     V(Integer, ProcurementType) \
     V(Integer, ValidTenders) \
     V(Integer, ExcludedTenders) \
     V(Integer, TotalTenders) \
     V(Text, PublicationDate)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Contract_Procurement, VANTREL_XML_CONTRACT_PROCUREMENT)
 
+// clang-format off
 #define VANTREL_XML_CONTRACT(V, N) \
     V(Text, Id) \
     V(Text, ProjectId) \
@@ -208,18 +227,22 @@ VANTREL_XML_ELEMENT_KIND(Contract_Procurement, VANTREL_XML_CONTRACT_PROCUREMENT)
     N(KeyExperts, TXMLContract_KeyExperts) \
     N(ConsortiumMembers, TXMLContract_ConsortiumMembers) \
     N(Procurement, TXMLContract_Procurement)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Contract, VANTREL_XML_CONTRACT)
 
 // The element is SubContract; its kind is TXMLSubcontract, with a lower-case c.
+// clang-format off
 #define VANTREL_XML_SUBCONTRACT(V, N) \
     V(Text, Id) \
     V(Text, Amount) \
     V(Text, ContractId) \
     V(Text, SubContractorId)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Subcontract, VANTREL_XML_SUBCONTRACT)
 
 // --- Entity, related-people and expense sections --------------------------------------------------------
 
+// clang-format off
 #define VANTREL_XML_ADDRESS(V, N) \
     V(Text, Street) \
     V(Text, ExtraInfo) \
@@ -227,8 +250,10 @@ VANTREL_XML_ELEMENT_KIND(Subcontract, VANTREL_XML_SUBCONTRACT)
     V(Text, ZipCode) \
     V(Text, City) \
     V(Text, Country)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Address, VANTREL_XML_ADDRESS)
 
+// clang-format off
 #define VANTREL_XML_ENTITY(V, N) \
     V(Text, Id) \
     V(Text, Name) \
@@ -237,21 +262,27 @@ VANTREL_XML_ELEMENT_KIND(Address, VANTREL_XML_ADDRESS)
     V(Boolean, CorrProcurementProcedure) \
     V(Text, Turnover) \
     N(Address, TXMLAddress)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Entity, VANTREL_XML_ENTITY)
 
+// clang-format off
 #define VANTREL_XML_PERSON_ROLE(V, N) \
     V(Text, ProjectId) \
     V(Text, Function_)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Person_Roles_Role, VANTREL_XML_PERSON_ROLE)
 VANTREL_XML_COLLECTION_KIND(Person_Roles, Role, TXMLPerson_Roles_Role)
 
+// clang-format off
 #define VANTREL_XML_PERSON(V, N) \
     V(Text, FirstName) \
     V(Text, LastName) \
     V(Text, BirthDate) \
     N(Roles, TXMLPerson_Roles)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Person, VANTREL_XML_PERSON)
 
+// clang-format off
 #define VANTREL_XML_EXPENSE(V, N) \
     V(Text, Id) \
     V(Text, ProjectId) \
@@ -261,6 +292,7 @@ VANTREL_XML_ELEMENT_KIND(Person, VANTREL_XML_PERSON)
     V(Text, PaymentDate) \
     V(Text, Amount) \
     V(Text, Description)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(Expense, VANTREL_XML_EXPENSE)
 
 // --- Root -----------------------------------------------------------------------------------------------
@@ -272,6 +304,7 @@ VANTREL_XML_COLLECTION_KIND(ECDataExchangeXmlFormat_Entities, Entity, TXMLEntity
 VANTREL_XML_COLLECTION_KIND(ECDataExchangeXmlFormat_RelatedPeople, Person, TXMLPerson)
 VANTREL_XML_COLLECTION_KIND(ECDataExchangeXmlFormat_Expenses, Expense, TXMLExpense)
 
+// clang-format off
 #define VANTREL_XML_ROOT(V, N) \
     V(Text, Source) \
     V(Text, Date) \
@@ -286,6 +319,7 @@ VANTREL_XML_COLLECTION_KIND(ECDataExchangeXmlFormat_Expenses, Expense, TXMLExpen
     N(Entities, TXMLECDataExchangeXmlFormat_Entities) \
     N(RelatedPeople, TXMLECDataExchangeXmlFormat_RelatedPeople) \
     N(Expenses, TXMLECDataExchangeXmlFormat_Expenses)
+// clang-format on
 VANTREL_XML_ELEMENT_KIND(ECDataExchangeXmlFormat, VANTREL_XML_ROOT)
 
 // clang-format on
