@@ -197,7 +197,8 @@ VANTREL_XML_COLLECTION_KIND(Contract_KeyExperts, Expert, TXMLContract_KeyExperts
     V(Text, Id)
 // clang-format on
 VANTREL_XML_ELEMENT_KIND(Contract_ConsortiumMembers_ConsortiumMember, VANTREL_XML_CONTRACT_CONSORTIUM_MEMBER)
-VANTREL_XML_COLLECTION_KIND(Contract_ConsortiumMembers, ConsortiumMember, TXMLContract_ConsortiumMembers_ConsortiumMember)
+VANTREL_XML_COLLECTION_KIND(Contract_ConsortiumMembers, ConsortiumMember,
+                            TXMLContract_ConsortiumMembers_ConsortiumMember)
 
 // clang-format off
 #define VANTREL_XML_CONTRACT_PROCUREMENT(V, N) \
