@@ -21,11 +21,13 @@ constexpr RegisterTableDef kInvolvementTable{"Involvement", "involvement", kInvo
 
 } // namespace
 
-RegisterConnection::RegisterConnection() {
-    settings.host = QStringLiteral("localhost");
-    settings.port = 3306;
-    settings.database = QStringLiteral("vantrel");
-    settings.user = QStringLiteral("vantrel");
+db::ConnectionSettings RegisterConnection::defaultSettings() {
+    db::ConnectionSettings s;
+    s.host = QStringLiteral("localhost");
+    s.port = 3306;
+    s.database = QStringLiteral("vantrel");
+    s.user = QStringLiteral("vantrel");
+    return s;
 }
 
 db::Connection& RegisterConnection::connect() {

@@ -17,13 +17,15 @@ namespace vantrel::reg {
 // mode. Never asks for credentials itself.
 class RegisterConnection {
 public:
-    RegisterConnection();
+    RegisterConnection() = default;
     RegisterConnection(const RegisterConnection&) = delete;
     RegisterConnection& operator=(const RegisterConnection&) = delete;
 
-    // Taken at the next connect. Defaults: the local machine, port 3306, database "vantrel", user
-    // "vantrel", no password.
-    db::ConnectionSettings settings;
+    // The local machine, the client's default port 3306, database "vantrel", user "vantrel", no password.
+    static db::ConnectionSettings defaultSettings();
+
+    // Taken at the next connect; defaultSettings() at first.
+    db::ConnectionSettings settings = defaultSettings();
 
     bool isConnected() const { return connection_.isOpen(); }
     // The open connection, connecting with the current settings first if needed. Throws the client's

@@ -1,0 +1,41 @@
+#include "register/ControlsF.h"
+
+#include "grid/RecordNavigator.h"
+#include "staging/DataF.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace vantrel::reg {
+
+TControlsForm::TControlsForm(TVantrelData& dataModule, QWidget* parent)
+    : TRegisterForm(dataModule.reg.Controls,
+                    {"ControlsForm",
+                     {664, 428},
+                     193,
+                     {registerColumn("id", 48), registerColumn("control_description", 698)}},
+                    parent) {
+    Label1 = newCaption("Control ID");
+    Controlsid = newIdDisplay();
+    Label2 = newCaption("Control description");
+    Controlscontrol_description = newEditor<QPlainTextEdit>("control_description");
+
+    auto* panel = new QVBoxLayout(Panel);
+    panel->setContentsMargins(8, 4, 8, 4);
+    panel->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1);
+    top->addSpacing(8);
+    top->addWidget(Controlsid);
+    top->addStretch(1);
+    top->addWidget(Navigator);
+    panel->addLayout(top);
+    panel->addSpacing(4);
+    panel->addWidget(Label2);
+    Controlscontrol_description->setMaximumHeight(133);
+    panel->addWidget(Controlscontrol_description, 1);
+}
+
+} // namespace vantrel::reg

@@ -1,0 +1,97 @@
+#include "register/RegisterForm.h"
+
+#include "app/ErrorGuard.h"
+#include "grid/DataGrid.h"
+#include "grid/RecordNavigator.h"
+#include "register/FieldBinding.h"
+#include "register/RegisterTable.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace vantrel::reg {
+
+grid::GridColumn registerColumn(const char* field, int width) {
+    grid::GridColumn column;
+    column.field = QLatin1String(field);
+    column.width = width;
+    return column;
+}
+
+TRegisterForm::TRegisterForm(RegisterTable& table, const Shape& shape, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), table_(table) {
+    const QString name = QLatin1String(shape.name);
+    setObjectName(name);
+    setWindowTitle(name);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Panel = new QWidget(client);
+    Panel->setObjectName(QStringLiteral("Panel1"));
+    Panel->setFixedHeight(shape.panelHeight);
+    layout->addWidget(Panel);
+
+    grid::GridDeclaration declaration;
+    declaration.dataset = &table_;
+    declaration.columns = shape.columns;
+    Grid = new grid::DataGrid(declaration, client);
+    Grid->setObjectName(name + QStringLiteral("Grid")); // also the key of its remembered column layout
+    connect(Grid, &grid::DataGrid::errorOccurred, this,
+            [this](const QString& message) { app::reportError(this, message); });
+    layout->addWidget(Grid, 1);
+    setCentralWidget(client);
+
+    // One navigator per window, on the panel; it still acts through the grid.
+    Navigator = Grid->navigator();
+    if (QWidget* holder = Navigator->parentWidget(); holder && holder->layout())
+        holder->layout()->removeWidget(Navigator);
+    Navigator->setParent(Panel);
+
+    Binding = new FieldBinding(table_, this);
+
+    Window1 = menuBar()->addMenu(QStringLiteral("&Window"));
+    Window1->setObjectName(QStringLiteral("Window1"));
+    Close1 = Window1->addAction(QStringLiteral("&Close"));
+    Close1->setObjectName(QStringLiteral("Close1"));
+    connect(Close1, &QAction::triggered, this, &TRegisterForm::Close1Click);
+
+    resize(shape.client.width(), shape.client.height() + menuBar()->sizeHint().height());
+}
+
+void TRegisterForm::Close1Click() {
+    close();
+}
+
+QLabel* TRegisterForm::newCaption(const char* text) {
+    return new QLabel(QLatin1String(text), Panel);
+}
+
+QLabel* TRegisterForm::newIdDisplay() {
+    auto* display = new QLabel(Panel);
+    display->setObjectName(table_.name() + QStringLiteral("id"));
+    QFont bold = display->font();
+    bold.setBold(true);
+    display->setFont(bold);
+    display->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Binding->bind(display, table_.fieldName(RegisterTable::keyField));
+    return display;
+}
+
+template <class Editor> Editor* TRegisterForm::newEditor(const char* field) {
+    auto* editor = new Editor(Panel);
+    editor->setObjectName(table_.name() + QLatin1String(field));
+    Binding->bind(editor, QLatin1String(field));
+    return editor;
+}
+
+template QLineEdit* TRegisterForm::newEditor<QLineEdit>(const char*);
+template QPlainTextEdit* TRegisterForm::newEditor<QPlainTextEdit>(const char*);
+
+} // namespace vantrel::reg

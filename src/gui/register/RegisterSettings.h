@@ -1,0 +1,69 @@
+#pragma once
+// Where the register database is and how the window side reaches it, and the "Connect Risk/Control"
+// toggle of the main window.
+//
+// Server, port, user and database are preferences in QSettings (under the application's organisation and
+// name), edited in the register settings dialog:
+//
+//   register/server, register/port, register/user, register/database
+//
+// defaulting to the local machine, port 3306, user "vantrel", database "vantrel". The password is never
+// stored: it comes from VANTREL_REGISTER_PASSWORD or, when that is unset, is asked once per run in a
+// password box and kept in memory only; a connection that fails makes it be asked again.
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+class QSpinBox;
+
+namespace vantrel {
+class TVantrelData;
+}
+
+namespace vantrel::reg {
+
+struct RegisterServer {
+    QString server;
+    int port = 3306;
+    QString user;
+    QString database;
+};
+
+// The remembered settings, with the defaults for those never saved.
+RegisterServer loadRegisterServer();
+void saveRegisterServer(const RegisterServer& server);
+
+// The password for `server`: VANTREL_REGISTER_PASSWORD when set; else the one typed earlier in this run;
+// else asked in a password box (object name "RegisterPassword"). nullopt when the box is cancelled.
+std::optional<QString> registerPassword(QWidget* parent, const RegisterServer& server);
+// Drops the password typed in this run, so that the next connection asks again.
+void forgetRegisterPassword();
+
+// The main window's "Connect Risk/Control" toggle (CheckBox1Click). Ticked: takes the settings and the
+// password (asking for it when needed; a cancelled box opens nothing) and opens the register tables in
+// order; a failure is thrown, for the window's error guard to show. Cleared: closes the tables and ends
+// the connection.
+void connectRegister(TVantrelData& data, bool ticked, QWidget* parent);
+
+// The settings dialog: server, port, user and database; OK stores them. Changes take effect at the next
+// connection.
+class RegisterSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit RegisterSettingsDialog(QWidget* parent = nullptr);
+
+    void accept() override; // stores the fields, then closes
+
+    QLineEdit* Server;
+    QSpinBox* Port;
+    QLineEdit* User;
+    QLineEdit* Database;
+};
+
+// Shows the settings dialog, modal.
+void showRegisterSettings(QWidget* parent);
+
+} // namespace vantrel::reg
