@@ -29,9 +29,9 @@ GridView::GridView(quintptr gridId, QWidget* parent) : QTreeView(parent), gridId
     header()->setFirstSectionMovable(true);
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     header()->viewport()->installEventFilter(this);
-    // The expand arrows go in whichever column is shown first.
-    connect(header(), &QHeaderView::sectionMoved, this,
-            [this] { setTreePosition(header()->logicalIndex(0)); });
+    // Data rows are not indented, so that their cells line up under the header whatever the grouping;
+    // group rows draw their own arrow, indented by their level.
+    setIndentation(0);
 }
 
 void GridView::setGridDelegate(GridDelegate* delegate) {
@@ -84,12 +84,13 @@ void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     painter->fillRect(row, palette().brush(selected ? QPalette::Highlight : QPalette::Button));
     painter->setPen(palette().color(QPalette::Mid));
     painter->drawLine(row.bottomLeft(), row.bottomRight());
-    int depth = 0;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        ++depth;
-    const int x0 = header()->sectionViewportPosition(treePosition() < 0 ? 0 : treePosition());
-    const QRect branches(x0, row.y(), indentation() * (depth + 1), row.height());
-    drawBranches(painter, branches, index);
+    const QRect branches = arrowRect(index, row);
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = branches;
+    arrow.state = QStyle::State_Children | QStyle::State_Item;
+    if (isExpanded(index)) arrow.state |= QStyle::State_Open;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &arrow, painter, this);
     QFont bold = font();
     bold.setBold(true);
     painter->setFont(bold);
@@ -104,6 +105,25 @@ void GridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
     }
     painter->restore();
+}
+
+QRect GridView::arrowRect(const QModelIndex& group, const QRect& row) const {
+    int depth = 0;
+    for (QModelIndex p = group.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    const int step = 18;
+    const int x0 = header()->sectionViewportPosition(header()->logicalIndex(0));
+    return {x0 + depth * step, row.y(), step, row.height()};
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (i.isValid() && i.data(GridGroupModel::IsGroupRole).toBool() && event->button() == Qt::LeftButton &&
+        arrowRect(i, visualRect(i)).contains(event->position().toPoint())) {
+        setExpanded(i, !isExpanded(i));
+        return;
+    }
+    QTreeView::mousePressEvent(event);
 }
 
 void GridView::drawGridLines(QPainter* painter, const QRect& row) const {

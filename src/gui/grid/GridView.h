@@ -34,6 +34,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +43,7 @@ private:
     quintptr gridId_;
     GridDelegate* delegate_ = nullptr;
     void drawGridLines(QPainter* painter, const QRect& row) const;
+    QRect arrowRect(const QModelIndex& group, const QRect& row) const;
 
     int pressedSection_ = -1;
 };
