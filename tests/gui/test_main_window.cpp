@@ -1,0 +1,563 @@
+// The main window as the program starts it, driven through its controls against the demo eMS database:
+// start-up state, connecting, the status ticks, preparation, sums, lookups, sorting and grouping, export
+// and import through the file dialogs' hooks, the menus and the About box. Messages and errors are
+// recorded instead of shown.
+
+#include "app/ErrorGuard.h"
+#include "app/Settings.h"
+#include "app/StartUp.h"
+#include "db/Connection.h"
+#include "db/Result.h"
+#include "exchange/XMLDocument.h"
+#include "grid/DataGrid.h"
+#include "grid/GridColumnsModel.h"
+#include "grid/GridGroupModel.h"
+#include "grid/GridView.h"
+#include "grid/RecordNavigator.h"
+#include "prepare/Export.h"
+#include "prepare/Import.h"
+#include "prepare/Prepare.h"
+#include "support/TestDb.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace vantrel;
+using namespace vantrel::app;
+using grid::DataGrid;
+
+namespace {
+
+// A query on the test server, beside the window's own connection.
+db::Result sql(const QString& statement) {
+    static db::Connection connection;
+    if (!connection.isOpen()) connection.open(test::testServer());
+    return connection.query(statement);
+}
+
+int sqlCount(const QString& statement) {
+    return sql(statement).toInt(0, 0);
+}
+
+// The texts of one field over every row of a dataset, in the dataset's own order.
+QStringList column(const Dataset& d, const QString& field) {
+    QStringList values;
+    const int f = d.fieldIndex(field);
+    for (int r = 0; r < d.rowCount(); ++r)
+        values << d.valueAt(r, f).toString();
+    return values;
+}
+
+// Every value of every row, in the dataset's order: what no view may change.
+QList<QVariantList> rows(const Dataset& d) {
+    QList<QVariantList> all;
+    for (int r = 0; r < d.rowCount(); ++r) {
+        QVariantList row;
+        for (int f = 0; f < d.fieldCount(); ++f)
+            row << d.valueAt(r, f);
+        all << row;
+    }
+    return all;
+}
+
+// Amounts as the footers show them with "0.##": at most two decimals, no trailing zeros.
+QString amount(qint64 cents) {
+    QString text = QString::number(cents / 100) + QLatin1Char('.') +
+                   QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text;
+}
+
+qint64 cents(const QVariant& v) {
+    return qRound64(v.toString().toDouble() * 100);
+}
+
+void clickRow(DataGrid& g, int datasetRow, Qt::KeyboardModifiers modifiers = {}) {
+    const QModelIndex i = g.viewIndex(datasetRow, 0);
+    QVERIFY(i.isValid());
+    QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, modifiers, g.view()->visualRect(i).center());
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir;
+    QTemporaryDir files;
+    std::unique_ptr<StartUp> app;
+    QStringList information;
+    QStringList errors;
+
+    TMainForm& w() { return *app->MainForm; }
+    TVantrelData& data() { return *app->VantrelData; }
+    DataGrid& grid(const char* name) {
+        DataGrid* g = w().grid(QLatin1String(name));
+        if (!g) qFatal("no grid %s", name);
+        return *g;
+    }
+    int shownRows(const char* name) { return grid(name).view()->model()->rowCount(); }
+
+    void start() {
+        information.clear();
+        errors.clear();
+        app = std::make_unique<StartUp>();
+        w().showInformation = [this](const QString& text) { information << text; };
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+    }
+
+    // Types the demo server's settings into the connection group and ticks "Connect eMS database".
+    void connectDemo() {
+        const db::ConnectionSettings s = test::testServerTcp();
+        w().Edit4->setText(s.host);
+        w().Edit6->setText(QString::number(s.port));
+        w().Edit5->setText(s.user);
+        w().Edit7->setText(s.password);
+        w().Edit8->setText(s.database);
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QVERIFY(w().CheckBox2->isChecked());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(data().ems.emsProject.isOpen());
+    }
+
+    void prepare() {
+        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(information.value(information.size() - 1), kPreparedMessage);
+    }
+
+    // Clicks the check box of a status in the list, as a user does.
+    void clickStatus(const char* status) {
+        QListWidgetItem* item = w().FStatus->findItems(QLatin1String(status), Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        const QRect r = w().FStatus->visualItemRect(item);
+        QTest::mouseClick(w().FStatus->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 7, r.center().y()));
+    }
+    bool ticked(const char* status) {
+        return w().FStatus->findItems(QLatin1String(status), Qt::MatchExactly).value(0)->checkState() ==
+               Qt::Checked;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(settingsDir.isValid() && files.isValid());
+        QCoreApplication::setOrganizationName(QStringLiteral("VantrelTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("test_main_window"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        setErrorReporter([this](QWidget*, const QString& message) { errors << message; });
+    }
+    void init() {
+        QSettings().clear();
+        start();
+    }
+    void cleanup() { app.reset(); }
+    void cleanupTestCase() { setErrorReporter({}); }
+
+    void startsOnTheFirstPagesWithNothingConnected() {
+        QCOMPARE(w().windowTitle(), u"MainForm"_qs);
+        QCOMPARE(w().centralWidget()->size(), QSize(803, 560));
+        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet1);
+        QCOMPARE(w().PageControl2->currentWidget(), w().TabSheet4);
+        QStringList pages;
+        for (int i = 0; i < w().PageControl2->count(); ++i)
+            pages << w().PageControl2->tabText(i);
+        QCOMPARE(pages, (QStringList{u"Header"_qs, u"Project partners"_qs, u"Project types"_qs,
+                                     u"Entities"_qs, u"Persons and roles"_qs, u"Expenses"_qs}));
+        for (const char* g : {"cxGrid1", "cxGrid2", "cxGrid3", "cxGrid4", "cxGrid5", "cxGrid6", "cxGrid7"})
+            QVERIFY2(shownRows(g) == 0, g);
+        QVERIFY(!w().CheckBox2->isChecked());
+        QVERIFY(!data().ems.emsProject.isOpen());
+        QVERIFY(!w().Label5->isVisible()); // "Port:"
+        QVERIFY(w().Edit6->isVisible());
+        QCOMPARE(w().Edit6->text(), u"3306"_qs);
+        QCOMPARE(w().Edit3->text(), u"EUR"_qs);
+        QCOMPARE(w().Edit7->echoMode(), QLineEdit::Password);
+        QCOMPARE(w().Edit7->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w().Edit7),
+                 int('*'));
+        // Shown, so the persons step and the register can be reached.
+        QVERIFY(w().CheckBox1->isVisible() && !w().CheckBox1->isChecked());
+        QVERIFY(w().CheckBox3->isVisible() && !w().CheckBox3->isChecked());
+        for (QWidget* window :
+             {static_cast<QWidget*>(app->RisksForm.get()), static_cast<QWidget*>(app->ControlsForm.get()),
+              static_cast<QWidget*>(app->InvolvementForm.get()), static_cast<QWidget*>(app->AboutForm.get())})
+            QVERIFY(!window->isVisible());
+        // Six of seventeen statuses ticked, in the listed order.
+        QCOMPARE(w().FStatus->count(), 17);
+        QStringList tickedStatuses;
+        for (int i = 0; i < w().FStatus->count(); ++i)
+            if (w().FStatus->item(i)->checkState() == Qt::Checked)
+                tickedStatuses << w().FStatus->item(i)->text();
+        QCOMPARE(tickedStatuses, (QStringList{u"APPROVED"_qs, u"STARTUP"_qs, u"CONTRACTED"_qs,
+                                              u"CR_ACCEPTED"_qs, u"CR_IN_PROCESS"_qs, u"CR_DONE"_qs}));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // From the first connection on, the list agrees with the ticks: no unticked status, no test project.
+    void connectingListsTheTickedProjectsWithTheirPartners() {
+        QVERIFY(sqlCount(u"SELECT COUNT(*) FROM project WHERE projectstatus = 'SAVED' OR test = 1"_qs) > 0);
+        connectDemo();
+        ems::EmsDataset& projects = data().ems.emsProject;
+        DataGrid& g = grid("cxGrid1");
+        QVERIFY(projects.recordCount() > 1);
+        QCOMPARE(shownRows("cxGrid1"), projects.recordCount());
+        QStringList ids;
+        for (const QString& status : column(projects, u"status"_qs))
+            QVERIFY2(ticked(qPrintable(status)), qPrintable(status));
+        for (const QString& id : column(projects, u"projectid"_qs))
+            ids << id;
+        QCOMPARE(
+            sqlCount(u"SELECT COUNT(*) FROM project WHERE test = 1 AND id IN (%1)"_qs.arg(ids.join(u','))),
+            0);
+
+        qint64 total = 0;
+        for (const QString& t : column(projects, u"total"_qs))
+            total += qRound64(t.toDouble() * 100);
+        QCOMPARE(g.footerText(u"total"_qs), amount(total));
+
+        // The detail under a project lists exactly that project's partners.
+        DataGrid* partners = g.detailGrid();
+        QVERIFY(partners);
+        const int projectField = partners->dataset()->fieldIndex(u"project_id"_qs);
+        for (int row : {0, projects.recordCount() - 1}) {
+            clickRow(g, row);
+            const int id = projects.valueAt(row, projects.fieldIndex(u"projectid"_qs)).toInt();
+            const int shown = partners->view()->model()->rowCount();
+            QCOMPARE(shown, sqlCount(u"SELECT COUNT(*) FROM partner WHERE project_id = %1"_qs.arg(id)));
+            QVERIFY(shown > 0);
+            for (int r = 0; r < shown; ++r) {
+                const int datasetRow = partners->datasetRow(partners->view()->model()->index(r, 0));
+                QCOMPARE(partners->dataset()->valueAt(datasetRow, projectField).toInt(), id);
+            }
+        }
+
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton); // unticked: the datasets close
+        QVERIFY(!projects.isOpen());
+        QCOMPARE(shownRows("cxGrid1"), 0);
+    }
+
+    void ticksChangeTheProjectList() {
+        connectDemo();
+        ems::EmsDataset& projects = data().ems.emsProject;
+        const QStringList before = column(projects, u"status"_qs);
+        QVERIFY(before.count(u"CONTRACTED"_qs) > 0);
+
+        clickStatus("CONTRACTED");
+        QVERIFY(!ticked("CONTRACTED"));
+        QStringList after = column(projects, u"status"_qs);
+        QVERIFY(!after.contains(u"CONTRACTED"_qs));
+        QCOMPARE(after.size(), before.size() - before.count(u"CONTRACTED"_qs));
+        QCOMPARE(shownRows("cxGrid1"), after.size());
+
+        clickStatus("SAVED");
+        QVERIFY(column(projects, u"status"_qs).contains(u"SAVED"_qs));
+        clickStatus("SAVED");
+        clickStatus("CONTRACTED");
+        QCOMPARE(column(projects, u"status"_qs), before); // ticked back: the same list as before
+
+        for (int i = 0; i < w().FStatus->count(); ++i)
+            if (w().FStatus->item(i)->checkState() == Qt::Checked)
+                clickStatus(qPrintable(w().FStatus->item(i)->text()));
+        QCOMPARE(projects.recordCount(), 0);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // A re-run that fails keeps the previous condition, and the tick goes back to agree with it.
+    void aFailingRerunPutsTheTickBack() {
+        connectDemo();
+        const QString condition = data().ems.statusCondition();
+        const db::Result mine = sql(u"SELECT id FROM information_schema.processlist WHERE db = 'ems_demo' "
+                                    "AND host LIKE '127.0.0.1%' AND id <> CONNECTION_ID()"_qs);
+        QCOMPARE(mine.rowCount(), 1);
+        sql(u"KILL CONNECTION %1"_qs.arg(mine.toInt64(0, 0)));
+
+        clickStatus("CR");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!ticked("CR"));
+        QCOMPARE(data().ems.statusCondition(), condition);
+        QVERIFY(w().isEnabled());
+
+        // Unticking and ticking "Connect eMS database" connects again.
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        errors.clear();
+        connectDemo();
+        QVERIFY(shownRows("cxGrid1") > 0);
+    }
+
+    void connectionGroupFailuresAndMemory() {
+        // A port that is no number: the message, and the window stays usable.
+        w().Edit6->setText(u"33o6"_qs);
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QCOMPARE(errors, QStringList{u"'33o6' is not a valid integer value"_qs});
+        QVERIFY(!data().ems.emsProject.isOpen());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+
+        // A refused password: the server's message, never the password.
+        errors.clear();
+        const db::ConnectionSettings s = test::testServerTcp();
+        w().Edit4->setText(s.host);
+        w().Edit6->setText(QString::number(s.port));
+        w().Edit5->setText(s.user);
+        w().Edit7->setText(u"s3cret-Pa55"_qs);
+        w().Edit8->setText(s.database);
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!errors[0].contains(u"s3cret-Pa55"_qs));
+        QVERIFY(!data().ems.emsProject.isOpen());
+
+        // The next run shows the same group, but not the password, which is written nowhere.
+        QSettings().sync();
+        app.reset();
+        start();
+        QCOMPARE(w().Edit4->text(), s.host);
+        QCOMPARE(w().Edit6->text(), QString::number(s.port));
+        QCOMPARE(w().Edit5->text(), s.user);
+        QCOMPARE(w().Edit8->text(), s.database);
+        QCOMPARE(w().Edit7->text(), QString());
+        QVERIFY(!w().CheckBox2->isChecked());
+        QVERIFY(!data().ems.emsProject.isOpen());
+        QFile file(QSettings().fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("s3cret"));
+    }
+
+    void preparationFillsTheSixPages() {
+        connectDemo();
+        w().Edit1->setText(u"ma@example.org"_qs);
+        w().Edit2->setText(u"HU"_qs);
+        prepare();
+        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet1); // the page is not switched
+        const std::pair<const char*, StagingTable*> pages[] = {
+            {"cxGrid2", &data().AHead},     {"cxGrid3", &data().AProject}, {"cxGrid4", &data().ABlock},
+            {"cxGrid5", &data().AEntities}, {"cxGrid6", &data().APersons}, {"cxGrid7", &data().AExpenses}};
+        for (const auto& [name, table] : pages) {
+            QVERIFY2(table->recordCount() > 0, name);
+            QCOMPARE(shownRows(name), table->recordCount());
+        }
+        QCOMPARE(data().AHead.recordCount(), 1);
+        QCOMPARE(column(data().AHead, u"Author"_qs), QStringList{u"ma@example.org"_qs});
+        QCOMPARE(column(data().AHead, u"MS"_qs), QStringList{u"HU"_qs});
+        QCOMPARE(data().AProject.recordCount(), data().ems.emsProject.recordCount());
+
+        // "Include persons" adds the persons of the eMS persons table.
+        const int persons = data().APersons.recordCount();
+        QTest::mouseClick(w().CheckBox3, Qt::LeftButton);
+        QVERIFY(data().ems.emsPersons.isOpen());
+        prepare();
+        QVERIFY(data().APersons.recordCount() > persons);
+    }
+
+    void footerSumsCoverTheSelectedRows() {
+        connectDemo();
+        prepare();
+        w().PageControl1->setCurrentWidget(w().TabSheet2);
+        w().PageControl2->setCurrentWidget(w().TabSheet5);
+        DataGrid& g = grid("cxGrid3");
+        const StagingTable& p = data().AProject;
+        QVERIFY(p.recordCount() >= 3);
+        const auto sum = [&](const QString& field, const QList<int>& selected) {
+            qint64 total = 0;
+            for (int r : selected)
+                total += cents(p.valueAt(r, p.fieldIndex(field)));
+            return amount(total);
+        };
+        QList<int> all;
+        for (int r = 0; r < p.recordCount(); ++r)
+            all << r;
+        QCOMPARE(g.footerText(u"TotalCost"_qs), sum(u"TotalCost"_qs, all));
+        clickRow(g, 0);
+        clickRow(g, 2, Qt::ControlModifier);
+        for (const QString& field : {u"TotalCost"_qs, u"OtherCont"_qs, u"ECFinance"_qs})
+            QCOMPARE(g.footerText(field), sum(field, {0, 2}));
+    }
+
+    void aLookupShowsTheNameAndStoresTheCode() {
+        connectDemo();
+        prepare();
+        w().PageControl1->setCurrentWidget(w().TabSheet2);
+        w().PageControl2->setCurrentWidget(w().TabSheet6);
+        DataGrid& g = grid("cxGrid4");
+        StagingTable& blocks = data().ABlock;
+        StagingTable& types = data().AProjectType;
+        const int column = g.columnOf(u"Projecttype"_qs);
+        const int code = blocks.valueAt(0, blocks.fieldIndex(u"Projecttype"_qs)).toInt();
+        QVERIFY(types.locate(u"ID"_qs, {code}));
+        QCOMPARE(g.viewIndex(0, column).data().toString(), types.asString(u"Name"_qs));
+
+        const QModelIndex cell = g.viewIndex(0, column);
+        QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, {}, g.view()->visualRect(cell).center());
+        QTest::keyClick(g.view(), Qt::Key_F2);
+        auto* combo = qobject_cast<QComboBox*>(g.view()->openEditor());
+        QVERIFY(combo);
+        QTest::keyClick(combo, Qt::Key_Down);
+        const QString chosen = combo->currentText();
+        QTest::mouseClick(g.navigator()->button(grid::RecordNavigator::Post), Qt::LeftButton);
+        const int stored = blocks.valueAt(0, blocks.fieldIndex(u"Projecttype"_qs)).toInt();
+        QVERIFY(stored != code);
+        QVERIFY(types.locate(u"ID"_qs, {stored}));
+        QCOMPARE(types.asString(u"Name"_qs), chosen);
+        QCOMPARE(g.viewIndex(0, column).data().toString(), chosen);
+    }
+
+    // Sorting and grouping change what a grid shows, never the rows of its table nor what the export writes.
+    void sortingAndGroupingLeaveTheTableAndTheExport() {
+        connectDemo();
+        prepare();
+        const QString first = files.filePath(u"before.xml"_qs), second = files.filePath(u"after.xml"_qs);
+        w().chooseSaveFile = [&] { return first; };
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        const QList<QVariantList> expenses = rows(data().AExpenses);
+        const QList<QVariantList> projects = rows(data().AProject);
+
+        w().PageControl1->setCurrentWidget(w().TabSheet2);
+        w().PageControl2->setCurrentWidget(w().TabSheet7);
+        DataGrid& g = grid("cxGrid7");
+        QHeaderView* header = g.view()->header();
+        const int amountColumn = g.columnOf(u"amounteur"_qs);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(amountColumn) + 5, header->height() / 2));
+        QStringList shownOrder;
+        for (int r = 0; r < g.view()->model()->rowCount(); ++r)
+            shownOrder << g.view()->model()->index(r, amountColumn).data().toString();
+        QVERIFY(shownOrder != column(data().AExpenses, u"amounteur"_qs)); // the view is sorted...
+        g.groupByColumn(g.columnOf(u"ExpType"_qs));
+        QVERIFY(!g.groupColumns().isEmpty());
+        grid("cxGrid3").cycleSort(grid("cxGrid3").columnOf(u"Name"_qs));
+        QCOMPARE(rows(data().AExpenses), expenses); // ...the table is not
+        QCOMPARE(rows(data().AProject), projects);
+
+        w().chooseSaveFile = [&] { return second; };
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QFile a(first), b(second);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+        QVERIFY(errors.isEmpty());
+    }
+
+    void exportAndImportThroughTheFileDialogs() {
+        // Nothing prepared yet: the export fails in the error dialog and writes nothing.
+        const QString file = files.filePath(u"Arachne_Export_test.xml"_qs);
+        w().chooseSaveFile = [&] { return file; };
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!information.contains(kExportSaved));
+        errors.clear();
+
+        connectDemo();
+        prepare();
+        w().chooseSaveFile = [] { return QString(); };
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(information.last(), kExportCanceled);
+        QVERIFY(!QFile::exists(file));
+
+        w().chooseSaveFile = [&] { return file; };
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(information.last(), kExportSaved);
+        QVERIFY(QFile::exists(file));
+
+        const std::vector<StagingTable*> tables = data().dataTables();
+        std::vector<int> counts;
+        for (StagingTable* t : tables)
+            counts.push_back(t->recordCount());
+
+        w().chooseOpenFile = [] { return QString(); };
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QCOMPARE(information.last(), kImportCancelled);
+
+        // A fresh start: the import alone fills the six grids again.
+        app.reset();
+        start();
+        w().chooseOpenFile = [&] { return file; };
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(information.last(), kImportDonePrefix + QFileInfo(file).absoluteFilePath());
+        for (size_t i = 0; i < tables.size(); ++i)
+            QCOMPARE(data().dataTables()[i]->recordCount(), counts[i]);
+        QCOMPARE(shownRows("cxGrid7"), data().AExpenses.recordCount());
+
+        // A file that is not an exchange document: the message, and the tables keep their rows.
+        const QString broken = files.filePath(u"broken.xml"_qs);
+        QFile out(broken);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("<ECDataExchangeXmlFormat><Header>");
+        out.close();
+        w().chooseOpenFile = [&] { return broken; };
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        for (size_t i = 0; i < tables.size(); ++i)
+            QCOMPARE(data().dataTables()[i]->recordCount(), counts[i]);
+    }
+
+    void tablesMenuShowsEachWindowOnce() {
+        const std::pair<QAction*, QWidget*> items[] = {{w().Risks1, app->RisksForm.get()},
+                                                       {w().Controls1, app->ControlsForm.get()},
+                                                       {w().Involvements1, app->InvolvementForm.get()}};
+        for (const auto& [action, window] : items) {
+            const QString cls = QLatin1String(window->metaObject()->className());
+            action->trigger();
+            action->trigger();
+            QVERIFY(window->isVisible());
+            int shown = 0;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                shown += top->isVisible() && QLatin1String(top->metaObject()->className()) == cls;
+            QCOMPARE(shown, 1);
+        }
+        QSignalSpy closed(&w(), &TMainForm::closed);
+        w().Exit1->trigger();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!w().isVisible());
+    }
+
+    void aboutBoxIsModalCentredAndClosesWithEnter() {
+        w().move(300, 300); // away from the screen's centre: the box centres on the screen, not on the window
+        for (bool byEnter : {true, false}) {
+            // Seen while the box runs; checked once it is closed, so a failure cannot leave it open.
+            QWidget* modal = nullptr;
+            Qt::WindowModality modality = Qt::NonModal;
+            QPoint offCentre;
+            QTimer::singleShot(0, this, [&] {
+                modal = QApplication::activeModalWidget();
+                if (!modal) return;
+                modality = modal->windowModality();
+                offCentre = modal->frameGeometry().center() - modal->screen()->availableGeometry().center();
+                if (byEnter)
+                    QTest::keyClick(modal, Qt::Key_Return);
+                else
+                    QTest::mouseClick(app->AboutForm->OKButton, Qt::LeftButton);
+            });
+            w().About1->trigger(); // returns when the box is closed
+            QCOMPARE(modal, static_cast<QWidget*>(app->AboutForm.get()));
+            QCOMPARE(modality, Qt::ApplicationModal);
+            QVERIFY2(qAbs(offCentre.x()) <= 2 && qAbs(offCentre.y()) <= 2,
+                     qPrintable(u"%1,%2"_qs.arg(offCentre.x()).arg(offCentre.y())));
+            QVERIFY(!app->AboutForm->isVisible());
+        }
+        QCOMPARE(app->AboutForm->windowTitle(), u"Vantrel - About"_qs);
+        QCOMPARE(app->AboutForm->Version->text(), u"Version 1.0_Alpha"_qs);
+        QVERIFY(!app->AboutForm->ProgramIcon->pixmap().isNull());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
