@@ -31,7 +31,64 @@ void GridFilterModel::setColumnFilter(int column, const QString& text) {
     c.number = t.toDouble(&c.numeric);
     if (conditions_[static_cast<size_t>(column)].text == text) return;
     conditions_[static_cast<size_t>(column)] = c;
-    invalidateFilter();
+    refilter();
+}
+
+// A full rebuild is linear; filtering row by row costs a pass over the mapping per inserted run of rows.
+void GridFilterModel::refilter() {
+    invalidate();
+    emit refiltered();
+}
+
+void GridFilterModel::setSourceModel(QAbstractItemModel* source) {
+    if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+    // Connected before the base class connects, so that the keys are current when it compares rows.
+    if (source) {
+        connect(source, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) {
+                    if (keyColumn_ < 0) return;
+                    std::vector<QVariant> added;
+                    for (int row = first; row <= last; ++row)
+                        added.push_back(sortKey(row));
+                    keys_.insert(keys_.begin() + first, added.begin(), added.end());
+                });
+        connect(source, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex&, int first, int last) {
+                    if (keyColumn_ >= 0) keys_.erase(keys_.begin() + first, keys_.begin() + last + 1);
+                });
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    if (keyColumn_ < topLeft.column() || keyColumn_ > bottomRight.column()) return;
+                    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                        keys_[static_cast<size_t>(row)] = sortKey(row);
+                });
+        connect(source, &QAbstractItemModel::modelReset, this, &GridFilterModel::rebuildKeys);
+        connect(source, &QAbstractItemModel::layoutChanged, this, &GridFilterModel::rebuildKeys);
+        connect(source, &QAbstractItemModel::rowsMoved, this, &GridFilterModel::rebuildKeys);
+    }
+    QSortFilterProxyModel::setSourceModel(source);
+    rebuildKeys();
+}
+
+QVariant GridFilterModel::sortKey(int sourceRow) const {
+    return sourceModel()->index(sourceRow, keyColumn_).data(sortRole());
+}
+
+void GridFilterModel::rebuildKeys() {
+    keys_.clear();
+    if (keyColumn_ < 0 || !sourceModel()) return;
+    const int n = sourceModel()->rowCount();
+    keys_.reserve(static_cast<size_t>(n));
+    for (int row = 0; row < n; ++row)
+        keys_.push_back(sortKey(row));
+}
+
+void GridFilterModel::sort(int column, Qt::SortOrder order) {
+    if (column != keyColumn_) {
+        keyColumn_ = column;
+        rebuildKeys();
+    }
+    QSortFilterProxyModel::sort(column, order);
 }
 
 QString GridFilterModel::columnFilter(int column) const {
@@ -49,7 +106,7 @@ void GridFilterModel::setLink(Dataset* dataset, int field, const QVariant& value
     linkDataset_ = dataset;
     linkField_ = field;
     linkKey_ = key;
-    invalidateFilter();
+    refilter();
 }
 
 bool GridFilterModel::matches(const Condition& c, const QString& shown) const {
@@ -105,6 +162,9 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
 }
 
 bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    if (left.column() == keyColumn_ && right.column() == keyColumn_)
+        return compareValues(keys_[static_cast<size_t>(left.row())],
+                             keys_[static_cast<size_t>(right.row())]) < 0;
     return compareValues(left.data(sortRole()), right.data(sortRole())) < 0;
 }
 

@@ -8,6 +8,9 @@
 //   <, <=, >, >=  compare as numbers when both sides are numbers, else as texts
 // A detail grid also keeps only the rows whose link field equals the master's link value; the row being
 // inserted always stays visible, so a new detail row can be filled in before it carries the link.
+//
+// Filters are applied by rebuilding the row mapping in one pass, not row by row, and sorting compares
+// values cached per source row; both keep a million rows quick.
 
 #include <QSortFilterProxyModel>
 #include <QVariant>
@@ -32,6 +35,14 @@ public:
     // keeps none. Calling it again with the same value does nothing.
     void setLink(Dataset* dataset, int field, const QVariant& value);
 
+    void setSourceModel(QAbstractItemModel* source) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+Q_SIGNALS:
+    // The set of rows kept was worked out anew (a filter or the link changed); the change reached the
+    // views as a layout change.
+    void refiltered();
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
@@ -45,6 +56,13 @@ private:
         bool numeric = false;
     };
     bool matches(const Condition& c, const QString& shown) const;
+    void refilter();
+    QVariant sortKey(int sourceRow) const;
+    void rebuildKeys();
+
+    // The sort column's values by source row, so that a comparison costs no lookup in the dataset.
+    std::vector<QVariant> keys_;
+    int keyColumn_ = -1;
 
     std::vector<Condition> conditions_; // by column; empty text: no condition
     Dataset* linkDataset_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "Dataset.h"
 
-#include <QSortFilterProxyModel>
+#include "grid/GridFilterModel.h"
 
 namespace vantrel::grid {
 
@@ -49,15 +49,16 @@ GridSums::GridSums(Dataset* dataset, const std::vector<GridSum>& sums, QObject* 
     connect(dataset_, &Dataset::rowsMoved, this, &GridSums::rebuildAmounts);
 }
 
-void GridSums::track(QSortFilterProxyModel* filter) {
+void GridSums::track(GridFilterModel* filter) {
     filter_ = filter;
     if (sums_.empty()) return;
     connect(filter_, &QSortFilterProxyModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { addShown(first, last, +1); });
     connect(filter_, &QSortFilterProxyModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) { addShown(first, last, -1); });
-    // A layout change only reorders the shown rows; their total stays.
+    // A layout change from sorting only reorders the shown rows; a refilter is told apart by its signal.
     connect(filter_, &QSortFilterProxyModel::modelReset, this, &GridSums::rebuildTotals);
+    connect(filter_, &GridFilterModel::refiltered, this, &GridSums::rebuildTotals);
     rebuildTotals();
 }
 

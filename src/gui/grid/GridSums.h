@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-class QSortFilterProxyModel;
-
 namespace vantrel::grid {
+
+class GridFilterModel;
 
 class GridSums : public QObject {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     GridSums(Dataset* dataset, const std::vector<GridSum>& sums, QObject* parent = nullptr);
 
     // The filter model whose rows the totals cover; its source rows are the dataset's rows.
-    void track(QSortFilterProxyModel* filter);
+    void track(GridFilterModel* filter);
 
     int count() const { return static_cast<int>(sums_.size()); }
     const GridSum& declaration(int sum) const { return sums_[static_cast<size_t>(sum)].decl; }
@@ -58,7 +58,7 @@ private:
 
     Dataset* dataset_;
     std::vector<Sum> sums_;
-    QSortFilterProxyModel* filter_ = nullptr;
+    GridFilterModel* filter_ = nullptr;
 };
 
 } // namespace vantrel::grid

@@ -135,6 +135,12 @@ std::optional<qint64> DecimalFormat::scaled(const QVariant& value) const {
     if (isFloating(value)) {
         const double d = value.toDouble();
         if (!std::isfinite(d)) return std::nullopt;
+        // Most amounts are clearly nearest to one scaled integer; only values at a rounding half (and
+        // beyond double's exact integers) need the decimal text below.
+        static constexpr double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        const double x = d * powers[maxDecimals_];
+        if (std::fabs(x) < 1e15 && std::fabs(std::fabs(x - std::trunc(x)) - 0.5) > 1e-6)
+            return static_cast<qint64>(std::llround(x));
         // The shortest text that reads back as the same double is what the user typed or sees.
         return parseScaled(QString::number(d, 'f', QLocale::FloatingPointShortest), maxDecimals_);
     }
