@@ -17,6 +17,7 @@
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
+#include "register/RegisterForm.h"
 #include "support/TestDb.h"
 
 #include <QAction>
@@ -507,6 +508,33 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         for (size_t i = 0; i < tables.size(); ++i)
             QCOMPARE(data().dataTables()[i]->recordCount(), counts[i]);
+    }
+
+    // "Connect Risk/Control" opens the register's three tables, which the register windows show.
+    void registerToggleOpensAndClosesTheRegister() {
+        const db::ConnectionSettings s = test::testServerTcp(u"vantrel"_qs);
+        QSettings settings;
+        settings.setValue(u"register/server"_qs, s.host);
+        settings.setValue(u"register/port"_qs, s.port);
+        settings.setValue(u"register/user"_qs, s.user);
+        settings.setValue(u"register/database"_qs, s.database);
+        qputenv("VANTREL_REGISTER_PASSWORD", QByteArray());
+        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        for (Dataset* t : data().reg.tables())
+            QVERIFY(t->isOpen());
+        QCOMPARE(app->RisksForm->Grid->view()->model()->rowCount(), data().reg.Risks.recordCount());
+        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        for (Dataset* t : data().reg.tables())
+            QVERIFY(!t->isOpen());
+
+        // A register that cannot be reached: the error dialog, the box stays ticked, the tables closed.
+        settings.setValue(u"register/database"_qs, u"no_such_register"_qs);
+        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(w().CheckBox1->isChecked());
+        QVERIFY(!data().reg.Risks.isOpen());
+        qunsetenv("VANTREL_REGISTER_PASSWORD");
     }
 
     void tablesMenuShowsEachWindowOnce() {

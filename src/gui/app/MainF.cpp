@@ -10,6 +10,7 @@
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
+#include "register/RegisterSettings.h"
 #include "staging/DataF.h"
 
 #include <QCheckBox>
@@ -495,9 +496,7 @@ void TMainForm::FStatusClickCheck(QListWidgetItem* item) {
 }
 
 void TMainForm::CheckBox1Click() {
-    guarded(this, [&] {
-        if (connectRegister) connectRegister(CheckBox1->isChecked());
-    });
+    guarded(this, [&] { reg::connectRegister(*data_, CheckBox1->isChecked(), this); });
 }
 
 void TMainForm::CheckBox2Click() {

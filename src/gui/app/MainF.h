@@ -66,8 +66,6 @@ public:
     std::function<QString()> chooseOpenFile;
     // A plain information box with the text alone.
     std::function<void(const QString&)> showInformation;
-    // Opens (true) or closes (false) the register tables for the "Connect Risk/Control" box.
-    std::function<void(bool ticked)> connectRegister;
 
     // The grids, by their names cxGrid1 ... cxGrid7; nullptr before bindData.
     grid::DataGrid* grid(const QString& name) const;

@@ -26,9 +26,9 @@ StartUp::StartUp() {
     loadFontClones();
     MainForm = std::make_unique<TMainForm>();
     VantrelData = std::make_unique<TVantrelData>();
-    RisksForm = std::make_unique<TRisksForm>();
-    ControlsForm = std::make_unique<TControlsForm>();
-    InvolvementForm = std::make_unique<TInvolvementForm>();
+    RisksForm = std::make_unique<reg::TRisksForm>(*VantrelData);
+    ControlsForm = std::make_unique<reg::TControlsForm>(*VantrelData);
+    InvolvementForm = std::make_unique<reg::TInvolvementForm>(*VantrelData);
     AboutForm = std::make_unique<TAboutForm>();
 
     MainForm->bindData(*VantrelData);

@@ -7,7 +7,9 @@
 
 #include "app/AboutF.h"
 #include "app/MainF.h"
-#include "app/RegisterPlaceholders.h"
+#include "register/ControlsF.h"
+#include "register/InvolvementF.h"
+#include "register/RisksF.h"
 #include "staging/DataF.h"
 
 #include <memory>
@@ -22,9 +24,9 @@ struct StartUp {
 
     std::unique_ptr<TVantrelData> VantrelData;
     std::unique_ptr<TMainForm> MainForm;
-    std::unique_ptr<TRisksForm> RisksForm;
-    std::unique_ptr<TControlsForm> ControlsForm;
-    std::unique_ptr<TInvolvementForm> InvolvementForm;
+    std::unique_ptr<reg::TRisksForm> RisksForm;
+    std::unique_ptr<reg::TControlsForm> ControlsForm;
+    std::unique_ptr<reg::TInvolvementForm> InvolvementForm;
     std::unique_ptr<TAboutForm> AboutForm;
 };
 
