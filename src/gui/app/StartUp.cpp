@@ -1,29 +1,23 @@
 #include "app/StartUp.h"
 
-#include <QFile>
-#include <QFontDatabase>
+#include <QFont>
 
 namespace vantrel::app {
 
 namespace {
 
 // The windows are laid out in pixels for Tahoma and MS Sans Serif at 8 points. Where the system lacks
-// them, the metric-compatible faces of the Wine font package (fonts-wine) keep every caption inside its
-// control; without them the system's default face stands in.
-void loadFontClones() {
-    const QStringList families = QFontDatabase::families();
-    for (const auto& [family, file] : {std::pair{"Tahoma", "tahoma.ttf"}, std::pair{"Tahoma", "tahomabd.ttf"},
-                                       std::pair{"MS Sans Serif", "ms_sans_serif.ttf"}}) {
-        const QString path = QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(file);
-        if (!families.contains(QLatin1String(family)) && QFile::exists(path))
-            QFontDatabase::addApplicationFont(path);
-    }
+// them, DejaVu Sans Condensed (fonts-dejavu-extra) has about their widths and keeps every caption inside
+// its control; without it the system's default face stands in.
+void substituteFonts() {
+    for (const char* family : {"Tahoma", "MS Sans Serif"})
+        QFont::insertSubstitution(QLatin1String(family), QStringLiteral("DejaVu Sans Condensed"));
 }
 
 } // namespace
 
 StartUp::StartUp() {
-    loadFontClones();
+    substituteFonts();
     MainForm = std::make_unique<TMainForm>();
     VantrelData = std::make_unique<TVantrelData>();
     RisksForm = std::make_unique<reg::TRisksForm>(*VantrelData);
