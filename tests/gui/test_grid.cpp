@@ -569,6 +569,9 @@ private Q_SLOTS:
         QVERIFY(g.view()->isExpanded(p2));
         QTest::keyClick(g.view(), Qt::Key_Left);
         QVERIFY(!g.view()->isExpanded(p2));
+        const QPoint arrow(g.view()->visualRect(p2).left() + 9, g.view()->visualRect(p2).center().y());
+        QTest::mouseClick(g.view()->viewport(), Qt::LeftButton, {}, arrow);
+        QVERIFY(g.view()->isExpanded(p2));
 
         // A second level from the header's menu: expense types under each project.
         triggerHeaderAction(g, u"ExpType"_qs, u"actionGroupBy"_qs);

@@ -19,14 +19,9 @@ GridFooter::GridFooter(QTreeView* view, QWidget* parent) : QWidget(parent), view
 }
 
 void GridFooter::setItems(const QList<Item>& items) {
-    const bool relayout = lines() != [&] {
-        int column = 0, free = 0;
-        for (const Item& i : items)
-            (i.column >= 0 ? column : free) = 1;
-        return column + free;
-    }();
+    const int before = lines();
     items_ = items;
-    if (relayout) updateGeometry();
+    if (lines() != before) updateGeometry();
     update();
 }
 

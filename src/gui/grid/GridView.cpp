@@ -43,17 +43,15 @@ QWidget* GridView::openEditor() const {
     return isEditing() && delegate_ ? delegate_->openEditor() : nullptr;
 }
 
-bool GridView::commitEditor() {
-    if (!isEditing() || !delegate_ || !delegate_->openEditor()) return true;
-    QWidget* editor = delegate_->openEditor();
+void GridView::commitEditor() {
+    QWidget* editor = openEditor();
+    if (!editor) return;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
-    return true;
 }
 
 void GridView::revertEditor() {
-    if (!isEditing() || !delegate_ || !delegate_->openEditor()) return;
-    closeEditor(delegate_->openEditor(), QAbstractItemDelegate::RevertModelCache);
+    if (QWidget* editor = openEditor()) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {

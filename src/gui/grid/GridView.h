@@ -21,8 +21,8 @@ public:
     void setGridDelegate(GridDelegate* delegate);
     bool isEditing() const { return state() == EditingState; }
     QWidget* openEditor() const; // the cell editor while editing, else null
-    // Writes the open editor's text into the model and closes it; returns false when that failed.
-    bool commitEditor();
+    // Writes the open editor's value into the model (a failure is reported by the model) and closes it.
+    void commitEditor();
     void revertEditor();
 
 Q_SIGNALS:
