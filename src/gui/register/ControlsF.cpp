@@ -17,9 +17,9 @@ TControlsForm::TControlsForm(TVantrelData& dataModule, QWidget* parent)
                      193,
                      {registerColumn("id", 48), registerColumn("control_description", 698)}},
                     parent) {
-    Label1 = newCaption("Control ID");
+    Label1 = newCaption("Label1", "Control ID");
     Controlsid = newIdDisplay();
-    Label2 = newCaption("Control description");
+    Label2 = newCaption("Label2", "Control description");
     Controlscontrol_description = newEditor<QPlainTextEdit>("control_description");
 
     auto* panel = new QVBoxLayout(Panel);

@@ -39,8 +39,7 @@ void FieldBinding::bind(QPlainTextEdit* editor, const QString& field) {
     const int f = dataset_.requireField(field);
     // textChanged also fires when refresh() loads the text; only the user's changes are written.
     connect(editor, &QPlainTextEdit::textChanged, this, [this, editor, f] {
-        if (editor->property("loading").toBool()) return;
-        write(f, editor->toPlainText());
+        if (!loading_) write(f, editor->toPlainText());
     });
     add(editor, field);
 }
@@ -75,9 +74,9 @@ void FieldBinding::refresh() {
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.widget)) {
             memo->setReadOnly(!open);
             if (memo->toPlainText() != text) {
-                memo->setProperty("loading", true);
+                loading_ = true;
                 memo->setPlainText(text);
-                memo->setProperty("loading", false);
+                loading_ = false;
             }
         }
     }

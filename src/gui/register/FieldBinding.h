@@ -50,6 +50,7 @@ private:
     QWidget* owner_;
     std::vector<Bound> bound_;
     bool writing_ = false; // the change comes from a bound editor: it shows the text already
+    bool loading_ = false; // refresh() is putting the row's text into an editor
 };
 
 } // namespace vantrel::reg

@@ -69,8 +69,10 @@ void TRegisterForm::Close1Click() {
     close();
 }
 
-QLabel* TRegisterForm::newCaption(const char* text) {
-    return new QLabel(QLatin1String(text), Panel);
+QLabel* TRegisterForm::newCaption(const char* name, const char* text) {
+    auto* caption = new QLabel(QLatin1String(text), Panel);
+    caption->setObjectName(QLatin1String(name));
+    return caption;
 }
 
 QLabel* TRegisterForm::newIdDisplay() {

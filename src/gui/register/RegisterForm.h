@@ -49,9 +49,9 @@ protected:
     };
     TRegisterForm(RegisterTable& table, const Shape& shape, QWidget* parent);
 
-    // Parts for the panel, which each window lays out: a caption; the bold read-only display of the key,
-    // named "<dataset>id"; an editor bound to a field, named "<dataset><field>" ("Risksriskname").
-    QLabel* newCaption(const char* text);
+    // Parts for the panel, which each window lays out: a named caption; the bold read-only display of the
+    // key, named "<dataset>id"; an editor bound to a field, named "<dataset><field>" ("Risksriskname").
+    QLabel* newCaption(const char* name, const char* text);
     QLabel* newIdDisplay();
     template <class Editor> Editor* newEditor(const char* field);
 

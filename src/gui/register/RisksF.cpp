@@ -19,13 +19,13 @@ TRisksForm::TRisksForm(TVantrelData& dataModule, QWidget* parent)
                      {registerColumn("id", 33), registerColumn("riskname", 228),
                       registerColumn("risk_description", 243), registerColumn("risk_description_long", 257)}},
                     parent) {
-    Label1 = newCaption("Risk ID");
+    Label1 = newCaption("Label1", "Risk ID");
     Risksid = newIdDisplay();
-    Label2 = newCaption("Risk name");
+    Label2 = newCaption("Label2", "Risk name");
     Risksriskname = newEditor<QLineEdit>("riskname");
-    Label3 = newCaption("Risk description");
+    Label3 = newCaption("Label3", "Risk description");
     Risksrisk_description = newEditor<QPlainTextEdit>("risk_description");
-    Label4 = newCaption("Risk detailed description");
+    Label4 = newCaption("Label4", "Risk detailed description");
     Risksrisk_description_long = newEditor<QPlainTextEdit>("risk_description_long");
 
     auto* panel = new QVBoxLayout(Panel);

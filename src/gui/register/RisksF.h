@@ -19,8 +19,8 @@ public:
     // Created hidden; `dataModule` must outlive the window.
     explicit TRisksForm(vantrel::TVantrelData& dataModule, QWidget* parent = nullptr);
 
-    QLabel *Label1, *Label2, *Label3,
-        *Label4; // "Risk ID", "Risk name", "Risk description", "Risk detailed description"
+    // "Risk ID", "Risk name", "Risk description", "Risk detailed description"
+    QLabel *Label1, *Label2, *Label3, *Label4;
     QLabel* Risksid;
     QLineEdit* Risksriskname;
     QPlainTextEdit *Risksrisk_description, *Risksrisk_description_long;
