@@ -54,6 +54,19 @@ void progress(const QString& step) {
     if (interactive()) say(step + QStringLiteral("..."));
 }
 
+// A percentage on one terminal line while long work runs; nothing when stderr is not a terminal.
+Progress percent(const QString& step) {
+    if (!interactive()) return {};
+    return [step, shown = -1](int done, int total) mutable {
+        const int now = total > 0 ? static_cast<int>(100LL * done / total) : 0;
+        if (now != shown) {
+            shown = now;
+            std::fprintf(stderr, "\r%s %d%%%s", qPrintable(step), now, done >= total ? "\n" : "");
+        }
+        return true;
+    };
+}
+
 // Options of the form --name value or --name=value; flags take no value; some options may repeat.
 struct Arguments {
     QStringList positional;
@@ -198,20 +211,19 @@ int prepare(const QStringList& args) {
     const bool persons = a.flag(u"include-persons"_qs);
     if (persons) source.setPersonsOpen(true);
 
-    progress(QStringLiteral("preparing"));
-    const PrepareSummary prepared = prepareArachneData(data, header, persons);
-    progress(QStringLiteral("writing"));
+    const PrepareSummary prepared =
+        prepareArachneData(data, header, persons, percent(QStringLiteral("preparing")));
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(a));
-    const ExportSummary written = exportArachneXml(data, doc, output);
+    const ExportSummary written = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
     reportSections(written);
     say(QStringLiteral("invoices left out (projects not selected): %1").arg(prepared.invoicesLeftOut));
     return 0;
 }
 
 ImportSummary importFile(TVantrelData& data, exchange::XMLDocument& doc, const QString& input) {
-    progress(QStringLiteral("reading"));
-    return importArachneXml(data, doc, QFileInfo(input).absoluteFilePath());
+    return importArachneXml(data, doc, QFileInfo(input).absoluteFilePath(),
+                            percent(QStringLiteral("reading")));
 }
 
 int convert(const QStringList& args) {
@@ -222,8 +234,7 @@ int convert(const QStringList& args) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(a));
     importFile(data, doc, a.positional.first());
-    progress(QStringLiteral("writing"));
-    const ExportSummary s = exportArachneXml(data, doc, output);
+    const ExportSummary s = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
     reportSections(s);
     return 0;
 }

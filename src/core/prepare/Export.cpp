@@ -137,12 +137,13 @@ void writeExpense(const StagingTable& t, const IXMLExpense& x) {
 // Walks every row of `table` from the first, placing one item per row at the end of the collection that
 // `collection` reaches; the collection element comes into being with its first item.
 template <typename CollectionFn, typename WriteFn>
-int writeSection(StagingTable& table, CollectionFn collection, WriteFn write) {
+int writeSection(StagingTable& table, ProgressCounter& progress, CollectionFn collection, WriteFn write) {
     table.first();
     const int count = table.recordCount();
     if (count == 0) return 0;
     const auto items = collection();
     for (int i = 0; i < count; ++i) {
+        progress.step();
         write(items.Insert(i));
         table.next();
     }
@@ -151,7 +152,11 @@ int writeSection(StagingTable& table, CollectionFn collection, WriteFn write) {
 
 } // namespace
 
-ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName) {
+ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
+                               const Progress& progress) {
+    ProgressCounter counter(progress);
+    for (const StagingTable* t : {&data.AProject, &data.AEntities, &data.APersons, &data.AExpenses})
+        counter.addToTotal(t->recordCount());
     doc.Clear();
     doc.SetNodeIndentStr(u"\t"_qs);
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
@@ -168,16 +173,16 @@ ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QStri
 
     ExportSummary s;
     s.projects = writeSection(
-        data.AProject, [&] { return root.Get_Projects(); },
+        data.AProject, counter, [&] { return root.Get_Projects(); },
         [&](const IXMLProject& p) { s.projectPartners += writeProject(data, p); });
     s.entities = writeSection(
-        data.AEntities, [&] { return root.Get_Entities(); },
+        data.AEntities, counter, [&] { return root.Get_Entities(); },
         [&](const IXMLEntity& e) { writeEntity(data.AEntities, e); });
     s.persons = writeSection(
-        data.APersons, [&] { return root.Get_RelatedPeople(); },
+        data.APersons, counter, [&] { return root.Get_RelatedPeople(); },
         [&](const IXMLPerson& p) { s.roles += writePerson(data, p); });
     s.expenses = writeSection(
-        data.AExpenses, [&] { return root.Get_Expenses(); },
+        data.AExpenses, counter, [&] { return root.Get_Expenses(); },
         [&](const IXMLExpense& x) { writeExpense(data.AExpenses, x); });
 
     doc.SaveToFile(fileName);

@@ -2,6 +2,7 @@
 // Export: writes the staging tables as one exchange document and saves it. The tables are only read:
 // they are walked in their own order (never a view's), and left on their last rows without filters.
 
+#include "prepare/Progress.h"
 #include "prepare/SectionCounts.h"
 
 #include <QDate>
@@ -18,7 +19,8 @@ using ExportSummary = SectionCounts;
 
 // Empties `doc`, builds the document from data's staging tables, and saves it to `fileName` (atomically:
 // a failure leaves any existing file as it was). Throws Error.
-ExportSummary exportArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName);
+ExportSummary exportArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
+                               const Progress& progress = {});
 
 // The file name the save dialog suggests: "Arachne_Export_" and the date as yyyy-mm-dd.
 QString suggestedExportFileName(const QDate& date);

@@ -45,13 +45,16 @@ double amount(const QString& text) {
 
 class Reading {
 public:
-    Reading(TVantrelData& data, const IXMLECDataExchangeXmlFormat& root) : root_(root) {
+    Reading(TVantrelData& data, const IXMLECDataExchangeXmlFormat& root, const Progress& progress)
+        : root_(root), progress_(progress) {
         scratch_.C = data.C; // the person counter goes on from where it stands
         for (StagingTable* t : scratch_.dataTables())
             t->open();
     }
 
     ImportSummary run() {
+        progress_.addToTotal(root_.Get_Entities().Count() + root_.Get_Projects().Count() +
+                             root_.Get_RelatedPeople().Count() + root_.Get_Expenses().Count());
         readHeader();
         ImportSummary s;
         s.entities = readEntities();
@@ -91,6 +94,7 @@ private:
         const int count = entities.Count();
         StagingTable& t = scratch_.AEntities;
         for (int i = 0; i < count; ++i) {
+            progress_.step();
             const QString where = item(u"Entities"_qs, u"Entity"_qs, i);
             const IXMLEntity e = entities.Get_Entity(i);
             const IXMLAddress address = e.Get_Address();
@@ -121,6 +125,7 @@ private:
         StagingTable& partnerRows = scratch_.AProjectPartner;
         StagingTable& blocks = scratch_.ABlock;
         for (int i = 0; i < count; ++i) {
+            progress_.step();
             const QString where = item(u"Projects"_qs, u"Project"_qs, i);
             const IXMLProject p = projects.Get_Project(i);
             const QString projectId = p.Get_Id();
@@ -170,6 +175,7 @@ private:
         StagingTable& persons = scratch_.APersons;
         StagingTable& roles = scratch_.ARoles;
         for (int i = 0; i < count; ++i) {
+            progress_.step();
             const int n = i + 1; // persons are numbered from 1 in document order
             const IXMLPerson person = people.Get_Person(i);
             persons.insert();
@@ -196,6 +202,7 @@ private:
         const int count = expenses.Count();
         StagingTable& t = scratch_.AExpenses;
         for (int i = 0; i < count; ++i) {
+            progress_.step();
             const QString where = item(u"Expenses"_qs, u"Expense"_qs, i);
             const IXMLExpense x = expenses.Get_Expense(i);
             t.insert();
@@ -212,16 +219,18 @@ private:
     }
 
     const IXMLECDataExchangeXmlFormat& root_;
+    ProgressCounter progress_;
     TVantrelData scratch_;
 };
 
 } // namespace
 
-ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName) {
+ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
+                               const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
-    Reading reading(data, root);
+    Reading reading(data, root, progress);
     const ImportSummary summary = reading.run();
     reading.commitTo(data);
     return summary;

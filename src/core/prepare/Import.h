@@ -3,6 +3,7 @@
 // converted completely, aside, before any staging table changes; a failure names the element and the
 // item and leaves every table as it was. The loaded file is never written back.
 
+#include "prepare/Progress.h"
 #include "prepare/SectionCounts.h"
 
 #include <QString>
@@ -18,7 +19,8 @@ using ImportSummary = SectionCounts;
 
 // Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content.
 // Throws Error.
-ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName);
+ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
+                               const Progress& progress = {});
 
 inline const QString kImportDonePrefix = QStringLiteral("Arachne XML data import was sucessfull from file: ");
 inline const QString kImportCancelled = QStringLiteral("Arachne XML data import was cancelled!");

@@ -43,7 +43,8 @@ template <size_t N> int lookup(const std::pair<int, int> (&table)[N], int key, i
 // The staging rows of one preparation, built in a data module of their own.
 class Preparation {
 public:
-    Preparation(const PrepareSources& sources, const PrepareHeader& header) : src_(sources), header_(header) {
+    Preparation(const PrepareSources& sources, const PrepareHeader& header, const Progress& progress)
+        : src_(sources), header_(header), progress_(progress) {
         scratch_.C = 0;
         for (StagingTable* t : scratch_.dataTables()) {
             t->empty();
@@ -103,7 +104,9 @@ private:
         ems::EmsDataset& p = src_.projects;
         p.first();
         const int count = p.recordCount();
+        progress_.addToTotal(count + src_.invoices.recordCount());
         for (int i = 0; i < count; ++i) {
+            progress_.step();
             const QString number = prefix_ + QString::number(p.asInteger(u"OriginalProjectid"_qs));
             projectNumbers_.insert(p.asInteger(u"projectid"_qs), number);
 
@@ -217,6 +220,7 @@ private:
         inv.first();
         const int count = inv.recordCount();
         for (int i = 0; i < count; ++i) {
+            progress_.step();
             // Only invoices of the selected projects: any other project number would be a guess.
             const auto project = projectNumbers_.constFind(inv.asInteger(u"project_id"_qs));
             if (project == projectNumbers_.cend()) {
@@ -253,6 +257,7 @@ private:
 
     const PrepareSources& src_;
     const PrepareHeader& header_;
+    ProgressCounter progress_;
     TVantrelData scratch_;
     QString prefix_;
     QHash<int, QString> projectNumbers_; // eMS project key -> project number, of the selected projects
@@ -276,17 +281,18 @@ int arachneExpenseType(int budgetLineId) {
 }
 
 PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,
-                                  const PrepareHeader& header) {
-    Preparation preparation(sources, header);
+                                  const PrepareHeader& header, const Progress& progress) {
+    Preparation preparation(sources, header, progress);
     preparation.run();
     return preparation.commitTo(data);
 }
 
-PrepareSummary prepareArachneData(TVantrelData& data, const PrepareHeader& header, bool includePersons) {
+PrepareSummary prepareArachneData(TVantrelData& data, const PrepareHeader& header, bool includePersons,
+                                  const Progress& progress) {
     ems::EmsSource& e = data.ems;
     const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices,
                                  includePersons ? &e.emsPersons : nullptr};
-    return prepareArachneData(data, sources, header);
+    return prepareArachneData(data, sources, header, progress);
 }
 
 } // namespace vantrel

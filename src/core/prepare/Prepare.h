@@ -3,6 +3,8 @@
 // tables. All or nothing: the result is built aside and replaces the tables in one step, so a failure
 // leaves them exactly as they were.
 
+#include "prepare/Progress.h"
+
 #include <QDate>
 #include <QString>
 
@@ -43,10 +45,11 @@ struct PrepareSummary {
 // Fills data's eight staging tables (and its person counter) from the sources. Throws Error, with the
 // tables and the counter unchanged, when anything fails.
 PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,
-                                  const PrepareHeader& header);
+                                  const PrepareHeader& header, const Progress& progress = {});
 
 // The same from the data module's own eMS datasets; emsPersons takes part when includePersons is set.
-PrepareSummary prepareArachneData(TVantrelData& data, const PrepareHeader& header, bool includePersons);
+PrepareSummary prepareArachneData(TVantrelData& data, const PrepareHeader& header, bool includePersons,
+                                  const Progress& progress = {});
 
 // The code tables of preparation.
 int arachneStatus(const QString& emsStatus); // AStatus code of an eMS project status

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -415,6 +416,11 @@ void TMainForm::buildMenu() {
     };
     Program1 = menuBar()->addMenu(QStringLiteral("&Program"));
     Program1->setObjectName(QStringLiteral("Program1"));
+    RegisterSettings1 =
+        action(Program1, "RegisterSettings1", "&Register settings...", &TMainForm::RegisterSettings1Click);
+    ArachneNamespace1 =
+        action(Program1, "ArachneNamespace1", "Arachne &namespace...", &TMainForm::ArachneNamespace1Click);
+    Program1->addSeparator();
     Exit1 = action(Program1, "Exit1", "E&xit", &TMainForm::Exit1Click);
     Tables1 = menuBar()->addMenu(QStringLiteral("&Tables"));
     Tables1->setObjectName(QStringLiteral("Tables1"));
@@ -521,7 +527,8 @@ void TMainForm::Button2Click() {
         const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
         {
             WorkProgress progress(this, QStringLiteral("Preparing Arachne data..."));
-            prepareArachneData(*data_, sources, header);
+            prepareArachneData(*data_, sources, header,
+                               [&](int done, int total) { return progress.report(done, total); });
         }
         showInformation(kPreparedMessage);
     });
@@ -536,7 +543,8 @@ void TMainForm::Button1Click() {
         }
         {
             WorkProgress progress(this, QStringLiteral("Exporting Arachne XML..."));
-            exportArachneXml(*data_, XMLDoc, fileName);
+            exportArachneXml(*data_, XMLDoc, fileName,
+                             [&](int done, int total) { return progress.report(done, total); });
         }
         showInformation(kExportSaved);
     });
@@ -551,7 +559,8 @@ void TMainForm::Button3Click() {
         }
         {
             WorkProgress progress(this, QStringLiteral("Importing Arachne XML..."));
-            importArachneXml(*data_, XMLDoc, fileName);
+            importArachneXml(*data_, XMLDoc, fileName,
+                             [&](int done, int total) { return progress.report(done, total); });
         }
         showInformation(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath());
     });
@@ -559,6 +568,25 @@ void TMainForm::Button3Click() {
 
 void TMainForm::Exit1Click() {
     close();
+}
+
+void TMainForm::RegisterSettings1Click() {
+    guarded(this, [this] { reg::showRegisterSettings(this); });
+}
+
+// The namespace URI that documents are written in and must be in to be read. The environment variable,
+// when set, wins over what is remembered here.
+void TMainForm::ArachneNamespace1Click() {
+    guarded(this, [this] {
+        bool ok = false;
+        const QString uri = QInputDialog::getText(
+            this, QStringLiteral("Arachne namespace"),
+            QStringLiteral("Namespace URI of Arachne exchange documents (empty: the default):"),
+            QLineEdit::Normal, arachneNamespace(), &ok);
+        if (!ok) return;
+        saveArachneNamespace(uri);
+        XMLDoc.SetTargetNamespace(arachneNamespace());
+    });
 }
 
 void TMainForm::showWindow(QWidget* window) {

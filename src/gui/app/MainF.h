@@ -80,6 +80,8 @@ public:
     void Button2Click();
     void Button3Click();
     void Exit1Click();
+    void RegisterSettings1Click();
+    void ArachneNamespace1Click();
     void Risks1Click();
     void Controls1Click();
     void Involvements1Click();
@@ -105,7 +107,7 @@ public:
     QWidget *TabSheet4, *TabSheet5, *TabSheet6, *Entities, *TabSheet3, *TabSheet7;
 
     QMenu *Program1, *Tables1;
-    QAction *Exit1, *Risks1, *Controls1, *Involvements1, *About1;
+    QAction *RegisterSettings1, *ArachneNamespace1, *Exit1, *Risks1, *Controls1, *Involvements1, *About1;
 
 Q_SIGNALS:
     void closed(); // the window was closed: the program ends

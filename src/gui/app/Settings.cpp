@@ -53,4 +53,12 @@ QString arachneNamespace() {
         .toString();
 }
 
+void saveArachneNamespace(const QString& uri) {
+    QSettings settings;
+    if (uri.trimmed().isEmpty())
+        settings.remove(QStringLiteral("arachne/namespace"));
+    else
+        settings.setValue(QStringLiteral("arachne/namespace"), uri.trimmed());
+}
+
 } // namespace vantrel::app

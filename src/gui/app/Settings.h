@@ -25,5 +25,7 @@ QString passwordFromEnvironment();
 
 // VANTREL_ARACHNE_NAMESPACE when set, else the arachne/namespace setting, else the format's default URI.
 QString arachneNamespace();
+// Remembers the namespace URI; an empty text forgets it (the default applies again).
+void saveArachneNamespace(const QString& uri);
 
 } // namespace vantrel::app

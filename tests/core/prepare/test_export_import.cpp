@@ -165,6 +165,34 @@ TEST(Export, ClosedTablesFailWithoutWritingAFile) {
     EXPECT_FALSE(written.contains("Projects"));
 }
 
+TEST(Export, ProgressCountsEveryItemAndCanStopTheWork) {
+    TVantrelData data;
+    fillSample(data);
+    ASSERT_TRUE(data.AEntities.locate(u"Name"_qs, {u"No number yet"_qs}));
+    data.AEntities.remove();
+    exchange::XMLDocument doc;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"out.xml"_qs);
+    std::vector<std::pair<int, int>> calls;
+    exportArachneXml(data, doc, out, [&](int done, int total) {
+        calls.emplace_back(done, total);
+        return true;
+    });
+    // Two projects, two entities, two persons, no expenses.
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls.back(), std::make_pair(6, 6));
+
+    const QString stopped = dir.filePath(u"stopped.xml"_qs);
+    EXPECT_THROW(exportArachneXml(data, doc, stopped, [](int done, int) { return done < 3; }), Error);
+    EXPECT_FALSE(QFile::exists(stopped));
+
+    TVantrelData other;
+    const QString before = dump(other);
+    EXPECT_THROW(importArachneXml(other, doc, out, [](int done, int) { return done < 5; }), Error);
+    EXPECT_EQ(dump(other), before);
+    EXPECT_EQ(importArachneXml(other, doc, out, [](int, int) { return true; }).entities, 2);
+}
+
 TEST(Import, ReadsBackInReverseOrderAndTwiceRestores) {
     TVantrelData data;
     fillSample(data);
