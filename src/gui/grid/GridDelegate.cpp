@@ -66,4 +66,10 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     }
 }
 
+QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(size.height() + 4);
+    return size;
+}
+
 } // namespace vantrel::grid
