@@ -238,7 +238,6 @@ TEST(Import, ReadsBackInReverseOrderAndTwiceRestores) {
     exportArachneXml(third, doc, back);
     EXPECT_EQ(readFile(back), readFile(first))
         << "importing the reversed file and exporting restores the order";
-    EXPECT_EQ(readFile(first), readFile(first)); // the file read was never written back
 }
 
 TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
