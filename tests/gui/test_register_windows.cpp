@@ -188,6 +188,13 @@ private Q_SLOTS:
         const QString id = w->Risksid->text();
         QVERIFY(id.toLongLong() > 0);
         QCOMPARE(cell(w, 0, "id"), id);
+        // The key the database gave cannot be typed over in the grid.
+        const QModelIndex idCell = w->Grid->viewIndex(0, w->Grid->columnOf(u"id"_qs));
+        QVERIFY(!w->Grid->view()->model()->flags(idCell).testFlag(Qt::ItemIsEditable));
+        QVERIFY(w->Grid->view()
+                    ->model()
+                    ->flags(w->Grid->viewIndex(0, w->Grid->columnOf(u"riskname"_qs)))
+                    .testFlag(Qt::ItemIsEditable));
         QCOMPARE(stored(QStringLiteral("SELECT riskname FROM risks WHERE id = ") + id).toString(),
                  QStringLiteral("Fraud ring"));
 

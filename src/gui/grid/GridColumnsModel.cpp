@@ -106,7 +106,11 @@ bool GridColumnsModel::setData(const QModelIndex& index, const QVariant& value, 
 Qt::ItemFlags GridColumnsModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (!readOnly_) f |= Qt::ItemIsEditable;
+    // Editable unless the grid is read-only or the dataset keeps this field to itself (a generated key).
+    const QModelIndex source =
+        dataset_->index(index.row(), columns_[static_cast<size_t>(index.column())].field);
+    if (!readOnly_ && (!source.isValid() || dataset_->flags(source).testFlag(Qt::ItemIsEditable)))
+        f |= Qt::ItemIsEditable;
     return f;
 }
 
