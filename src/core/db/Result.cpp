@@ -28,27 +28,8 @@ bool isInteger(enum_field_types t) {
     }
 }
 
-bool isCharacter(const MYSQL_FIELD& f) {
-    switch (f.type) {
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR:
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_ENUM:
-    case MYSQL_TYPE_SET:
-    case MYSQL_TYPE_JSON:
-        return f.charsetnr != binaryCharset;
-    default:
-        return false;
-    }
-}
-
-// Numbers, dates and times are plain ASCII that ends at the terminating zero; everything else may hold
-// any byte and needs its length.
-bool needsLength(enum_field_types t) {
+// The server types that carry characters or bytes: text when their character set is not binary.
+bool isStringType(enum_field_types t) {
     switch (t) {
     case MYSQL_TYPE_STRING:
     case MYSQL_TYPE_VAR_STRING:
@@ -60,12 +41,20 @@ bool needsLength(enum_field_types t) {
     case MYSQL_TYPE_ENUM:
     case MYSQL_TYPE_SET:
     case MYSQL_TYPE_JSON:
-    case MYSQL_TYPE_BIT:
-    case MYSQL_TYPE_GEOMETRY:
         return true;
     default:
         return false;
     }
+}
+
+bool isCharacter(const MYSQL_FIELD& f) {
+    return isStringType(f.type) && f.charsetnr != binaryCharset;
+}
+
+// Numbers, dates and times are plain ASCII that ends at the terminating zero; everything else may hold
+// any byte and needs its length.
+bool needsLength(enum_field_types t) {
+    return isStringType(t) || t == MYSQL_TYPE_BIT || t == MYSQL_TYPE_GEOMETRY;
 }
 
 template <typename T> bool parseNumber(const char* text, size_t length, T& out) {

@@ -3,6 +3,7 @@
 
 #include "Error.h"
 #include "db/Connection.h"
+#include "support/Errors.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 using namespace vantrel;
 using db::ValueType;
+
+using vantrel::test::errorOf;
 
 namespace {
 
@@ -29,15 +32,6 @@ protected:
     }
     void TearDown() override {
         if (conn.isOpen()) conn.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + scratch);
-    }
-
-    QString errorOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const Error& e) {
-            return e.message();
-        }
-        return {};
     }
 
     db::Connection conn;

@@ -7,6 +7,7 @@
 #include "ems/EmsSchema.h"
 #include "ems/EmsSource.h"
 #include "ems/StatusFilter.h"
+#include "support/Errors.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 using namespace vantrel;
 using namespace vantrel::ems;
 
+using vantrel::test::errorOf;
+
 namespace {
 
 ConnectionGroup demoGroup(const QString& database = QStringLiteral("ems_demo")) {
@@ -30,15 +33,6 @@ ConnectionGroup demoGroup(const QString& database = QStringLiteral("ems_demo")) 
     g.password = s.password;
     g.database = database;
     return g;
-}
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
 }
 
 class EmsSourceTest : public ::testing::Test {

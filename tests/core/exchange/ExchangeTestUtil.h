@@ -3,6 +3,7 @@
 
 #include "Error.h"
 #include "exchange/XMLDocument.h"
+#include "support/Errors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,13 +32,6 @@ inline QString saved(const XMLDocument& doc) {
 }
 
 // The message of the Error that `action` throws; "" when it throws none.
-inline QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return {};
-}
+using vantrel::test::errorOf;
 
 } // namespace vantrel::exchange::test

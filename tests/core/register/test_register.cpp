@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "db/Connection.h"
 #include "register/Register.h"
+#include "support/Errors.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,9 @@
 using namespace vantrel;
 using reg::RegisterTable;
 
-namespace {
+using vantrel::test::errorOf;
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
+namespace {
 
 class RegisterTest : public ::testing::Test {
 protected:
