@@ -6,6 +6,7 @@
 //   bench_road [INVOICES]   (default 1000000 with 1,000 projects and 10,000 partners; needs
 //                            VANTREL_TEST_DB_SOCKET, as scripts/dev-db start prints it)
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "ems/EmsSchema.h"
 #include "ems/StatusFilter.h"
@@ -31,36 +32,6 @@ namespace {
 
 const QString kDatabase = QStringLiteral("ems_road_bench");
 
-double seconds(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
-}
-
-QByteArray sqlFile(const QString& name) {
-    for (QDir dir(QCoreApplication::applicationDirPath()); !dir.isRoot(); dir.cdUp()) {
-        QFile f(dir.filePath(QStringLiteral("sql/ems/") + name));
-        if (f.open(QIODevice::ReadOnly)) return f.readAll();
-    }
-    std::fprintf(stderr, "sql/ems/%s not found above the program\n", qPrintable(name));
-    std::exit(2);
-}
-
-void mariadb(const QString& socket, const QByteArray& input, const QString& database = {}) {
-    QProcess p;
-    QStringList args{QStringLiteral("--no-defaults"), QStringLiteral("-S"), socket, QStringLiteral("-u"),
-                     QStringLiteral("root")};
-    if (!database.isEmpty()) args << database;
-    p.start(QStringLiteral("mariadb"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "mariadb failed: %s\n", p.readAllStandardError().constData());
-        std::exit(1);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,26 +48,15 @@ int main(int argc, char** argv) {
     std::printf("%10s %9s %9s %12s %12s %12s %12s\n", "invoices", "generate", "baseline", "open/base",
                 "prepare/base", "export/base", "import/base");
     for (long n : {invoices / 4, invoices}) {
-        const double generate = seconds([&] {
-            mariadb(socket,
-                    QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1 CHARACTER SET utf8mb4 "
-                                   "COLLATE utf8mb4_unicode_ci;")
-                        .arg(kDatabase)
-                        .toUtf8());
-            mariadb(socket, sqlFile(QStringLiteral("schema.sql")), kDatabase);
-            mariadb(
-                socket,
-                QStringLiteral("SET @projects = 1000, @partners = 10000, @invoices = %1;\n").arg(n).toUtf8() +
-                    sqlFile(QStringLiteral("generate.sql")),
-                kDatabase);
-        });
+        const double generate =
+            bench::seconds([&] { bench::generateProgramme(socket, kDatabase, 1000, 10000, n); });
         db::ConnectionSettings settings;
         settings.socket = socket;
         settings.user = QStringLiteral("root");
         settings.database = kDatabase;
 
         double checksum = 0;
-        const double baseline = seconds([&] {
+        const double baseline = bench::seconds([&] {
             db::Connection c;
             c.open(settings);
             const db::Result r = c.query(ems::schema::invoiceStatement());
@@ -108,15 +68,16 @@ int main(int argc, char** argv) {
         TVantrelData data;
         data.ems.emcConnection.settings = settings;
         data.ems.setStatusCondition(ems::statusCondition(ems::defaultStatusTicks()));
-        const double open = seconds([&] { data.ems.setConnected(true); });
+        const double open = bench::seconds([&] { data.ems.setConnected(true); });
         PrepareSummary prepared;
-        const double prepare = seconds([&] { prepared = prepareArachneData(data, PrepareHeader{}, false); });
+        const double prepare =
+            bench::seconds([&] { prepared = prepareArachneData(data, PrepareHeader{}, false); });
         const QString file = dir.filePath(QStringLiteral("road.xml"));
         exchange::XMLDocument doc;
-        const double exported = seconds([&] { exportArachneXml(data, doc, file); });
+        const double exported = bench::seconds([&] { exportArachneXml(data, doc, file); });
         TVantrelData other;
         ImportSummary imported;
-        const double import = seconds([&] { imported = importArachneXml(other, doc, file); });
+        const double import = bench::seconds([&] { imported = importArachneXml(other, doc, file); });
 
         std::printf(
             "%10ld %8.1fs %8.2fs %12.2f %12.2f %12.2f %12.2f   (%d projects, %d entities, %d persons, "

@@ -22,17 +22,7 @@ TControlsForm::TControlsForm(TVantrelData& dataModule, QWidget* parent)
     Label2 = newCaption("Label2", "Control description");
     Controlscontrol_description = newEditor<QPlainTextEdit>("control_description");
 
-    auto* panel = new QVBoxLayout(Panel);
-    panel->setContentsMargins(8, 4, 8, 4);
-    panel->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->addWidget(Label1);
-    top->addSpacing(8);
-    top->addWidget(Controlsid);
-    top->addStretch(1);
-    top->addWidget(Navigator);
-    panel->addLayout(top);
-    panel->addSpacing(4);
+    QVBoxLayout* panel = newPanelLayout(Label1, Controlsid);
     panel->addWidget(Label2);
     Controlscontrol_description->setMaximumHeight(133);
     panel->addWidget(Controlscontrol_description, 1);

@@ -6,6 +6,7 @@
 #include "register/FieldBinding.h"
 #include "register/RegisterTable.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,6 +15,21 @@
 #include <QVBoxLayout>
 
 namespace vantrel::reg {
+
+QVBoxLayout* TRegisterForm::newPanelLayout(QLabel* idCaption, QLabel* idDisplay) {
+    auto* panel = new QVBoxLayout(Panel);
+    panel->setContentsMargins(8, 4, 8, 4);
+    panel->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(idCaption);
+    top->addSpacing(8);
+    top->addWidget(idDisplay);
+    top->addStretch(1);
+    top->addWidget(Navigator);
+    panel->addLayout(top);
+    panel->addSpacing(4);
+    return panel;
+}
 
 grid::GridColumn registerColumn(const char* field, int width) {
     grid::GridColumn column;

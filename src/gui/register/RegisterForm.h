@@ -22,6 +22,8 @@ class DataGrid;
 class RecordNavigator;
 } // namespace vantrel::grid
 
+class QVBoxLayout;
+
 namespace vantrel::reg {
 
 class FieldBinding;
@@ -54,6 +56,8 @@ protected:
     QLabel* newCaption(const char* name, const char* text);
     QLabel* newIdDisplay();
     template <class Editor> Editor* newEditor(const char* field);
+    // The panel's layout, begun with the key's row: its caption, its display and the record navigator.
+    QVBoxLayout* newPanelLayout(QLabel* idCaption, QLabel* idDisplay);
 
     FieldBinding* Binding;
 

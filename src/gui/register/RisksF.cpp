@@ -28,17 +28,7 @@ TRisksForm::TRisksForm(TVantrelData& dataModule, QWidget* parent)
     Label4 = newCaption("Label4", "Risk detailed description");
     Risksrisk_description_long = newEditor<QPlainTextEdit>("risk_description_long");
 
-    auto* panel = new QVBoxLayout(Panel);
-    panel->setContentsMargins(8, 4, 8, 4);
-    panel->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->addWidget(Label1);
-    top->addSpacing(8);
-    top->addWidget(Risksid);
-    top->addStretch(1);
-    top->addWidget(Navigator);
-    panel->addLayout(top);
-    panel->addSpacing(4);
+    QVBoxLayout* panel = newPanelLayout(Label1, Risksid);
     panel->addWidget(Label2);
     panel->addWidget(Risksriskname);
     panel->addSpacing(4);
