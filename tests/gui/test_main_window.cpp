@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -555,6 +556,38 @@ private Q_SLOTS:
         w().Exit1->trigger();
         QCOMPARE(closed.count(), 1);
         QVERIFY(!w().isVisible());
+    }
+
+    // "Program → Arachne namespace..." sets the namespace that exported documents are written in.
+    void namespaceMenuSetsTheNamespaceOfExportedFiles() {
+        qunsetenv("VANTREL_ARACHNE_NAMESPACE");
+        auto answer = [this](const QString& uri) {
+            QTimer::singleShot(0, this, [uri] {
+                auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                if (!box) return;
+                box->setTextValue(uri);
+                box->accept();
+            });
+            w().ArachneNamespace1->trigger();
+        };
+        answer(u"urn:example:programme-namespace"_qs);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(QSettings().value(u"arachne/namespace"_qs).toString(),
+                 u"urn:example:programme-namespace"_qs);
+
+        connectDemo();
+        prepare();
+        const QString file = files.filePath(u"namespaced.xml"_qs);
+        w().chooseSaveFile = [&] { return file; };
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains(
+            "<ECDataExchangeXmlFormat xmlns=\"urn:example:programme-namespace\">"));
+
+        answer(QString()); // empty: back to the built-in namespace
+        QVERIFY(!QSettings().contains(u"arachne/namespace"_qs));
+        QCOMPARE(w().XMLDoc.TargetNamespace(), QString::fromLatin1(exchange::kDefaultArachneNamespace));
     }
 
     void aboutBoxIsModalCentredAndClosesWithEnter() {
