@@ -120,6 +120,10 @@ void StagingTable::requireEditing() const {
         throw Error(name_ + QStringLiteral(": Dataset not in edit or insert mode"));
 }
 
+void StagingTable::postPending() {
+    if (isEditing()) post();
+}
+
 void StagingTable::setState(State s) {
     if (state_ == s) return;
     state_ = s;
@@ -205,7 +209,7 @@ void StagingTable::close() {
 
 void StagingTable::empty() {
     beginResetModel();
-    if (state_ == State::Insert || state_ == State::Edit) state_ = State::Browse;
+    if (isEditing()) state_ = State::Browse;
     d_->buffer.clear();
     d_->rows.clear();
     d_->current = d_->anchor = nullptr;
@@ -265,7 +269,7 @@ void StagingTable::moveTo(int row) {
 
 void StagingTable::setCurrentRow(int row) {
     requireOpen();
-    if (state_ == State::Insert || state_ == State::Edit) post();
+    postPending();
     moveTo(row);
     eof_ = bof_ = d_->current == nullptr;
 }
@@ -281,26 +285,23 @@ void StagingTable::last() {
 }
 
 void StagingTable::next() {
-    requireOpen();
-    if (state_ == State::Insert || state_ == State::Edit) post();
-    const int row = currentRow();
-    if (row + 1 < d_->view().count()) {
-        moveTo(row + 1);
-        eof_ = bof_ = false;
-    } else {
-        eof_ = true;
-    }
+    step(+1);
 }
 
 void StagingTable::prior() {
+    step(-1);
+}
+
+// One row down or up; at the end the cursor stays and eof (or bof) is set.
+void StagingTable::step(int delta) {
     requireOpen();
-    if (state_ == State::Insert || state_ == State::Edit) post();
-    const int row = currentRow();
-    if (row > 0) {
-        moveTo(row - 1);
+    postPending();
+    const int row = currentRow() + delta;
+    if (row >= 0 && row < d_->view().count()) {
+        moveTo(row);
         eof_ = bof_ = false;
     } else {
-        bof_ = true;
+        (delta > 0 ? eof_ : bof_) = true;
     }
 }
 
@@ -308,7 +309,7 @@ void StagingTable::prior() {
 
 void StagingTable::insert() {
     requireOpen();
-    if (state_ == State::Insert || state_ == State::Edit) post();
+    postPending();
     d_->anchor = d_->current;
     d_->pendingRow = d_->current ? d_->view().positionOf(d_->current) : 0;
     d_->buffer.assign(fields_.size(), QVariant());
@@ -322,7 +323,7 @@ void StagingTable::insert() {
 
 void StagingTable::edit() {
     requireOpen();
-    if (state_ == State::Insert || state_ == State::Edit) return;
+    if (isEditing()) return;
     if (!d_->current)
         throw Error(name_ + QStringLiteral(": Cannot perform this operation on an empty dataset"));
     d_->buffer = d_->current->values;
@@ -469,7 +470,7 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
 QVariant StagingTable::value(int field) const {
     requireOpen();
     if (field < 0 || field >= fieldCount()) return {};
-    if (state_ == State::Insert || state_ == State::Edit) return d_->buffer[static_cast<size_t>(field)];
+    if (isEditing()) return d_->buffer[static_cast<size_t>(field)];
     return d_->current ? d_->current->values[static_cast<size_t>(field)] : QVariant();
 }
 
@@ -571,7 +572,7 @@ QString StagingTable::asString(const QString& field) const {
 
 bool StagingTable::locate(const QString& fieldList, const QVariantList& values, LocateOptions options) {
     requireOpen();
-    if (state_ == State::Insert || state_ == State::Edit) post();
+    postPending();
     std::vector<int> fields;
     for (const QString& name : fieldList.split(u';'))
         fields.push_back(requireField(name));
@@ -652,7 +653,7 @@ void StagingTable::setFilter(const QString& expression) {
             key = QStringLiteral("\x01"); // a value of the wrong type keeps no row
         }
     }
-    if (open_ && (state_ == State::Insert || state_ == State::Edit)) post();
+    if (open_) postPending();
     beginResetModel();
     filterText_ = expression;
     d_->filterField = field;
@@ -668,7 +669,7 @@ void StagingTable::setFilter(const QString& expression) {
 
 void StagingTable::setFiltered(bool on) {
     if (on == filtered_) return;
-    if (open_ && (state_ == State::Insert || state_ == State::Edit)) post();
+    if (open_) postPending();
     beginResetModel();
     filtered_ = on;
     d_->filterOn = on && d_->filterField >= 0;

@@ -112,6 +112,9 @@ private:
     void requireOpen() const;
     void requireEditing() const;
     void setState(State s);
+    bool isEditing() const { return state_ == State::Insert || state_ == State::Edit; }
+    void postPending(); // posts a row being inserted or edited, as any move does
+    void step(int delta);
     void moveTo(int row);
 
     QString name_;
