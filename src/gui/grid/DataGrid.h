@@ -24,6 +24,7 @@
 #include <functional>
 
 class QMenu;
+class QTimer;
 
 namespace vantrel::grid {
 
@@ -149,6 +150,7 @@ private:
     bool syncing_ = false; // moving the view to the dataset's row
     bool confirmDelete_ = true;
     bool layoutRestored_ = false;
+    QTimer* layoutSave_ = nullptr; // saves the layout once a resize has stopped
     QList<int> levels_;
     QSet<QStringList> expanded_;
 };
