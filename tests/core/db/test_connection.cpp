@@ -227,7 +227,7 @@ TEST_F(DbTest, LoginFailuresNameNoPassword) {
 // A server that stops answering gives an error after the read timeout instead of a hang.
 TEST_F(DbTest, ReadTimeoutEndsAWaitForADeadServer) {
     db::ConnectionSettings s = test::testServer(QString());
-    s.readTimeoutSeconds = 1;
+    s.timeoutSeconds = 1;
     db::Connection slow;
     slow.open(s);
     QElapsedTimer timer;
