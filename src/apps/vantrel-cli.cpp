@@ -1,6 +1,7 @@
 // vantrel-cli: the road from eMS to Arachne without a window, for scheduled and scripted use.
 //
 //   vantrel-cli prepare [--host H] [--port 3306] [--socket PATH] --user U --database D
+//                       [--ssl] [--ssl-ca FILE] [--ssl-verify-server-cert] [--timeout SECONDS]
 //                       [--status S]... [--include-persons] [--author EMAIL] [--country CC]
 //                       [--currency EUR] [--date YYYY-MM-DD] [--namespace URI] --output FILE
 //   vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI]
@@ -11,6 +12,7 @@
 // stderr), 2 bad arguments (usage on stderr). No command leaves a partial output file.
 
 #include "Error.h"
+#include "db/ConnectionSettings.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
@@ -34,10 +36,14 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  vantrel-cli prepare [--host H] [--port 3306] [--socket PATH] --user U --database D\n"
+    "                      [--ssl] [--ssl-ca FILE] [--ssl-verify-server-cert] [--timeout SECONDS]\n"
     "                      [--status S]... [--include-persons] [--author EMAIL] [--country CC]\n"
     "                      [--currency EUR] [--date YYYY-MM-DD] [--namespace URI] --output FILE\n"
     "  vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI]\n"
     "  vantrel-cli check INPUT.xml [--namespace URI]\n"
+    "TLS is used whenever the server offers it. --ssl requires it; --ssl-ca FILE also verifies the\n"
+    "server's certificate and host name against that CA, --ssl-verify-server-cert against the system's\n"
+    "CAs. --timeout is the longest wait for the server, on the connect and on every read (default 120).\n"
     "The eMS password is taken from VANTREL_EMS_PASSWORD, or asked on the terminal.\n";
 
 struct UsageError {
@@ -151,6 +157,27 @@ QString emsPassword() {
     return password;
 }
 
+// ---- Connection options: TLS and the timeout, for every command that connects ----------------------
+//   --ssl                      requireTls
+//   --ssl-ca FILE              tlsCaFile (requires TLS, verifies certificate and host name against FILE)
+//   --ssl-verify-server-cert   verifyServerCertificate (against the system's CAs)
+//   --timeout SECONDS          timeoutSeconds (a whole number above 0; default 120)
+const QStringList kConnectionValued{u"ssl-ca"_qs, u"timeout"_qs};
+const QStringList kConnectionFlags{u"ssl"_qs, u"ssl-verify-server-cert"_qs};
+
+void applyConnectionOptions(const Arguments& a, db::ConnectionSettings& s) {
+    s.requireTls = a.flag(u"ssl"_qs);
+    s.tlsCaFile = a.value(u"ssl-ca"_qs);
+    s.verifyServerCertificate = a.flag(u"ssl-verify-server-cert"_qs);
+    if (a.flag(u"timeout"_qs)) {
+        bool ok = false;
+        const uint seconds = a.value(u"timeout"_qs).toUInt(&ok);
+        if (!ok || seconds == 0) throw UsageError{QStringLiteral("--timeout takes a number of seconds")};
+        s.timeoutSeconds = seconds;
+    }
+}
+// ------------------------------------------------------------------------------------------------------
+
 ems::StatusTicks statusTicks(const QStringList& statuses) {
     if (statuses.isEmpty()) return ems::defaultStatusTicks();
     ems::StatusTicks ticks{};
@@ -177,11 +204,12 @@ void reportSections(const SectionCounts& s) {
 }
 
 int prepare(const QStringList& args) {
-    const Arguments a =
-        parse(args,
-              {u"host"_qs, u"port"_qs, u"socket"_qs, u"user"_qs, u"database"_qs, u"status"_qs, u"author"_qs,
-               u"country"_qs, u"currency"_qs, u"date"_qs, u"namespace"_qs, u"output"_qs},
-              {u"include-persons"_qs}, {u"status"_qs});
+    const Arguments a = parse(args,
+                              QStringList{u"host"_qs, u"port"_qs, u"socket"_qs, u"user"_qs, u"database"_qs,
+                                          u"status"_qs, u"author"_qs, u"country"_qs, u"currency"_qs,
+                                          u"date"_qs, u"namespace"_qs, u"output"_qs}
+                                  << kConnectionValued,
+                              QStringList{u"include-persons"_qs} << kConnectionFlags, {u"status"_qs});
     if (!a.positional.isEmpty())
         throw UsageError{QStringLiteral("unexpected argument ") + a.positional.first()};
     const QString user = a.required(u"user"_qs);
@@ -203,6 +231,7 @@ int prepare(const QStringList& args) {
 
     TVantrelData data;
     ems::EmsSource& source = data.ems;
+    applyConnectionOptions(a, source.emcConnection.settings); // before the password is asked
     source.applyConnectionGroup(a.value(u"host"_qs), port, user, emsPassword(), database);
     source.emcConnection.settings.socket = a.value(u"socket"_qs);
     source.setStatusCondition(ems::statusCondition(ticks));

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <errmsg.h>
@@ -63,6 +64,8 @@ QString connectFailure(MYSQL* m, const ConnectionSettings& settings) {
 
 void Connection::open(const ConnectionSettings& settings) {
     close();
+    if (!settings.tlsCaFile.isEmpty() && !QFileInfo(settings.tlsCaFile).isReadable())
+        throw Error(QStringLiteral("Cannot read the CA file '%1'").arg(settings.tlsCaFile));
     MYSQL* m = mysql_init(nullptr);
     if (!m) throw Error(QStringLiteral("Out of memory while connecting to the database server"));
     const unsigned timeout = settings.timeoutSeconds;

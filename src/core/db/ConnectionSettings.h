@@ -22,6 +22,13 @@ struct ConnectionSettings {
     QString tlsCaFile;
     bool verifiesServer() const { return verifyServerCertificate || !tlsCaFile.isEmpty(); }
     bool requiresTls() const { return requireTls || verifiesServer(); }
+    // The windows' choice: "Use TLS" requires TLS, and a CA file given with it also verifies the server
+    // against that CA.
+    void setTlsChoice(bool useTls, const QString& caFile) {
+        requireTls = useTls;
+        verifyServerCertificate = false;
+        tlsCaFile = useTls ? caFile.trimmed() : QString();
+    }
 
     // The longest wait for the server, on the connect and on every read and write: a server that stops
     // answering gives an error instead of a hang.

@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "db/Connection.h"
 #include "support/Errors.h"
+#include "support/SilentServer.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,23 @@ TEST_F(DbTest, ReadTimeoutEndsAWaitForADeadServer) {
     timer.start();
     EXPECT_THROW(slow.query(QStringLiteral("SELECT SLEEP(30)")), Error);
     EXPECT_LT(timer.elapsed(), 20000);
+}
+
+// A server that accepts the connection and then never answers: the connect gives up after the timeout.
+TEST_F(DbTest, TimeoutEndsAConnectToAServerThatNeverAnswers) {
+    const test::SilentServer silent;
+    db::ConnectionSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = silent.port();
+    s.user = QStringLiteral("root");
+    s.timeoutSeconds = 1;
+    db::Connection c;
+    QElapsedTimer timer;
+    timer.start();
+    const QString error = errorOf([&] { c.open(s); });
+    EXPECT_TRUE(error.contains(QStringLiteral("Lost connection"))) << error.toStdString();
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_FALSE(c.isOpen());
 }
 
 } // namespace
