@@ -174,6 +174,11 @@ TEST_F(DbTest, PreparedWritesBindEveryKindAndReportKeys) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Data too long"))) << e.message().toStdString();
     }
+    // Affected rows count the rows matched, also one already holding the new value.
+    update.bindText(0, name);
+    update.execute();
+    EXPECT_EQ(update.affectedRows(), 1u);
+
     db::Statement unbound = conn.prepare(QStringLiteral("DELETE FROM t WHERE id = ?"));
     EXPECT_THROW(unbound.execute(), Error);
     EXPECT_EQ(conn.query(QStringLiteral("SELECT COUNT(*) AS n FROM t")).toInt(0, 0), 2);
