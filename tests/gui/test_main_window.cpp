@@ -345,6 +345,41 @@ private Q_SLOTS:
         QVERIFY(!file.readAll().contains("s3cret"));
     }
 
+    // "Use TLS" with a CA file in the connection group: the eMS session is encrypted, against a server
+    // whose certificate that CA signed; the next run shows the same choice. A CA that did not sign it is
+    // refused, saying so.
+    void useTlsInTheConnectionGroup() {
+        const db::ConnectionSettings s = test::tlsServer(u"ems_demo"_qs);
+        QVERIFY(!w().UseTls->isChecked());
+        QVERIFY(!w().CaFile->isEnabled());
+        w().Edit4->setText(s.host);
+        w().Edit6->setText(QString::number(s.port));
+        w().Edit5->setText(s.user);
+        w().Edit8->setText(s.database);
+        QTest::mouseClick(w().UseTls, Qt::LeftButton);
+        QVERIFY(w().CaFile->isEnabled());
+        w().CaFile->setText(test::otherCa());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(u"The server's certificate does not verify: "_qs),
+                 qPrintable(errors[0]));
+        QVERIFY(!data().ems.emsProject.isOpen());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+
+        errors.clear();
+        w().CaFile->setText(test::tlsCa());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(data().ems.emsProject.isOpen());
+        QVERIFY(!data().ems.emcConnection.connect().tlsCipher().isEmpty());
+
+        QSettings().sync();
+        app.reset();
+        start();
+        QVERIFY(w().UseTls->isChecked());
+        QCOMPARE(w().CaFile->text(), test::tlsCa());
+    }
+
     void preparationFillsTheSixPages() {
         connectDemo();
         w().Edit1->setText(u"ma@example.org"_qs);
