@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -68,10 +69,21 @@ int startWidth(const QString& field) {
     return widths.value(field);
 }
 
+// Money columns: shown right-aligned with two decimals and the user's digit grouping.
+bool isAmount(const QString& field) {
+    static const QSet<QString> amounts{QStringLiteral("turnover"),  QStringLiteral("ERDF"),
+                                       QStringLiteral("Other"),     QStringLiteral("Income"),
+                                       QStringLiteral("total"),     QStringLiteral("TotalCost"),
+                                       QStringLiteral("ECFinance"), QStringLiteral("OtherCont"),
+                                       QStringLiteral("Turnover"),  QStringLiteral("amounteur")};
+    return amounts.contains(field);
+}
+
 GridColumn plain(const QString& field) {
     GridColumn c;
     c.field = field;
     c.width = startWidth(field);
+    c.amount = isAmount(field);
     return c;
 }
 
