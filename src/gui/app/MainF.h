@@ -10,12 +10,19 @@
 // outlive the window. Showing the window the first time runs FormShow.
 //
 // Every handler runs inside the error guard (app/ErrorGuard.h): a failure is shown in the error dialog
-// and the window stays usable. File dialogs and information boxes go through the replaceable functions
-// chooseSaveFile, chooseOpenFile and showInformation.
+// and the window stays usable. File dialogs, information boxes and questions go through the replaceable
+// functions chooseSaveFile, chooseOpenFile, showInformation and ask.
+//
+// Nothing is lost without a word: preparing or importing over edited tables, and closing the window with
+// edits not exported, ask first; an export whose header fields differ from the prepared header asks
+// whether to apply them, and one with an empty or non-ISO author, country or currency warns. Buttons whose
+// action cannot run are disabled, their tooltip saying why. The window's size, position, pages and
+// splitters, and the header fields, are remembered between runs.
 
 #include "exchange/XMLDocument.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <functional>
 #include <vector>
@@ -66,6 +73,12 @@ public:
     std::function<QString()> chooseOpenFile;
     // A plain information box with the text alone.
     std::function<void(const QString&)> showInformation;
+    // A question or warning (what on the first line, why or what to do on the second) with these buttons;
+    // returns the one pressed, Cancel or No when the box is closed.
+    std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons buttons)> ask;
+
+    // Whether the staging tables were changed by hand since they were last prepared, imported or exported.
+    bool tablesEdited() const { return edited_; }
 
     // The grids, by their names cxGrid1 ... cxGrid7; nullptr before bindData.
     grid::DataGrid* grid(const QString& name) const;
@@ -121,6 +134,13 @@ private:
     void buildPreparationPage();
     void buildMenu();
     void applyStatusCondition();
+    void watchEdits();
+    void updateActions();
+    // Asks before `action` replaces edited tables; true when the tables were not edited or the user agrees.
+    bool confirmReplacingEdits(const QString& action);
+    // Asks whether to apply header fields that differ from the prepared header, and warns about empty or
+    // non-ISO ones; false when the user goes back.
+    bool confirmExportHeader();
     void showWindow(QWidget* window);
     ems::EmsSource& source() const;
 
@@ -131,6 +151,7 @@ private:
     QWidget* involvements_ = nullptr;
     TAboutForm* about_ = nullptr;
     bool shown_ = false;
+    bool edited_ = false;
 };
 
 } // namespace vantrel::app
