@@ -13,6 +13,12 @@
 // and the window stays usable. File dialogs, information boxes and questions go through the replaceable
 // functions chooseSaveFile, chooseOpenFile, showInformation and ask.
 //
+// Long work (connecting, a re-run after a status tick, preparation, export, import) runs on a worker
+// thread through the window's WorkRunner (app/WorkRunner.h): the window keeps painting, a progress dialog
+// offers Cancel, and the result is put in place here in one step; a cancel or a failure changes nothing.
+// While work runs, the controls that would start other work are disabled; closing the window asks, then
+// cancels the work and waits for it.
+//
 // Nothing is lost without a word: preparing or importing over edited tables, and closing the window with
 // edits not exported, ask first; an export whose header fields differ from the prepared header asks
 // whether to apply them, and one with an empty or non-ISO author, country or currency warns. Buttons whose
@@ -41,8 +47,9 @@ class QTabWidget;
 namespace vantrel {
 class TVantrelData;
 namespace ems {
+class EmsDataset;
 class EmsSource;
-}
+} // namespace ems
 namespace grid {
 class DataGrid;
 }
@@ -51,6 +58,7 @@ class DataGrid;
 namespace vantrel::app {
 
 class TAboutForm;
+class WorkRunner;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -71,7 +79,7 @@ public:
     std::function<QString()> chooseSaveFile;
     // The existing file chosen in the open dialog of the import; empty when cancelled.
     std::function<QString()> chooseOpenFile;
-    // A plain information box with the text alone.
+    // A plain information box with the text, and below it informationDetail() when that is not empty.
     std::function<void(const QString&)> showInformation;
     // A question or warning (what on the first line, why or what to do on the second) with these buttons;
     // returns the one pressed, Cancel or No when the box is closed.
@@ -79,6 +87,14 @@ public:
 
     // Whether the staging tables were changed by hand since they were last prepared, imported or exported.
     bool tablesEdited() const { return edited_; }
+
+    // The line shown below the text of the information box now being shown (empty for most boxes).
+    QString informationDetail() const { return informationDetail_; }
+    // Whether to cancel running work and close the window; asked when the window closes during work.
+    std::function<bool()> confirmCloseDuringWork;
+
+    // The runner of the window's long work.
+    WorkRunner& work() const { return *work_; }
 
     // The grids, by their names cxGrid1 ... cxGrid7; nullptr before bindData.
     grid::DataGrid* grid(const QString& name) const;
@@ -133,7 +149,7 @@ private:
     void buildStatusPage();
     void buildPreparationPage();
     void buildMenu();
-    void applyStatusCondition();
+    bool applyStatusCondition(); // false when cancelled
     void watchEdits();
     void updateActions();
     // Asks before `action` replaces edited tables; true when the tables were not edited or the user agrees.
@@ -143,6 +159,13 @@ private:
     bool confirmExportHeader();
     void showWindow(QWidget* window);
     ems::EmsSource& source() const;
+    void inform(const QString& text, const QString& detail = {});
+    void informCancelled(const QString& text);
+    void setWorkControlsEnabled(bool enabled);
+    void postPendingEdits();
+    bool openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets);
+    void openPersonsIfWanted();
+    void showConnectedBoxes();
 
     TVantrelData* data_ = nullptr;
     std::vector<grid::DataGrid*> grids_;
@@ -151,6 +174,9 @@ private:
     QWidget* involvements_ = nullptr;
     TAboutForm* about_ = nullptr;
     bool shown_ = false;
+    WorkRunner* work_ = nullptr;
+    QString informationDetail_;
+    bool closing_ = false; // closing during work: the cancelled work says nothing
     bool edited_ = false;
 };
 
