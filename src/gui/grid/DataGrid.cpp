@@ -170,7 +170,6 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     exportButton_ = new QToolButton(this);
     exportButton_->setObjectName(QStringLiteral("exportButton"));
     exportButton_->setText(tr("Export"));
-    exportButton_->setToolTip(tr("Export, print or save as PDF what the grid shows"));
     exportButton_->setPopupMode(QToolButton::InstantPopup);
     exportButton_->setAutoRaise(true);
     auto* exportMenu = new QMenu(exportButton_);
@@ -517,6 +516,9 @@ void DataGrid::updateNavigator() {
     navigator_->setButtonEnabled(RecordNavigator::Post, editing);
     navigator_->setButtonEnabled(RecordNavigator::Cancel, editing);
     navigator_->setButtonEnabled(RecordNavigator::Refresh, open);
+    exportButton_->setEnabled(open);
+    exportButton_->setToolTip(open ? tr("Export, print or save as PDF what the grid shows")
+                                   : tr("Nothing to export yet: the table is not open."));
 }
 
 // ---- master and detail ------------------------------------------------------------------------------
