@@ -536,6 +536,24 @@ private Q_SLOTS:
         QVERIFY2(errors[0].section(u'\n', -1).startsWith(u"The file "_qs + QDir::toNativeSeparators(broken) +
                                                          u" is not well-formed XML"_qs),
                  qPrintable(errors[0]));
+
+        // A document in another namespace: the specified message, then the file and what to do.
+        const QString foreign = files.filePath(u"foreign.xml"_qs);
+        QFile other(foreign);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("<ECDataExchangeXmlFormat xmlns=\"urn:somewhere:else\"/>");
+        other.close();
+        w().chooseOpenFile = [&] { return foreign; };
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors[1].section(u'\n', 0, 0), u"Interface not supported"_qs);
+        QVERIFY2(errors[1].section(u'\n', 1).startsWith(
+                     u"The file "_qs + QDir::toNativeSeparators(foreign) +
+                     u" is not an Arachne exchange document in the namespace "_qs +
+                     w().XMLDoc.TargetNamespace()),
+                 qPrintable(errors[1]));
+        for (size_t i = 0; i < tables.size(); ++i)
+            QCOMPARE(data().dataTables()[i]->recordCount(), counts[i]);
         for (size_t i = 0; i < tables.size(); ++i)
             QCOMPARE(data().dataTables()[i]->recordCount(), counts[i]);
     }

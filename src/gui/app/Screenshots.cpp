@@ -9,17 +9,17 @@
 #include "grid/GridView.h"
 
 #include <QCheckBox>
-#include <QItemSelectionModel>
-#include <QMenu>
-#include <QScreen>
-#include <QThread>
-#include <QToolButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -100,9 +100,10 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
     ok &= save(expenses, dir, QStringLiteral("4-grouped-with-labelled-sums"));
     // A selection of rows: the footer says the sums are theirs.
     const QModelIndex group = expenses->groupModel()->index(0, 0);
-    expenses->view()->selectionModel()->select(
-        QItemSelection(expenses->groupModel()->index(1, 0, group), expenses->groupModel()->index(3, 0, group)),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    expenses->view()->selectionModel()->select(QItemSelection(expenses->groupModel()->index(1, 0, group),
+                                                              expenses->groupModel()->index(3, 0, group)),
+                                               QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
     ok &= save(expenses, dir, QStringLiteral("5-selected-rows-sums"));
 
     w.PageControl2->setCurrentWidget(w.TabSheet5);
