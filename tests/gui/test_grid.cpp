@@ -791,6 +791,13 @@ private Q_SLOTS:
         }
         // A column without a declared sum gets a figure, and loses it again.
         choose(u"description"_qs, u"summaryMaximum"_qs);
+        clickCell(g, 1, u"id"_qs);
+        QCOMPARE(g.footerText(u"description"_qs), u"Max: train"_qs);
+        g.setFilterText(g.columnOf(u"projectid"_qs), u"P2"_qs); // the figure follows the filter
+        QCOMPARE(g.footerText(u"description"_qs), u"Max: phone"_qs);
+        g.setFilterText(g.columnOf(u"projectid"_qs), QString());
+        clickCell(g, 0, u"id"_qs);
+        clickCell(g, 3, u"id"_qs, Qt::ControlModifier);
         QCOMPARE(g.footerText(u"description"_qs), u"Max: lamp"_qs);
         choose(u"description"_qs, u"summaryNone"_qs);
         QCOMPARE(g.footerText(u"description"_qs), QString());

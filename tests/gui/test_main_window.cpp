@@ -706,6 +706,14 @@ private Q_SLOTS:
         QVERIFY(w().Button2->toolTip().contains(u"tick \"Connect eMS database\""_qs));
         QVERIFY(!w().Button1->isEnabled());
         QVERIFY(w().Button3->isEnabled());
+        // Run all the same (a shortcut, a script): the data layer's message, then what to do.
+        w().Button2Click();
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].section(u'\n', 0, 0),
+                 u"emsProject: Cannot perform this operation on a closed dataset"_qs);
+        QVERIFY(errors[0].section(u'\n', 1).startsWith(u"The eMS database is not connected"_qs));
+        QCOMPARE(data().AHead.recordCount(), 0);
+        errors.clear();
         connectDemo();
         QVERIFY(w().Button2->isEnabled());
         QVERIFY(!w().Button1->isEnabled());

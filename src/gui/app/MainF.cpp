@@ -863,8 +863,17 @@ void TMainForm::Button2Click() {
                                      CheckBox3->isChecked() ? &e.emsPersons : nullptr};
         const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
         const QString step = QStringLiteral("Preparing Arachne data...");
-        auto prepared = work_->run(
-            step, [&](WorkRunner::Job& job) { return buildArachneData(sources, header, job.progress()); });
+        std::optional<PreparedData> prepared;
+        try {
+            prepared = work_->run(step, [&](WorkRunner::Job& job) {
+                return buildArachneData(sources, header, job.progress());
+            });
+        } catch (const Error& failure) {
+            if (e.emsProject.isOpen()) throw;
+            throw Error(failure.message() +
+                        QStringLiteral("\nThe eMS database is not connected: fill in \"MariaDB connection\", "
+                                       "tick \"Connect eMS database\", then prepare again."));
+        }
         if (!prepared) return informCancelled(cancelledMessage(step));
         prepared->tables.commitTo(*data_);
         edited_ = false;

@@ -321,6 +321,7 @@ void DataGrid::endChange() {
     if (busy_ == 0) {
         syncViewToDataset();
         updateNavigator();
+        if (!summaries_.isEmpty()) updateFooter(); // the declared sums follow by themselves
     }
 }
 
@@ -633,8 +634,14 @@ QString DataGrid::summaryText(int column, Summary summary, const QList<int>& row
         if (i.data(GridColumnsModel::PlainTextRole).toString().isEmpty()) continue;
         ++count;
         if (auto a = exact.scaled(i.data(Qt::EditRole))) total += *a;
-        if (leastRow < 0 || compareValues(key, least) < 0) least = key, leastRow = row;
-        if (mostRow < 0 || compareValues(most, key) < 0) most = key, mostRow = row;
+        if (leastRow < 0 || compareValues(key, least) < 0) {
+            least = key;
+            leastRow = row;
+        }
+        if (mostRow < 0 || compareValues(most, key) < 0) {
+            most = key;
+            mostRow = row;
+        }
     }
     switch (summary) {
     case Summary::Sum:
@@ -845,19 +852,27 @@ void DataGrid::copySelection() const {
 
 QMenu* DataGrid::createHeaderMenu(int column, QWidget* parent) {
     auto* menu = new QMenu(parent);
+    menu->setToolTipsVisible(true);
     auto add = [&](const QString& name, const QString& text, auto slot) {
         QAction* a = menu->addAction(text);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    // An item that cannot run now is disabled, its tooltip saying why.
+    auto onlyIf = [](QAction* a, bool can, const QString& why) {
+        a->setEnabled(can);
+        if (!can) a->setToolTip(why);
+    };
+    const QString notGrouped =
+        tr("The rows are not grouped: drag a column header onto the panel above them.");
     add(QStringLiteral("actionSortAscending"), tr("Sort ascending"),
         [this, column] { sortByColumn(column, Qt::AscendingOrder); });
     add(QStringLiteral("actionSortDescending"), tr("Sort descending"),
         [this, column] { sortByColumn(column, Qt::DescendingOrder); });
-    add(QStringLiteral("actionClearSorting"), tr("Clear sorting"), [this] {
-        sortByColumn(-1, Qt::AscendingOrder);
-    })->setEnabled(!filter_->sortKeys().isEmpty());
+    onlyIf(add(QStringLiteral("actionClearSorting"), tr("Clear sorting"),
+               [this] { sortByColumn(-1, Qt::AscendingOrder); }),
+           !filter_->sortKeys().isEmpty(), tr("The rows are not sorted."));
     menu->addSeparator();
     if (levels_.contains(column))
         add(QStringLiteral("actionUngroup"), tr("Remove from grouping"),
@@ -865,22 +880,23 @@ QMenu* DataGrid::createHeaderMenu(int column, QWidget* parent) {
     else
         add(QStringLiteral("actionGroupBy"), tr("Group by this column"),
             [this, column] { groupByColumn(column); });
-    add(QStringLiteral("actionClearGrouping"), tr("Clear grouping"), [this] {
-        levels_.clear();
-        applyGrouping();
-    })->setEnabled(!levels_.isEmpty());
-    add(QStringLiteral("actionExpandAll"), tr("Expand all groups"), [this] {
-        expandAllGroups();
-    })->setEnabled(!levels_.isEmpty());
-    add(QStringLiteral("actionCollapseAll"), tr("Collapse all groups"), [this] {
-        collapseAllGroups();
-    })->setEnabled(!levels_.isEmpty());
+    onlyIf(add(QStringLiteral("actionClearGrouping"), tr("Clear grouping"),
+               [this] {
+                   levels_.clear();
+                   applyGrouping();
+               }),
+           !levels_.isEmpty(), notGrouped);
+    onlyIf(add(QStringLiteral("actionExpandAll"), tr("Expand all groups"), [this] { expandAllGroups(); }),
+           !levels_.isEmpty(), notGrouped);
+    onlyIf(
+        add(QStringLiteral("actionCollapseAll"), tr("Collapse all groups"), [this] { collapseAllGroups(); }),
+        !levels_.isEmpty(), notGrouped);
     menu->addSeparator();
     add(QStringLiteral("actionBestFit"), tr("Best fit"), [this, column] { bestFit(column); });
     add(QStringLiteral("actionBestFitAll"), tr("Best fit (all columns)"), [this] { bestFit(-1); });
-    add(QStringLiteral("actionHideColumn"), tr("Hide this column"), [this, column] {
-        setColumnHidden(column, true);
-    })->setEnabled(shownColumns().size() > 1);
+    onlyIf(add(QStringLiteral("actionHideColumn"), tr("Hide this column"),
+               [this, column] { setColumnHidden(column, true); }),
+           shownColumns().size() > 1, tr("The last shown column stays."));
     add(QStringLiteral("actionColumnChooser"), tr("Column chooser..."), [this] { showColumnChooser(); });
     menu->addSeparator();
     QAction* find = add(QStringLiteral("actionFind"), tr("Find..."), [this] { openFind(); });
@@ -890,10 +906,10 @@ QMenu* DataGrid::createHeaderMenu(int column, QWidget* parent) {
     menu->addMenu(footerMenu);
     QMenu* exportMenu = menu->addMenu(tr("Export"));
     exportMenu->addActions(exportButton_->menu()->actions());
-    if (!readOnly_) {
-        QAction* pasteAction = add(QStringLiteral("actionPaste"), tr("Paste rows"), [this] { paste(); });
-        pasteAction->setShortcut(QKeySequence::Paste);
-    }
+    QAction* pasteAction = add(QStringLiteral("actionPaste"), tr("Paste rows"), [this] { paste(); });
+    pasteAction->setShortcut(QKeySequence::Paste);
+    onlyIf(pasteAction, !readOnly_ && dataset_->isOpen(),
+           readOnly_ ? tr("This grid is read-only.") : tr("The table is not open yet."));
     return menu;
 }
 
