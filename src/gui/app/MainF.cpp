@@ -428,6 +428,15 @@ void TMainForm::buildStatusPage() {
     accountRows->addWidget(Edit8, 1, 0);
     accountRows->addWidget(Label7, 1, 2);
     accountRows->addWidget(Edit7, 1, 3);
+    UseTls = checkBox(GroupBox1, "UseTls", "Use TLS");
+    auto* caFileLabel = label(GroupBox1, "CaFileLabel", "CA file:");
+    CaFile = edit(GroupBox1, "CaFile", 95);
+    CaFile->setToolTip(
+        QStringLiteral("With \"Use TLS\": the CA that must have signed the server's certificate"));
+    connect(UseTls, &QCheckBox::toggled, CaFile, &QWidget::setEnabled);
+    accountRows->addWidget(UseTls, 2, 0);
+    accountRows->addWidget(caFileLabel, 2, 2);
+    accountRows->addWidget(CaFile, 2, 3);
     accountRows->setColumnStretch(1, 1);
     connection->addLayout(accountRows);
 
@@ -437,6 +446,9 @@ void TMainForm::buildStatusPage() {
     Edit5->setText(remembered.user);
     Edit7->setText(remembered.password);
     Edit8->setText(remembered.database);
+    UseTls->setChecked(remembered.useTls);
+    CaFile->setText(remembered.caFile);
+    CaFile->setEnabled(remembered.useTls);
 
     CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Risk/Control");
     CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect eMS database");
@@ -822,11 +834,12 @@ void TMainForm::CheckBox1Click() {
 
 void TMainForm::CheckBox2Click() {
     guarded(this, [&] {
-        const ems::ConnectionGroup group{Edit4->text(), Edit6->text(), Edit5->text(), Edit7->text(),
-                                         Edit8->text()};
+        const ems::ConnectionGroup group{Edit4->text(), Edit6->text(),       Edit5->text(), Edit7->text(),
+                                         Edit8->text(), UseTls->isChecked(), CaFile->text()};
         ems::EmsSource& e = source();
         try {
             e.applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
+            e.emcConnection.settings.setTlsChoice(group.useTls, group.caFile);
             saveConnectionGroup(group);
             if (CheckBox2->isChecked()) {
                 const auto sets = e.connectedDatasets();
