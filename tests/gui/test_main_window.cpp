@@ -700,8 +700,10 @@ private Q_SLOTS:
                 QVERIFY2(c->width() >= c->minimumSizeHint().width(), qPrintable(c->objectName()));
             }
         }
-        for (QWidget* c : std::initializer_list<QWidget*>{w().Edit7, w().Edit6, w().UseTls, w().CaFile})
-            QVERIFY(w().GroupBox1->rect().contains(c->geometry()));
+        for (QWidget* c : std::initializer_list<QWidget*>{w().Edit7, w().Edit6, w().UseTls, w().CaFile}) {
+            QVERIFY2(w().GroupBox1->rect().contains(c->geometry()), qPrintable(c->objectName()));
+            QVERIFY2(c->height() >= c->minimumSizeHint().height(), qPrintable(c->objectName()));
+        }
         QVERIFY(w().Panel2->rect().contains(w().Button2->geometry()));
     }
 

@@ -278,13 +278,23 @@ QWidget* page(const char* name) {
     return w;
 }
 
-// A panel across the top of a page: its specified height at least, more when its controls need it.
+// A panel across the top of a page: its specified height at least, more when its controls need it (an
+// explicit minimum height would hide what they need from the page's layout).
+class Panel : public QWidget {
+public:
+    Panel(QWidget* parent, int height) : QWidget(parent), height_(height) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return atLeast(QWidget::sizeHint()); }
+    QSize minimumSizeHint() const override { return atLeast(QWidget::minimumSizeHint()); }
+
+private:
+    QSize atLeast(QSize s) const { return {s.width(), std::max(s.height(), height_)}; }
+    int height_;
+};
+
 QWidget* panel(QWidget* parent, const char* name, int height) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setMinimumHeight(height);
-    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return w;
+    return named(new Panel(parent, height), name);
 }
 
 // A failure's message with a second line saying what it means for `file`, for the failures of reading
