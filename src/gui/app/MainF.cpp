@@ -315,7 +315,9 @@ QString explainedFileFailure(const QString& message, const QString& file, bool r
                    .arg(name);
     return message + QLatin1Char('\n') +
            (reading ? QStringLiteral("The file %1 was not imported; the tables are as they were.").arg(name)
-                    : QStringLiteral("The file %1 was not written completely; export again.").arg(name));
+                    : QStringLiteral(
+                          "The file %1 was not written; check the folder and the disk, then export again.")
+                          .arg(name));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "grid/GridPaste.h"
 #include "grid/GridPrint.h"
 #include "grid/GridSnapshot.h"
+#include "grid/GridSummary.h"
 #include "grid/GridSums.h"
 #include "grid/GridValues.h"
 #include "grid/GridView.h"
@@ -39,7 +40,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 namespace vantrel::grid {
@@ -604,7 +604,7 @@ void DataGrid::updateFooter() {
         }
         for (auto it = summaries_.cbegin(); it != summaries_.cend(); ++it) {
             if (it.value() == Summary::None) continue;
-            const QString plainText = summaryText(it.key(), it.value(), rows);
+            const QString plainText = summaryOf(*columns_, it.key(), it.value(), rows);
             const bool number = it.value() != Summary::Minimum && it.value() != Summary::Maximum;
             const QString shownText = number ? localeNumber(plainText, QLocale()) : plainText;
             static const QHash<Summary, QString> prefixes{{Summary::Count, tr("Count: ")},
@@ -618,47 +618,6 @@ void DataGrid::updateFooter() {
     footer_->setItems(items);
     footer_->setLabel(bySelection ? tr("Selected (%1 rows)").arg(selected.size()) : tr("Total"));
     footer_->setVisible(!items.isEmpty());
-}
-
-// A figure of one column over dataset rows, in plain form: empty values are left out of all of them.
-QString DataGrid::summaryText(int column, Summary summary, const QList<int>& rows) const {
-    const bool amount = columns_->isAmount(column);
-    const DecimalFormat exact(amount ? QStringLiteral("0.00") : QStringLiteral("0.#########"));
-    qint64 total = 0;
-    int count = 0;
-    QVariant least, most;
-    int leastRow = -1, mostRow = -1;
-    for (int row : rows) {
-        const QModelIndex i = columns_->index(row, column);
-        const QVariant key = i.data(GridColumnsModel::SortValueRole);
-        if (i.data(GridColumnsModel::PlainTextRole).toString().isEmpty()) continue;
-        ++count;
-        if (auto a = exact.scaled(i.data(Qt::EditRole))) total += *a;
-        if (leastRow < 0 || compareValues(key, least) < 0) {
-            least = key;
-            leastRow = row;
-        }
-        if (mostRow < 0 || compareValues(most, key) < 0) {
-            most = key;
-            mostRow = row;
-        }
-    }
-    switch (summary) {
-    case Summary::Sum:
-        return exact.format(total);
-    case Summary::Count:
-        return QString::number(count);
-    case Summary::Average:
-        return count == 0 ? QString()
-                          : QString::number(double(total) / count / std::pow(10.0, exact.decimals()), 'f', 2);
-    case Summary::Minimum:
-        return leastRow < 0 ? QString() : columns_->index(leastRow, column).data(Qt::DisplayRole).toString();
-    case Summary::Maximum:
-        return mostRow < 0 ? QString() : columns_->index(mostRow, column).data(Qt::DisplayRole).toString();
-    case Summary::None:
-        break;
-    }
-    return {};
 }
 
 void DataGrid::setColumnSummary(int column, Summary summary) {

@@ -23,6 +23,7 @@
 // detail grid.
 
 #include "grid/GridDeclaration.h"
+#include "grid/GridSummary.h"
 
 #include <QMap>
 #include <QModelIndex>
@@ -128,7 +129,7 @@ public:
     std::function<QString(const QString& caption, const QString& filter)> chooseExportFile;
 
     // What the footer shows under a column. The declared sums start as Sum.
-    enum class Summary { None, Sum, Count, Average, Minimum, Maximum };
+    using Summary = GridSummary;
     void setColumnSummary(int column, Summary summary);
     Summary columnSummary(int column) const;
     // The footer's menu for a column (what it shows there); the caller owns it.
@@ -183,7 +184,6 @@ private:
     void updateFindHighlight();
     void exportAs(const QString& caption, const QString& filter,
                   void (DataGrid::*write)(const QString&) const);
-    QString summaryText(int column, Summary summary, const QList<int>& rows) const;
 
     QModelIndex firstDataIndex(const QModelIndex& parent = {}) const;
     QModelIndex lastDataIndex(const QModelIndex& parent = {}) const;
