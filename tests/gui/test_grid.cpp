@@ -35,6 +35,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -715,6 +716,57 @@ private Q_SLOTS:
         QCOMPARE(
             QApplication::clipboard()->text(),
             u"description\tid\tprojectid\tamounteur\tExpType\n\"pen\t\"\"blue\"\"\"\t5\tP2\t0.10\tAdministrative costs\n"_qs);
+    }
+
+    // An edit of a lookup list signals only the grid rows showing the edited key.
+    void aLookupEditSignalsOnlyTheRowsShowingItsKey() {
+        DataGrid& g = show(expensesGrid());
+        const int expType = g.columnOf(u"ExpType"_qs);
+        QSignalSpy changes(g.columnsModel(), &QAbstractItemModel::dataChanged);
+        StagingTable& types = data->AExpenseT;
+        QVERIFY(types.locate(u"id"_qs, {1}));
+        types.edit();
+        types.setValue(u"name"_qs, u"Staff"_qs);
+        types.post();
+        QSet<int> rows;
+        for (const QList<QVariant>& args : std::as_const(changes)) {
+            const auto from = args[0].toModelIndex();
+            const auto to = args[1].toModelIndex();
+            QCOMPARE(from.column(), expType);
+            QCOMPARE(to.column(), expType);
+            for (int r = from.row(); r <= to.row(); ++r)
+                rows << r;
+        }
+        QCOMPARE(rows, (QSet<int>{1, 4})); // the two expenses of type 1
+        QCOMPARE(g.columnsModel()->data(g.columnsModel()->index(4, expType)).toString(), u"Staff"_qs);
+    }
+
+    // Deleting a selection: one removal per run of adjacent rows.
+    void deletingASelectionRemovesEachRunAtOnce() {
+        DataGrid& g = show(expensesGrid());
+        g.setConfirmDelete(false);
+        clickCell(g, 0, u"id"_qs);
+        clickCell(g, 2, u"id"_qs, Qt::ShiftModifier);
+        clickCell(g, 4, u"id"_qs, Qt::ControlModifier);
+        QCOMPARE(g.selectedRows(), (QList<int>{0, 1, 2, 4}));
+        QSignalSpy removals(&data->AExpenses, &QAbstractItemModel::rowsAboutToBeRemoved);
+        g.deleteRecords();
+        QCOMPARE(removals.count(), 2);
+        QCOMPARE(stored(data->AExpenses, u"id"_qs), QStringList{u"4"_qs});
+        QCOMPARE(shown(g, u"id"_qs), QStringList{u"4"_qs});
+    }
+
+    // Dragging a column's edge resizes it many times; the layout is written once the resizing stops.
+    void aResizeIsSavedOnceItEnds() {
+        DataGrid& g = show(expensesGrid());
+        QHeaderView* h = g.view()->header();
+        const QString key = u"DataGrid/testGrid/widths"_qs;
+        for (int width = 100; width <= 200; width += 10)
+            h->resizeSection(g.columnOf(u"description"_qs), width);
+        QVERIFY(!QSettings().contains(key));
+        QTRY_VERIFY(QSettings().contains(key));
+        const QVariantList widths = QSettings().value(key).toList();
+        QCOMPARE(widths.value(h->visualIndex(g.columnOf(u"description"_qs))).toInt(), 200);
     }
 
     void columnLayoutIsRemembered() {

@@ -37,6 +37,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -133,7 +134,14 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(header->mapToGlobal(pos));
     });
-    connect(header, &QHeaderView::sectionResized, this, [this] { saveLayout(); });
+    // A drag of a column's edge resizes it many times: the layout is saved once the resizing has stopped.
+    layoutSave_ = new QTimer(this);
+    layoutSave_->setSingleShot(true);
+    layoutSave_->setInterval(300);
+    connect(layoutSave_, &QTimer::timeout, this, [this] { saveLayout(); });
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (layoutRestored_) layoutSave_->start();
+    });
     connect(header, &QHeaderView::sectionMoved, this, [this] { saveLayout(); });
 
     groupPanel_ = new GroupPanel(gridId, this);
@@ -263,6 +271,7 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
 }
 
 DataGrid::~DataGrid() {
+    if (layoutSave_->isActive()) saveLayout();
     // An editor left open is dropped, not written: closing the window would otherwise commit it into a
     // dataset whose grid is half gone.
     view_->revertEditor();
@@ -455,10 +464,14 @@ void DataGrid::deleteRecords() {
         if (dataset_->state() == Dataset::State::Insert && rows == QList<int>{dataset_->currentRow()})
             return dataset_->cancel();
         if (dataset_->state() != Dataset::State::Browse) dataset_->cancel();
+        // One removal per run of adjacent rows, from the bottom up so the rows above keep their numbers.
         std::sort(rows.begin(), rows.end(), std::greater<>());
-        for (int row : std::as_const(rows)) {
-            dataset_->setCurrentRow(row);
-            dataset_->remove();
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype j = i + 1;
+            while (j < rows.size() && rows[j] == rows[j - 1] - 1)
+                ++j;
+            dataset_->removeRows(rows[j - 1], static_cast<int>(j - i));
+            i = j;
         }
     });
     syncViewToDataset();
@@ -1127,6 +1140,7 @@ QString DataGrid::settingsKey() const {
 }
 
 void DataGrid::saveLayout() const {
+    layoutSave_->stop();
     const QString key = settingsKey();
     if (!layoutRestored_ || key.isEmpty()) return;
     const QHeaderView* header = view_->header();

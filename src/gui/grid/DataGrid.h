@@ -34,6 +34,7 @@
 
 class QMenu;
 class QToolButton;
+class QTimer;
 
 namespace vantrel::grid {
 
@@ -215,6 +216,7 @@ private:
     bool syncing_ = false; // moving the view to the dataset's row
     bool confirmDelete_ = true;
     bool layoutRestored_ = false;
+    QTimer* layoutSave_ = nullptr; // saves the layout once a resize has stopped
     QList<int> levels_;
     QSet<QStringList> expanded_;
 };

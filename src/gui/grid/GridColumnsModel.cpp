@@ -22,6 +22,8 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
             connect(col.lookup, &LookupIndex::changed, this, [this, column] {
                 if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
             });
+            connect(col.lookup, &LookupIndex::keysChanged, this,
+                    [this, column](const QSet<QString>& keys) { rowsShowingKeysChanged(column, keys); });
         }
         columns_.push_back(col);
     }
@@ -42,6 +44,21 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
 }
 
 GridColumnsModel::~GridColumnsModel() = default;
+
+// Signals the rows of a lookup column whose key is among `keys`, one signal per run of such rows.
+void GridColumnsModel::rowsShowingKeysChanged(int column, const QSet<QString>& keys) {
+    const int f = field(column);
+    const int n = rowCount();
+    int runStart = -1;
+    for (int row = 0; row <= n; ++row) {
+        const bool shows = row < n && keys.contains(keyText(dataset_->valueAt(row, f)));
+        if (shows && runStart < 0) runStart = row;
+        if (!shows && runStart >= 0) {
+            emit dataChanged(index(runStart, column), index(row - 1, column));
+            runStart = -1;
+        }
+    }
+}
 
 QString GridColumnsModel::fieldName(int column) const {
     return dataset_->fieldName(field(column));

@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QPersistentModelIndex>
+#include <QSet>
 
 #include <functional>
 #include <vector>
@@ -51,6 +52,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    void rowsShowingKeysChanged(int column, const QSet<QString>& keys);
     struct Column {
         int field;
         QString caption;
