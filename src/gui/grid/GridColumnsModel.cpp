@@ -12,10 +12,10 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
     : QAbstractTableModel(parent), dataset_(dataset), readOnly_(readOnly || dataset->isReadOnly()) {
     if (columns.empty())
         for (int f = 0; f < dataset_->fieldCount(); ++f)
-            columns_.push_back({f, dataset_->fieldName(f), 0, nullptr});
+            columns_.push_back({f, dataset_->fieldName(f), 0, nullptr, false});
     for (const GridColumn& c : columns) {
         Column col{dataset_->requireField(c.field), c.caption.isEmpty() ? c.field : c.caption, c.width,
-                   nullptr};
+                   nullptr, c.amount && !c.lookup};
         if (c.lookup) {
             col.lookup = new LookupIndex(*c.lookup, this);
             const int column = static_cast<int>(columns_.size());
@@ -85,12 +85,17 @@ QVariant GridColumnsModel::data(const QModelIndex& index, int role) const {
     const QVariant value = dataset_->valueAt(index.row(), c.field);
     switch (role) {
     case Qt::DisplayRole:
+        if (c.amount) return localeNumber(plainAmount(value), QLocale());
+        return c.lookup ? c.lookup->shownText(value) : displayText(value);
+    case PlainTextRole:
+        if (c.amount) return plainAmount(value);
         return c.lookup ? c.lookup->shownText(value) : displayText(value);
     case Qt::EditRole:
         return value;
     case SortValueRole:
         return c.lookup ? QVariant(c.lookup->shownText(value)) : value;
     case Qt::TextAlignmentRole:
+        if (c.amount) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         if (!c.lookup && value.isValid() && value.typeId() != QMetaType::QString &&
             value.typeId() != QMetaType::Bool && value.canConvert<double>())
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

@@ -90,6 +90,13 @@ QVariant LookupIndex::keyAt(int listRow) const {
     return list_->valueAt(listRow, keyField_);
 }
 
+QVariant LookupIndex::keyOfText(const QString& text) const {
+    if (const int row = rowOf(text); row >= 0) return keyAt(row);
+    for (int row = 0; row < list_->rowCount(); ++row)
+        if (shownText(keyAt(row)).compare(text, Qt::CaseInsensitive) == 0) return keyAt(row);
+    return {};
+}
+
 QString LookupIndex::shownText(const QVariant& key) const {
     if (shownFields_.front() == keyField_) return displayText(key);
     const int row = rowOf(key);

@@ -30,6 +30,9 @@ public:
     QVariant keyAt(int listRow) const;
     // The first listed field of the key's row; when that field is the key itself, the key as stored.
     QString shownText(const QVariant& key) const;
+    // The key of a text as a user types or pastes it: a key itself, or else the key of the first list row
+    // showing that text (letter case ignored). Invalid when neither.
+    QVariant keyOfText(const QString& text) const;
 
 Q_SIGNALS:
     void changed();                              // anything may differ
