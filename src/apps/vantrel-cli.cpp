@@ -5,12 +5,14 @@
 //                       [--currency EUR] [--date YYYY-MM-DD] [--namespace URI] --output FILE
 //   vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI]
 //   vantrel-cli check INPUT.xml [--namespace URI]
+//   vantrel-cli check --strict [--warnings-as-errors] [--format text|json] INPUT.xml [--namespace URI]
 //
 // The eMS password comes from VANTREL_EMS_PASSWORD (set but empty: an empty password) or is asked on the
 // terminal without echo; it is never an argument. Exit codes: 0 done, 1 failed ("error: <message>" on
 // stderr), 2 bad arguments (usage on stderr). No command leaves a partial output file.
 
 #include "Error.h"
+#include "check/CheckCommand.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
 #include <termios.h>
@@ -38,6 +41,7 @@ const char* const kUsage =
     "                      [--currency EUR] [--date YYYY-MM-DD] [--namespace URI] --output FILE\n"
     "  vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI]\n"
     "  vantrel-cli check INPUT.xml [--namespace URI]\n"
+    "  vantrel-cli check --strict [--warnings-as-errors] [--format text|json] INPUT.xml [--namespace URI]\n"
     "The eMS password is taken from VANTREL_EMS_PASSWORD, or asked on the terminal.\n";
 
 struct UsageError {
@@ -239,9 +243,25 @@ int convert(const QStringList& args) {
     return 0;
 }
 
-int check(const QStringList& args) {
-    const Arguments a = parse(args, {u"namespace"_qs}, {});
+// --format: "text" (the default) or "json".
+bool jsonFormat(const Arguments& a) {
+    const QString format = a.value(u"format"_qs, u"text"_qs);
+    if (format != u"text" && format != u"json") throw UsageError{QStringLiteral("--format takes text or json")};
+    return format == u"json";
+}
+
+int checkCommand(const QStringList& args) {
+    const Arguments a =
+        parse(args, {u"namespace"_qs, u"format"_qs}, {u"strict"_qs, u"warnings-as-errors"_qs});
     if (a.positional.size() != 1) throw UsageError{QStringLiteral("check takes one input file")};
+    if (a.flag(u"strict"_qs)) {
+        QTextStream out(stdout);
+        return check::runCheck({QFileInfo(a.positional.first()).absoluteFilePath(), arachneNamespace(a),
+                                a.flag(u"warnings-as-errors"_qs), jsonFormat(a)},
+                               out);
+    }
+    if (a.flag(u"warnings-as-errors"_qs) || a.flag(u"format"_qs))
+        throw UsageError{QStringLiteral("--warnings-as-errors and --format need --strict")};
     TVantrelData data;
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(a));
@@ -263,7 +283,7 @@ int main(int argc, char** argv) {
     try {
         if (command == u"prepare") return prepare(args);
         if (command == u"convert") return convert(args);
-        if (command == u"check") return check(args);
+        if (command == u"check") return checkCommand(args);
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         say(QStringLiteral("vantrel-cli: ") + e.message);
