@@ -246,7 +246,8 @@ int convert(const QStringList& args) {
 // --format: "text" (the default) or "json".
 bool jsonFormat(const Arguments& a) {
     const QString format = a.value(u"format"_qs, u"text"_qs);
-    if (format != u"text" && format != u"json") throw UsageError{QStringLiteral("--format takes text or json")};
+    if (format != u"text" && format != u"json")
+        throw UsageError{QStringLiteral("--format takes text or json")};
     return format == u"json";
 }
 

@@ -87,16 +87,16 @@ enum class Form { Text, Integer, Id, Boolean, Amount };
 // What a value means, which decides the rules that apply to it beyond its form.
 enum class Meaning {
     None,
-    Key,          // unique and not empty within its section
-    ProjectRef,   // a Project/Id of the file
-    EntityRef,    // an Entity/Id of the file
-    Date,         // empty or yyyy-mm-dd
-    HeaderDate,   // not empty, yyyy-mm-dd
-    AmountText,   // an amount held as text
-    Email,        // header: not empty, an e-mail address
-    Country,      // header: not empty, ISO 3166-1 alpha-2
-    Currency,     // header: not empty, ISO 4217
-    StatusCode,   // codes of the fixed lists
+    Key,        // unique and not empty within its section
+    ProjectRef, // a Project/Id of the file
+    EntityRef,  // an Entity/Id of the file
+    Date,       // empty or yyyy-mm-dd
+    HeaderDate, // not empty, yyyy-mm-dd
+    AmountText, // an amount held as text
+    Email,      // header: not empty, an e-mail address
+    Country,    // header: not empty, ISO 3166-1 alpha-2
+    Currency,   // header: not empty, ISO 4217
+    StatusCode, // codes of the fixed lists
     ProjectTypeCode,
     EntityTypeCode,
     ExpenseTypeCode,
@@ -194,10 +194,14 @@ const SectionDecl kExpenseSection{"Expenses", "Expense", "AExpenses", kExpense};
 // The staging tables by name, for widths and rows.
 const StagingTable& tableOf(const TVantrelData& d, const char* name) {
     static const std::pair<const char*, StagingTable TVantrelData::*> tables[] = {
-        {"AHead", &TVantrelData::AHead},         {"AProject", &TVantrelData::AProject},
-        {"AProjectPartner", &TVantrelData::AProjectPartner}, {"ABlock", &TVantrelData::ABlock},
-        {"AEntities", &TVantrelData::AEntities}, {"APersons", &TVantrelData::APersons},
-        {"ARoles", &TVantrelData::ARoles},       {"AExpenses", &TVantrelData::AExpenses}};
+        {"AHead", &TVantrelData::AHead},
+        {"AProject", &TVantrelData::AProject},
+        {"AProjectPartner", &TVantrelData::AProjectPartner},
+        {"ABlock", &TVantrelData::ABlock},
+        {"AEntities", &TVantrelData::AEntities},
+        {"APersons", &TVantrelData::APersons},
+        {"ARoles", &TVantrelData::ARoles},
+        {"AExpenses", &TVantrelData::AExpenses}};
     for (const auto& [tableName, member] : tables)
         if (std::string_view(tableName) == name) return d.*member;
     throw Error(QStringLiteral("no staging table ") + QLatin1String(name));
@@ -229,8 +233,8 @@ struct Record {
 QString itemPath(const QString& parent, const SectionDecl& s, int index) {
     QString path = parent;
     if (!path.isEmpty()) path += u'/';
-    return path + QLatin1String(s.collection) + u'/' + QLatin1String(s.item) + u'[' + QString::number(index + 1) +
-           u']';
+    return path + QLatin1String(s.collection) + u'/' + QLatin1String(s.item) + u'[' +
+           QString::number(index + 1) + u']';
 }
 
 QString quoted(const QString& text) {
@@ -368,7 +372,8 @@ public:
             const long long spent = spent_.value(p.id);
             const long long total = totals_.value(p.id);
             if (spent > total)
-                report(AmountExpensesExceedTotal, p.record, "TotalCost", {centsText(spent), centsText(total)});
+                report(AmountExpensesExceedTotal, p.record, "TotalCost",
+                       {centsText(spent), centsText(total)});
         }
         return std::move(findings_);
     }
@@ -493,7 +498,8 @@ private:
             if (!t.isEmpty() && !date(t)) report(DateInvalid, r, d.element, {quoted(t)});
             break;
         case Meaning::HeaderDate:
-            headerValue(DateInvalid, [](const QString& x) { return date(x).has_value(); }, r, d, t);
+            headerValue(
+                DateInvalid, [](const QString& x) { return date(x).has_value(); }, r, d, t);
             break;
         case Meaning::AmountText:
             amountRules(r, d, t);
@@ -526,8 +532,8 @@ private:
     QHash<QString, int> widthCache_;
     std::vector<Finding> findings_;
     QHash<const SectionDecl*, QHash<QString, QString>> keys_; // section -> Id -> path of its first item
-    QHash<QString, long long> totals_;                         // project Id -> total cost in cents
-    QHash<QString, long long> spent_;                          // project Id -> sum of its expenses in cents
+    QHash<QString, long long> totals_;                        // project Id -> total cost in cents
+    QHash<QString, long long> spent_;                         // project Id -> sum of its expenses in cents
     std::vector<PlacedProject> projectOrder_;
 };
 
@@ -735,7 +741,8 @@ std::span<const Rule> checkRules() {
 std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
     const pugi::xml_node root = doc.DocumentElement();
     const std::string ns = doc.TargetNamespace().toStdString();
-    if (!root || localName(root.name()) != "ECDataExchangeXmlFormat" || exchange::detail::namespaceOf(root) != ns)
+    if (!root || localName(root.name()) != "ECDataExchangeXmlFormat" ||
+        exchange::detail::namespaceOf(root) != ns)
         throw Error(QStringLiteral("Interface not supported"));
     const TVantrelData widths;
     Checker checker(widths);
