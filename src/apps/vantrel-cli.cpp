@@ -6,13 +6,16 @@
 //   vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI]
 //   vantrel-cli check INPUT.xml [--namespace URI]
 //   vantrel-cli check --strict [--warnings-as-errors] [--format text|json] INPUT.xml [--namespace URI]
+//   vantrel-cli diff [--summary] [--format text|json] OLD.xml NEW.xml [--namespace URI]
 //
 // The eMS password comes from VANTREL_EMS_PASSWORD (set but empty: an empty password) or is asked on the
 // terminal without echo; it is never an argument. Exit codes: 0 done, 1 failed ("error: <message>" on
-// stderr), 2 bad arguments (usage on stderr). No command leaves a partial output file.
+// stderr), 2 bad arguments (usage on stderr); check --strict exits 3 on findings that count, and diff
+// as diff(1) does (0 the same, 1 different, 2 trouble). No command leaves a partial output file.
 
 #include "Error.h"
 #include "check/CheckCommand.h"
+#include "diff/DiffCommand.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
@@ -42,6 +45,7 @@ const char* const kUsage =
     "  vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI]\n"
     "  vantrel-cli check INPUT.xml [--namespace URI]\n"
     "  vantrel-cli check --strict [--warnings-as-errors] [--format text|json] INPUT.xml [--namespace URI]\n"
+    "  vantrel-cli diff [--summary] [--format text|json] OLD.xml NEW.xml [--namespace URI]\n"
     "The eMS password is taken from VANTREL_EMS_PASSWORD, or asked on the terminal.\n";
 
 struct UsageError {
@@ -271,6 +275,23 @@ int checkCommand(const QStringList& args) {
     return 0;
 }
 
+// Exit statuses as diff(1): 0 the same records, 1 differences, 2 a usage or reading error.
+int diffCommand(const QStringList& args) {
+    const Arguments a = parse(args, {u"namespace"_qs, u"format"_qs}, {u"summary"_qs});
+    if (a.positional.size() != 2) throw UsageError{QStringLiteral("diff takes two files")};
+    const bool json = jsonFormat(a);
+    QTextStream out(stdout);
+    try {
+        return diff::runDiff({QFileInfo(a.positional[0]).absoluteFilePath(),
+                              QFileInfo(a.positional[1]).absoluteFilePath(), arachneNamespace(a),
+                              a.flag(u"summary"_qs), json},
+                             out);
+    } catch (const Error& e) {
+        say(QStringLiteral("error: ") + e.message());
+        return diff::kTrouble;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -285,6 +306,7 @@ int main(int argc, char** argv) {
         if (command == u"prepare") return prepare(args);
         if (command == u"convert") return convert(args);
         if (command == u"check") return checkCommand(args);
+        if (command == u"diff") return diffCommand(args);
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         say(QStringLiteral("vantrel-cli: ") + e.message);
