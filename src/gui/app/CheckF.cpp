@@ -153,6 +153,7 @@ FindingsReviewer setFindingsReviewer(FindingsReviewer next) {
 }
 
 bool reviewBeforeExport(TMainForm& window, TVantrelData& data) {
+    if (!data.AHead.isOpen()) return true; // nothing prepared or imported: the export itself says so
     const std::vector<check::Finding> findings = check::checkStaging(data);
     if (findings.empty()) return true;
     return reviewer() ? reviewer()(window, data, findings) : reviewInDialog(window, data, findings);

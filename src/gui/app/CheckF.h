@@ -49,8 +49,9 @@ private:
 // shows it in its grid: the page, the tab, and for a detail row (partner, role) its master row first.
 void focusStagingRow(TMainForm& window, TVantrelData& data, const QString& table, int row);
 
-// Runs the check on the staging tables before an export. Returns true to go on: no findings, or the
-// reviewer said so; the standard reviewer is a modal TCheckForm ("Export anyway" or "Go back").
+// Runs the check on the staging tables before an export. Returns true to go on: nothing prepared yet (the
+// export reports that), no findings, or the reviewer said so; the standard reviewer is a modal TCheckForm
+// ("Export anyway" or "Go back").
 bool reviewBeforeExport(TMainForm& window, TVantrelData& data);
 
 // Replaces the reviewer of findings before an export (tests answer without a modal dialog); an empty

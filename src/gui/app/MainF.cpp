@@ -1,6 +1,7 @@
 #include "app/MainF.h"
 
 #include "app/AboutF.h"
+#include "app/CheckF.h"
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
 #include "app/WorkProgress.h"
@@ -420,6 +421,7 @@ void TMainForm::buildMenu() {
         action(Program1, "RegisterSettings1", "&Register settings...", &TMainForm::RegisterSettings1Click);
     ArachneNamespace1 =
         action(Program1, "ArachneNamespace1", "Arachne &namespace...", &TMainForm::ArachneNamespace1Click);
+    Check1 = action(Program1, "Check1", "&Check", &TMainForm::Check1Click);
     Program1->addSeparator();
     Exit1 = action(Program1, "Exit1", "E&xit", &TMainForm::Exit1Click);
     Tables1 = menuBar()->addMenu(QStringLiteral("&Tables"));
@@ -536,6 +538,7 @@ void TMainForm::Button2Click() {
 
 void TMainForm::Button1Click() {
     guarded(this, [&] {
+        if (!reviewBeforeExport(*this, *data_)) return; // "Go back": nothing is written
         const QString fileName = chooseSaveFile();
         if (fileName.isEmpty()) {
             showInformation(kExportCanceled);
@@ -587,6 +590,10 @@ void TMainForm::ArachneNamespace1Click() {
         saveArachneNamespace(uri);
         XMLDoc.SetTargetNamespace(arachneNamespace());
     });
+}
+
+void TMainForm::Check1Click() {
+    guarded(this, [this] { showCheck(*this, *data_, showInformation); });
 }
 
 void TMainForm::showWindow(QWidget* window) {
