@@ -325,9 +325,13 @@ public:
 
     void header(const Record& r) { fields(r); }
 
-    void entity(const Record& r) { fields(r); }
+    void entity(const Record& r) {
+        count(r);
+        fields(r);
+    }
 
     void project(const Record& r, const std::vector<Record>& partners) {
+        count(r);
         fields(r);
         const auto start = date(r.text("StartDate"));
         const auto end = date(r.text("EndDate"));
@@ -359,6 +363,7 @@ public:
     }
 
     void expense(const Record& r) {
+        count(r);
         fields(r);
         const auto invoiced = date(r.text("InvoiceDate"));
         const auto paid = date(r.text("PaymentDate"));
@@ -383,6 +388,8 @@ private:
         QString id;
         Record record;
     };
+
+    void count(const Record& r) { ordinal_ = counts_[r.section]++; }
 
     void report(RuleId rule, const Record& r, const char* element, const QStringList& args = {}) {
         const Rule& def = kRules[rule];
@@ -480,12 +487,14 @@ private:
                 report(KeyEmpty, r, d.element);
                 break;
             }
-            QHash<QString, QString>& keys = keys_[r.section];
+            // Keys are Ids of top-level items, which arrive in document order: the first holder of an Id
+            // is remembered by its place, not its path.
+            QHash<QString, int>& keys = keys_[r.section];
             const auto it = keys.constFind(t);
             if (it != keys.cend())
-                report(KeyDuplicate, r, d.element, {quoted(t), *it});
+                report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *it)});
             else
-                keys.insert(t, r.path);
+                keys.insert(t, ordinal_);
             break;
         }
         case Meaning::ProjectRef:
@@ -531,9 +540,11 @@ private:
     const TVantrelData& widths_;
     QHash<QString, int> widthCache_;
     std::vector<Finding> findings_;
-    QHash<const SectionDecl*, QHash<QString, QString>> keys_; // section -> Id -> path of its first item
-    QHash<QString, long long> totals_;                        // project Id -> total cost in cents
-    QHash<QString, long long> spent_;                         // project Id -> sum of its expenses in cents
+    QHash<const SectionDecl*, QHash<QString, int>> keys_; // section -> Id -> index of its first item
+    QHash<const SectionDecl*, int> counts_;               // section -> items so far
+    int ordinal_ = 0;                                     // the current top-level item's index in its section
+    QHash<QString, long long> totals_;                    // project Id -> total cost in cents
+    QHash<QString, long long> spent_;                     // project Id -> sum of its expenses in cents
     std::vector<PlacedProject> projectOrder_;
 };
 
