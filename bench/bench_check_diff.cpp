@@ -1,5 +1,7 @@
 // The consistency check and the record-by-record diff on large exchange documents, as ratios to the bare
-// baseline of loading the documents (XMLDocument::LoadFromFile) in the same run.
+// baseline of loading the documents (XMLDocument::LoadFromFile) in the same run. All of it runs on one
+// thread, so the times are the process's processor time: on a machine shared with other work, wall-clock
+// time would measure the neighbours.
 //
 //   bench_check_diff OLD.xml NEW.xml [REPEATS]
 //
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace vantrel;
 
@@ -30,11 +33,14 @@ int main(int argc, char** argv) {
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const QString ns = QString::fromLatin1(exchange::kDefaultArachneNamespace);
 
-    // The best of a few runs of each, so that a busy machine disturbs the ratios less.
+    // The best of a few runs of each, in processor seconds.
     const auto best = [&](const std::function<void()>& work) {
         double t = 1e30;
-        for (int i = 0; i < repeats; ++i)
-            t = std::min(t, bench::seconds(work));
+        for (int i = 0; i < repeats; ++i) {
+            const std::clock_t start = std::clock();
+            work();
+            t = std::min(t, double(std::clock() - start) / CLOCKS_PER_SEC);
+        }
         return t;
     };
     const double loadOne = best([&] {
@@ -60,7 +66,7 @@ int main(int argc, char** argv) {
 
     std::printf("files: %s (%.0f MB), %s (%.0f MB)\n", argv[1], double(QFileInfo(before).size()) / 1e6,
                 argv[2], double(QFileInfo(after).size()) / 1e6);
-    std::printf("%-28s %9s %9s\n", "", "seconds", "ratio");
+    std::printf("%-28s %9s %9s\n", "", "cpu s", "ratio");
     std::printf("%-28s %9.2f %9s\n", "load OLD (baseline)", loadOne, "1.00");
     std::printf("%-28s %9.2f %9.2f   (%zu findings)\n", "check OLD (load included)", check, check / loadOne,
                 findings);

@@ -214,11 +214,15 @@ struct Value {
     bool plain = true; // false: the element holds more than one text node or child elements
 };
 
-// An item of a section: its path, its values in the order of the section's fields, and on the staging
-// tables the row it comes from and the row of its second table (ABlock), -1 when none.
+QString itemPath(const QString& parent, const SectionDecl& s, int index);
+
+// An item of a section: where it stands (its index among the items of its parent's collection; the
+// parent's path for a partner or a role), its values in the order of the section's fields, and on the
+// staging tables the row it comes from and the row of its second table (ABlock), -1 when none.
 struct Record {
     const SectionDecl* section = nullptr;
-    QString path;
+    const QString* parent = nullptr;
+    int index = -1; // -1: the header, whose elements are named alone
     std::vector<Value> values;
     int row = -1;
     int otherRow = -1;
@@ -227,6 +231,10 @@ struct Record {
         for (size_t i = 0; i < section->fields.size(); ++i)
             if (std::string_view(section->fields[i].element) == element) return values[i].text;
         throw Error(QStringLiteral("no field ") + QLatin1String(element));
+    }
+    // Built only for a finding: most items have none.
+    QString path() const {
+        return index < 0 ? QString() : itemPath(parent ? *parent : QString(), *section, index);
     }
 };
 
@@ -399,7 +407,8 @@ private:
         Finding f;
         f.severity = def.severity;
         f.rule = QString::fromLatin1(def.name);
-        f.path = r.path.isEmpty() ? QString::fromLatin1(element) : r.path + u'/' + QLatin1String(element);
+        const QString path = r.path();
+        f.path = path.isEmpty() ? QString::fromLatin1(element) : path + u'/' + QLatin1String(element);
         f.message = message;
         if (r.row >= 0) {
             const FieldDecl* decl = nullptr;
@@ -412,12 +421,17 @@ private:
         findings_.push_back(std::move(f));
     }
 
-    int width(const char* table, const char* field) {
-        const QString key = QLatin1String(table) + u'.' + QLatin1String(field);
-        auto it = widthCache_.find(key);
+    // The widths of a section's text fields (0: no limit), looked up once.
+    const std::vector<int>& widthsOf(const SectionDecl& s) {
+        auto it = widthCache_.find(&s);
         if (it == widthCache_.end()) {
-            const StagingTable& t = tableOf(widths_, table);
-            it = widthCache_.insert(key, t.fieldDef(t.requireField(QLatin1String(field))).width);
+            std::vector<int> widths;
+            for (const FieldDecl& d : s.fields) {
+                const StagingTable& t = tableOf(widths_, d.table ? d.table : s.table);
+                widths.push_back(
+                    d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width : 0);
+            }
+            it = widthCache_.insert(&s, widths);
         }
         return *it;
     }
@@ -425,6 +439,7 @@ private:
     // The rules of each value by its form and meaning.
     void fields(const Record& r) {
         const SectionDecl& s = *r.section;
+        const std::vector<int>& widths = widthsOf(s);
         for (size_t i = 0; i < s.fields.size(); ++i) {
             const FieldDecl& d = s.fields[i];
             const Value& v = r.values[i];
@@ -435,7 +450,7 @@ private:
             }
             switch (d.form) {
             case Form::Text: {
-                const int w = width(d.table ? d.table : s.table, d.field);
+                const int w = widths[i];
                 if (w > 0 && t.size() > w)
                     report(ValueTooLong, r, d.element, {QString::number(t.size()), QString::number(w)});
                 break;
@@ -538,7 +553,7 @@ private:
     }
 
     const TVantrelData& widths_;
-    QHash<QString, int> widthCache_;
+    QHash<const SectionDecl*, std::vector<int>> widthCache_;
     std::vector<Finding> findings_;
     QHash<const SectionDecl*, QHash<QString, int>> keys_; // section -> Id -> index of its first item
     QHash<const SectionDecl*, int> counts_;               // section -> items so far
@@ -592,10 +607,11 @@ public:
         return list;
     }
 
-    Record record(pugi::xml_node item, const SectionDecl& s, QString path) const {
+    Record record(pugi::xml_node item, const SectionDecl& s, const QString* parent, int index) const {
         Record r;
         r.section = &s;
-        r.path = std::move(path);
+        r.parent = parent;
+        r.index = index;
         r.values.reserve(s.fields.size());
         for (const FieldDecl& d : s.fields)
             r.values.push_back(value(descendant(item, d.element)));
@@ -603,31 +619,31 @@ public:
     }
 
     void run(Checker& checker) const {
-        checker.header(record(root_, kHeaderSection, QString()));
+        checker.header(record(root_, kHeaderSection, nullptr, -1));
         int i = 0;
         for (pugi::xml_node e : items(root_, kEntitySection))
-            checker.entity(record(e, kEntitySection, itemPath({}, kEntitySection, i++)));
+            checker.entity(record(e, kEntitySection, nullptr, i++));
         i = 0;
         for (pugi::xml_node p : items(root_, kProjectSection)) {
-            const QString path = itemPath({}, kProjectSection, i++);
+            const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> partners;
             int j = 0;
             for (pugi::xml_node partner : items(p, kPartnerSection))
-                partners.push_back(record(partner, kPartnerSection, itemPath(path, kPartnerSection, j++)));
-            checker.project(record(p, kProjectSection, path), partners);
+                partners.push_back(record(partner, kPartnerSection, &path, j++));
+            checker.project(record(p, kProjectSection, nullptr, i++), partners);
         }
         i = 0;
         for (pugi::xml_node p : items(root_, kPersonSection)) {
-            const QString path = itemPath({}, kPersonSection, i++);
+            const QString path = itemPath({}, kPersonSection, i);
             std::vector<Record> roles;
             int k = 0;
             for (pugi::xml_node role : items(p, kRoleSection))
-                roles.push_back(record(role, kRoleSection, itemPath(path, kRoleSection, k++)));
-            checker.person(record(p, kPersonSection, path), roles);
+                roles.push_back(record(role, kRoleSection, &path, k++));
+            checker.person(record(p, kPersonSection, nullptr, i++), roles);
         }
         i = 0;
         for (pugi::xml_node x : items(root_, kExpenseSection))
-            checker.expense(record(x, kExpenseSection, itemPath({}, kExpenseSection, i++)));
+            checker.expense(record(x, kExpenseSection, nullptr, i++));
     }
 
 private:
@@ -652,11 +668,12 @@ public:
     explicit StagingSource(const TVantrelData& data) : data_(data) {}
 
     void run(Checker& checker) const {
-        checker.header(record(kHeaderSection, tableOf(data_, "AHead").recordCount() > 0 ? 0 : -1, -1, {}));
+        checker.header(
+            record(kHeaderSection, tableOf(data_, "AHead").recordCount() > 0 ? 0 : -1, -1, nullptr, -1));
 
         const StagingTable& entities = tableOf(data_, "AEntities");
         for (int i = 0; i < entities.recordCount(); ++i)
-            checker.entity(record(kEntitySection, i, -1, itemPath({}, kEntitySection, i)));
+            checker.entity(record(kEntitySection, i, -1, nullptr, i));
 
         // The partners and the first block of each project, found through one pass each.
         const StagingTable& partners = tableOf(data_, "AProjectPartner");
@@ -678,8 +695,8 @@ public:
             std::vector<Record> list;
             int j = 0;
             for (int row : partnerRows.value(id))
-                list.push_back(record(kPartnerSection, row, -1, itemPath(path, kPartnerSection, j++)));
-            checker.project(record(kProjectSection, i, blockRow.value(id, -1), path), list);
+                list.push_back(record(kPartnerSection, row, -1, &path, j++));
+            checker.project(record(kProjectSection, i, blockRow.value(id, -1), nullptr, i), list);
         }
 
         const StagingTable& persons = tableOf(data_, "APersons");
@@ -696,32 +713,53 @@ public:
             int k = 0;
             if (id.isValid())
                 for (int row : roleRows.value(id.toInt()))
-                    list.push_back(record(kRoleSection, row, -1, itemPath(path, kRoleSection, k++)));
-            checker.person(record(kPersonSection, i, -1, path), list);
+                    list.push_back(record(kRoleSection, row, -1, &path, k++));
+            checker.person(record(kPersonSection, i, -1, nullptr, i), list);
         }
 
         const StagingTable& expenses = tableOf(data_, "AExpenses");
         for (int i = 0; i < expenses.recordCount(); ++i)
-            checker.expense(record(kExpenseSection, i, -1, itemPath({}, kExpenseSection, i)));
+            checker.expense(record(kExpenseSection, i, -1, nullptr, i));
     }
 
 private:
     // The item of row `row` (-1: no row, every value as an empty field gives it) of the section's table;
     // fields of a second table come from its row `otherRow`.
-    Record record(const SectionDecl& s, int row, int otherRow, QString path) const {
+    Record record(const SectionDecl& s, int row, int otherRow, const QString* parent, int index) const {
         Record r;
         r.section = &s;
-        r.path = std::move(path);
+        r.parent = parent;
+        r.index = index;
         r.row = row;
         r.otherRow = otherRow;
-        for (const FieldDecl& d : s.fields) {
-            const StagingTable& t = tableOf(data_, d.table ? d.table : s.table);
+        const std::vector<Column>& columns = columnsOf(s);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const FieldDecl& d = s.fields[i];
             const int at = d.table ? otherRow : row;
-            const QVariant v = at >= 0 ? t.valueAt(at, t.requireField(QLatin1String(d.field))) : QVariant();
+            const QVariant v = at >= 0 ? columns[i].table->valueAt(at, columns[i].field) : QVariant();
             r.values.push_back({written(d.form, v), true});
         }
         return r;
     }
+
+    // The table and field index of each field of a section, looked up once.
+    struct Column {
+        const StagingTable* table;
+        int field;
+    };
+    const std::vector<Column>& columnsOf(const SectionDecl& s) const {
+        auto it = columns_.find(&s);
+        if (it == columns_.end()) {
+            std::vector<Column> list;
+            for (const FieldDecl& d : s.fields) {
+                const StagingTable& t = tableOf(data_, d.table ? d.table : s.table);
+                list.push_back({&t, t.requireField(QLatin1String(d.field))});
+            }
+            it = columns_.insert(&s, list);
+        }
+        return *it;
+    }
+    mutable QHash<const SectionDecl*, std::vector<Column>> columns_;
 
     // The export's value forms.
     static QString written(Form form, const QVariant& v) {
