@@ -67,14 +67,20 @@ const char* const kFaulty = R"(<?xml version="1.0" encoding="utf-8"?>
 </ECDataExchangeXmlFormat>
 )";
 
-// Runs `answer` on the next modal dialog as soon as it is shown.
+// Runs `answer` on the findings dialog as soon as it is shown. It polls, since the check runs first under a
+// progress dialog of its own, whose event loop must be left free to end.
 void whenModal(std::function<void(QWidget*)> answer) {
-    QTimer::singleShot(0, [answer] {
-        QWidget* modal = nullptr;
-        QTRY_VERIFY((modal = QApplication::activeModalWidget()) != nullptr);
-        answer(modal);
-        if (modal && modal->isVisible()) modal->close(); // a failed check must not leave the test waiting
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        auto* form = qobject_cast<TCheckForm*>(QApplication::activeModalWidget());
+        if (!form) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(form);
+        if (form->isVisible()) form->close(); // a failed check must not leave the test waiting
     });
+    timer->start();
 }
 
 void doubleClick(QTreeWidget* list, int row) {

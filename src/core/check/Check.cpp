@@ -665,15 +665,20 @@ private:
 // Reads the staging tables by position, each value in the form the export writes it.
 class StagingSource {
 public:
-    explicit StagingSource(const TVantrelData& data) : data_(data) {}
+    StagingSource(const TVantrelData& data, const Progress& progress) : data_(data), progress_(progress) {
+        for (const char* t : {"AEntities", "AProject", "APersons", "AExpenses"})
+            progress_.addToTotal(tableOf(data_, t).recordCount());
+    }
 
-    void run(Checker& checker) const {
+    void run(Checker& checker) {
         checker.header(
             record(kHeaderSection, tableOf(data_, "AHead").recordCount() > 0 ? 0 : -1, -1, nullptr, -1));
 
         const StagingTable& entities = tableOf(data_, "AEntities");
-        for (int i = 0; i < entities.recordCount(); ++i)
+        for (int i = 0; i < entities.recordCount(); ++i) {
+            progress_.step();
             checker.entity(record(kEntitySection, i, -1, nullptr, i));
+        }
 
         // The partners and the first block of each project, found through one pass each.
         const StagingTable& partners = tableOf(data_, "AProjectPartner");
@@ -690,6 +695,7 @@ public:
         const StagingTable& projects = tableOf(data_, "AProject");
         const int projectId = projects.requireField(u"ID"_qs);
         for (int i = 0; i < projects.recordCount(); ++i) {
+            progress_.step();
             const QString id = projects.valueAt(i, projectId).toString();
             const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> list;
@@ -707,6 +713,7 @@ public:
             roleRows[roles.valueAt(k, rolePid).toInt()].push_back(k);
         const int personId = persons.requireField(u"id"_qs);
         for (int i = 0; i < persons.recordCount(); ++i) {
+            progress_.step();
             const QString path = itemPath({}, kPersonSection, i);
             const QVariant id = persons.valueAt(i, personId);
             std::vector<Record> list;
@@ -718,8 +725,10 @@ public:
         }
 
         const StagingTable& expenses = tableOf(data_, "AExpenses");
-        for (int i = 0; i < expenses.recordCount(); ++i)
+        for (int i = 0; i < expenses.recordCount(); ++i) {
+            progress_.step();
             checker.expense(record(kExpenseSection, i, -1, nullptr, i));
+        }
     }
 
 private:
@@ -779,6 +788,7 @@ private:
     }
 
     const TVantrelData& data_;
+    ProgressCounter progress_;
 };
 
 } // namespace
@@ -806,9 +816,9 @@ std::vector<Finding> checkFile(const QString& fileName, const QString& namespace
     return checkDocument(doc);
 }
 
-std::vector<Finding> checkStaging(const TVantrelData& data) {
+std::vector<Finding> checkStaging(const TVantrelData& data, const Progress& progress) {
     Checker checker(data);
-    StagingSource(data).run(checker);
+    StagingSource(data, progress).run(checker);
     return checker.finish();
 }
 

@@ -10,6 +10,8 @@
 // value and the table and row it comes from, so a window can focus that row. The check only reads: it
 // never moves a cursor or switches a filter of a table.
 
+#include "prepare/Progress.h"
+
 #include <QString>
 
 #include <span>
@@ -55,8 +57,9 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc);
 // or is not well-formed XML.
 std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri);
 
-// Checks what the export would write from data's staging tables, reading rows by position.
-std::vector<Finding> checkStaging(const TVantrelData& data);
+// Checks what the export would write from data's staging tables, reading rows by position. Reports one
+// step per project, entity, person and expense; a progress that returns false stops it (Error).
+std::vector<Finding> checkStaging(const TVantrelData& data, const Progress& progress = {});
 
 QString severityName(Severity severity); // "error" or "warning"
 int errorCount(const std::vector<Finding>& findings);

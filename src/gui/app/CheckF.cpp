@@ -1,6 +1,7 @@
 #include "app/CheckF.h"
 
 #include "app/MainF.h"
+#include "app/WorkRunner.h"
 #include "grid/DataGrid.h"
 #include "grid/GridView.h"
 #include "staging/DataF.h"
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <utility>
 
 namespace vantrel::app {
@@ -152,21 +154,29 @@ FindingsReviewer setFindingsReviewer(FindingsReviewer next) {
     return std::exchange(reviewer(), std::move(next));
 }
 
+// The check of the staging tables on the window's worker thread; nothing when it was cancelled.
+std::optional<std::vector<check::Finding>> checkOnWorker(TMainForm& window, const TVantrelData& data) {
+    return window.work().run(QStringLiteral("Checking the Arachne data..."),
+                             [&](WorkRunner::Job& job) { return check::checkStaging(data, job.progress()); });
+}
+
 bool reviewBeforeExport(TMainForm& window, TVantrelData& data) {
     if (!data.AHead.isOpen()) return true; // nothing prepared or imported: the export itself says so
-    const std::vector<check::Finding> findings = check::checkStaging(data);
-    if (findings.empty()) return true;
-    return reviewer() ? reviewer()(window, data, findings) : reviewInDialog(window, data, findings);
+    const auto findings = checkOnWorker(window, data);
+    if (!findings) return false; // the check was cancelled: so is the export
+    if (findings->empty()) return true;
+    return reviewer() ? reviewer()(window, data, *findings) : reviewInDialog(window, data, *findings);
 }
 
 void showCheck(TMainForm& window, TVantrelData& data,
                const std::function<void(const QString&)>& showInformation) {
-    const std::vector<check::Finding> findings = check::checkStaging(data);
-    if (findings.empty()) {
+    const auto findings = checkOnWorker(window, data);
+    if (!findings) return;
+    if (findings->empty()) {
         showInformation(kCheckNothingFound);
         return;
     }
-    auto* form = new TCheckForm(findings, TCheckForm::Purpose::Review, &window);
+    auto* form = new TCheckForm(*findings, TCheckForm::Purpose::Review, &window);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->focusRow = [&window, &data](const QString& table, int row) {
         focusStagingRow(window, data, table, row);

@@ -49,8 +49,9 @@ private:
 // shows it in its grid: the page, the tab, and for a detail row (partner, role) its master row first.
 void focusStagingRow(TMainForm& window, TVantrelData& data, const QString& table, int row);
 
-// Runs the check on the staging tables before an export. Returns true to go on: nothing prepared yet (the
-// export reports that), no findings, or the reviewer said so; the standard reviewer is a modal TCheckForm
+// Runs the check on the staging tables before an export, on the window's worker thread. Returns true to
+// go on: nothing prepared yet (the export reports that), no findings, or the reviewer said so; false
+// when the check was cancelled; the standard reviewer is a modal TCheckForm
 // ("Export anyway" or "Go back").
 bool reviewBeforeExport(TMainForm& window, TVantrelData& data);
 
@@ -59,8 +60,8 @@ bool reviewBeforeExport(TMainForm& window, TVantrelData& data);
 using FindingsReviewer = std::function<bool(TMainForm&, TVantrelData&, const std::vector<check::Finding>&)>;
 FindingsReviewer setFindingsReviewer(FindingsReviewer reviewer);
 
-// The Program menu's "Check": shows the findings in a TCheckForm beside the window (or says there are
-// none through `showInformation`).
+// The Program menu's "Check": runs the check on the window's worker thread and shows the findings in a
+// TCheckForm beside the window (or says there are none through `showInformation`).
 void showCheck(TMainForm& window, TVantrelData& data,
                const std::function<void(const QString&)>& showInformation);
 
