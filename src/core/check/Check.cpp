@@ -401,9 +401,11 @@ private:
 
     void report(RuleId rule, const Record& r, const char* element, const QStringList& args = {}) {
         const Rule& def = kRules[rule];
-        QString message = QString::fromLatin1(def.message);
-        for (const QString& a : args)
-            message = message.arg(a);
+        // One arg() call, so that a value holding "%2" is not taken for a place of the template.
+        const QString templ = QString::fromLatin1(def.message);
+        const QString message = args.size() >= 2   ? templ.arg(args[0], args[1])
+                                : args.size() == 1 ? templ.arg(args[0])
+                                                   : templ;
         Finding f;
         f.severity = def.severity;
         f.rule = QString::fromLatin1(def.name);
