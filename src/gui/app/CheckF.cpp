@@ -160,12 +160,14 @@ std::optional<std::vector<check::Finding>> checkOnWorker(TMainForm& window, cons
                              [&](WorkRunner::Job& job) { return check::checkStaging(data, job.progress()); });
 }
 
-bool reviewBeforeExport(TMainForm& window, TVantrelData& data) {
-    if (!data.AHead.isOpen()) return true; // nothing prepared or imported: the export itself says so
+ExportReview reviewBeforeExport(TMainForm& window, TVantrelData& data) {
+    if (!data.AHead.isOpen()) return ExportReview::Export; // nothing prepared or imported: the export says so
     const auto findings = checkOnWorker(window, data);
-    if (!findings) return false; // the check was cancelled: so is the export
-    if (findings->empty()) return true;
-    return reviewer() ? reviewer()(window, data, *findings) : reviewInDialog(window, data, *findings);
+    if (!findings) return ExportReview::Cancelled;
+    if (findings->empty()) return ExportReview::Export;
+    const bool go =
+        reviewer() ? reviewer()(window, data, *findings) : reviewInDialog(window, data, *findings);
+    return go ? ExportReview::Export : ExportReview::GoBack;
 }
 
 void showCheck(TMainForm& window, TVantrelData& data,

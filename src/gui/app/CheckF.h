@@ -49,11 +49,12 @@ private:
 // shows it in its grid: the page, the tab, and for a detail row (partner, role) its master row first.
 void focusStagingRow(TMainForm& window, TVantrelData& data, const QString& table, int row);
 
-// Runs the check on the staging tables before an export, on the window's worker thread. Returns true to
-// go on: nothing prepared yet (the export reports that), no findings, or the reviewer said so; false
-// when the check was cancelled; the standard reviewer is a modal TCheckForm
-// ("Export anyway" or "Go back").
-bool reviewBeforeExport(TMainForm& window, TVantrelData& data);
+// Runs the check on the staging tables before an export, on the window's worker thread. Export: nothing
+// prepared yet (the export reports that), no findings, or the reviewer said so; GoBack: the reviewer
+// said so; Cancelled: the check was cancelled in its progress dialog. The standard reviewer is a modal
+// TCheckForm ("Export anyway" or "Go back").
+enum class ExportReview { Export, GoBack, Cancelled };
+ExportReview reviewBeforeExport(TMainForm& window, TVantrelData& data);
 
 // Replaces the reviewer of findings before an export (tests answer without a modal dialog); an empty
 // function restores the dialog. Returns the previous one.

@@ -685,7 +685,14 @@ void TMainForm::Button2Click() {
 
 void TMainForm::Button1Click() {
     guarded(this, [&] {
-        if (!reviewBeforeExport(*this, *data_)) return; // "Go back": nothing is written
+        switch (reviewBeforeExport(*this, *data_)) {
+        case ExportReview::Export:
+            break;
+        case ExportReview::GoBack: // nothing is written
+            return;
+        case ExportReview::Cancelled:
+            return informCancelled(kExportCanceled);
+        }
         const QString fileName = chooseSaveFile();
         if (fileName.isEmpty()) {
             showInformation(kExportCanceled);
