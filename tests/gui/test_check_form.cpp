@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -144,6 +145,8 @@ private Q_SLOTS:
         errors.clear();
         app = std::make_unique<StartUp>();
         w().showInformation = [this](const QString& text) { information << text; };
+        // The header fields above the tables are empty: export the header as imported.
+        w().ask = [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; };
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         importFaulty();
