@@ -2,6 +2,8 @@
 
 #include "Error.h"
 
+#include <QStringEncoder>
+
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -115,6 +117,16 @@ bool toBoolean(std::string_view text) {
     throw Error(quoted(text) + u" is not a valid boolean value");
 }
 
+// The UTF-8 of `text`, in a buffer that the next call reuses: writing a field converts it once and
+// allocates nothing (pugixml copies the bytes into its own tree).
+std::string_view utf8Of(const QString& text) {
+    thread_local std::string buffer;
+    thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    buffer.resize(std::size_t(encoder.requiredSpace(text.size())));
+    const char* end = encoder.appendToBuffer(buffer.data(), text);
+    return std::string_view(buffer.data(), std::size_t(end - buffer.data()));
+}
+
 // The shortest decimal text that reads back to the same double, '.' as separator, no exponent.
 std::string realText(double value) {
     char buffer[400];
@@ -185,8 +197,8 @@ template <ValueKind K> typename ValueTraits<K>::Type TXMLNode::value(const char*
 template <ValueKind K> void TXMLNode::setValue(const char* name, typename ValueTraits<K>::Param v) const {
     pugi::xml_node text = textNodeOf(childElement(name));
     if constexpr (K == ValueKind::Text) {
-        const QByteArray utf8 = v.toUtf8();
-        if (text.type() == pugi::node_cdata && utf8.contains("]]>")) {
+        const std::string_view utf8 = utf8Of(v);
+        if (text.type() == pugi::node_cdata && utf8.find("]]>") != std::string_view::npos) {
             // A CDATA section cannot hold "]]>": the value goes into a plain text node, so that it reads
             // back as written from a saved file.
             pugi::xml_node element = text.parent();
@@ -194,7 +206,7 @@ template <ValueKind K> void TXMLNode::setValue(const char* name, typename ValueT
             text = element.insert_child_before(pugi::node_pcdata, cdata);
             element.remove_child(cdata);
         }
-        text.set_value(utf8.constData(), std::size_t(utf8.size()));
+        text.set_value(utf8.data(), utf8.size());
     } else if constexpr (K == ValueKind::Integer) {
         text.set_value(std::to_string(v).c_str());
     } else if constexpr (K == ValueKind::Boolean) {

@@ -84,9 +84,18 @@ struct StagingTable::Impl {
 };
 
 StagingTable::StagingTable(const QString& name, std::vector<FieldDef> fields, QObject* parent)
-    : Dataset(parent), name_(name), fields_(std::move(fields)), d_(std::make_unique<Impl>()) {}
+    : Dataset(parent), name_(name), fields_(std::move(fields)), d_(std::make_unique<Impl>()) {
+    if (fields_.size() > size_t(RowValues::maxFields))
+        throw Error(name_ + QStringLiteral(": too many fields"));
+    indexFieldNames();
+}
 
 StagingTable::~StagingTable() = default;
+
+// The stored value of a row's field, as a QVariant of the field's type.
+static QVariant cellOf(const std::vector<FieldDef>& fields, const Row* r, int field) {
+    return r->values.value(fields[static_cast<size_t>(field)].type, field);
+}
 
 // ---- keys -------------------------------------------------------------------------------------------
 
@@ -139,7 +148,7 @@ static KeyIndex& indexFor(std::vector<KeyIndex>& indexes, const RowTree& rows, c
     KeyIndex ix{field, ci, {}};
     for (int i = 0; i < rows.size(); ++i) {
         Row* r = rows.at(i);
-        ix.rows[keyOf(def, r->values[static_cast<size_t>(field)], ci)].push_back(r);
+        ix.rows[keyOf(def, r->values.value(def.type, field), ci)].push_back(r);
     }
     indexes.push_back(std::move(ix));
     return indexes.back();
@@ -147,15 +156,14 @@ static KeyIndex& indexFor(std::vector<KeyIndex>& indexes, const RowTree& rows, c
 
 static void indexAdd(std::vector<KeyIndex>& indexes, const std::vector<FieldDef>& fields, Row* r) {
     for (auto& ix : indexes)
-        ix.rows[keyOf(fields[static_cast<size_t>(ix.field)], r->values[static_cast<size_t>(ix.field)],
-                      ix.caseInsensitive)]
+        ix.rows[keyOf(fields[static_cast<size_t>(ix.field)], cellOf(fields, r, ix.field), ix.caseInsensitive)]
             .push_back(r);
 }
 
 static void indexRemove(std::vector<KeyIndex>& indexes, const std::vector<FieldDef>& fields, Row* r) {
     for (auto& ix : indexes) {
-        auto it = ix.rows.find(keyOf(fields[static_cast<size_t>(ix.field)],
-                                     r->values[static_cast<size_t>(ix.field)], ix.caseInsensitive));
+        auto it = ix.rows.find(
+            keyOf(fields[static_cast<size_t>(ix.field)], cellOf(fields, r, ix.field), ix.caseInsensitive));
         if (it == ix.rows.end()) continue;
         auto& list = it->second;
         list.erase(std::remove(list.begin(), list.end(), r), list.end());
@@ -326,7 +334,7 @@ void StagingTable::edit() {
     if (isEditing()) return;
     if (!d_->current)
         throw Error(name_ + QStringLiteral(": Cannot perform this operation on an empty dataset"));
-    d_->buffer = d_->current->values;
+    d_->buffer = d_->current->values.unpack(fields_);
     setState(State::Edit);
 }
 
@@ -335,7 +343,7 @@ void StagingTable::post() {
     const bool filtering = d_->filterOn;
     if (state_ == State::Insert) {
         Row* r = new Row;
-        r->values = std::move(d_->buffer);
+        r->values = RowValues(fields_, d_->buffer);
         d_->buffer.clear();
         const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
         d_->rows.insert(physical, r);
@@ -357,7 +365,7 @@ void StagingTable::post() {
     } else if (state_ == State::Edit) {
         Row* r = d_->current;
         indexRemove(d_->indexes, fields_, r);
-        r->values = std::move(d_->buffer);
+        r->values = RowValues(fields_, d_->buffer);
         d_->buffer.clear();
         indexAdd(d_->indexes, fields_, r);
         if (filtering) {
@@ -471,7 +479,7 @@ QVariant StagingTable::value(int field) const {
     requireOpen();
     if (field < 0 || field >= fieldCount()) return {};
     if (isEditing()) return d_->buffer[static_cast<size_t>(field)];
-    return d_->current ? d_->current->values[static_cast<size_t>(field)] : QVariant();
+    return d_->current ? cellOf(fields_, d_->current, field) : QVariant();
 }
 
 void StagingTable::setValue(int field, const QVariant& v) {
@@ -491,7 +499,7 @@ QVariant StagingTable::valueAt(int row, int field) const {
     Row* r = d_->view().at(row);
     if (!r) return {};
     if (state_ == State::Edit && r == d_->current) return d_->buffer[static_cast<size_t>(field)];
-    return r->values[static_cast<size_t>(field)];
+    return cellOf(fields_, r, field);
 }
 
 int StagingTable::asInteger(const QString& field) const {
@@ -598,7 +606,7 @@ bool StagingTable::locate(const QString& fieldList, const QVariantList& values, 
     auto matches = [&](const Row* r) {
         for (size_t k = 0; k < fields.size(); ++k) {
             const FieldDef& def = fields_[static_cast<size_t>(fields[k])];
-            const QString stored = keyOf(def, r->values[static_cast<size_t>(fields[k])], ci);
+            const QString stored = keyOf(def, cellOf(fields_, r, fields[k]), ci);
             const bool ok = (partial && isText(def.type)) ? stored.startsWith(keys[k]) : stored == keys[k];
             if (!ok) return false;
         }
