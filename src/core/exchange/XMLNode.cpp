@@ -46,7 +46,9 @@ std::optional<std::string_view> resolve(pugi::xml_node element, std::string_view
 namespace detail {
 
 bool nameMatches(const char* elementName, const char* name) {
-    return std::strcmp(elementName, name) == 0 || std::strcmp(localNameOf(elementName), name) == 0;
+    if (std::strcmp(elementName, name) == 0) return true;
+    const char* colon = std::strchr(elementName, ':');
+    return colon && std::strcmp(colon + 1, name) == 0;
 }
 
 std::optional<std::string_view> namespaceOf(pugi::xml_node element) {
@@ -153,8 +155,9 @@ std::string TXMLNode::qualified(const char* name) const {
 }
 
 pugi::xml_node TXMLNode::childElement(const char* name) const {
+    // Names first: formatting text has an empty name, so most children are passed over by one compare.
     for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && detail::nameMatches(child.name(), name) &&
+        if (detail::nameMatches(child.name(), name) && child.type() == pugi::node_element &&
             inMyNamespace(child))
             return child;
     if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate))

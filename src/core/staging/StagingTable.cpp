@@ -4,6 +4,7 @@
 #include "RowTree.h"
 
 #include <QLocale>
+#include <QMetaMethod>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -137,6 +138,13 @@ void StagingTable::setState(State s) {
     if (state_ == s) return;
     state_ = s;
     Q_EMIT stateChanged(s);
+}
+
+// Tells views that fields first..last of `row` changed; the model indexes are made only when a view
+// listens (a preparation or an import fills tables that none shows).
+void StagingTable::rowChanged(int row, int first, int last) {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&StagingTable::dataChanged);
+    if (isSignalConnected(signal)) Q_EMIT dataChanged(index(row, first), index(row, last));
 }
 
 // ---- visible rows -----------------------------------------------------------------------------------
@@ -353,7 +361,7 @@ void StagingTable::post() {
         const int row = d_->pendingRow;
         if (filtering) rebuildVisible(*d_, fields_);
         if (!filtering || d_->view().positionOf(r) >= 0) {
-            Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+            rowChanged(row, 0, fieldCount() - 1);
         } else {
             beginRemoveRows({}, row, row);
             d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
@@ -376,8 +384,7 @@ void StagingTable::post() {
             endResetModel();
         } else {
             state_ = State::Browse;
-            const int row = currentRow();
-            Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+            rowChanged(currentRow(), 0, fieldCount() - 1);
         }
         Q_EMIT stateChanged(state_);
     }
@@ -395,8 +402,7 @@ void StagingTable::cancel() {
     } else if (state_ == State::Edit) {
         state_ = State::Browse;
         d_->buffer.clear();
-        const int row = currentRow();
-        Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+        rowChanged(currentRow(), 0, fieldCount() - 1);
         Q_EMIT stateChanged(state_);
     }
 }
@@ -424,7 +430,7 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
     const FieldDef& f = fields_[static_cast<size_t>(field)];
     if (!v.isValid() || v.isNull()) return {};
     const bool fromText = v.typeId() == QMetaType::QString;
-    const QString text = fromText ? v.toString().trimmed() : QString();
+    const QString text = fromText && !isText(f.type) ? v.toString().trimmed() : QString();
     switch (f.type) {
     case FieldType::Text:
     case FieldType::UnicodeText: {
@@ -486,8 +492,7 @@ void StagingTable::setValue(int field, const QVariant& v) {
     requireEditing();
     if (field < 0 || field >= fieldCount()) throw Error(name_ + QStringLiteral(": Field index out of range"));
     d_->buffer[static_cast<size_t>(field)] = normalised(field, v);
-    const int row = currentRow();
-    Q_EMIT dataChanged(index(row, field), index(row, field));
+    rowChanged(currentRow(), field, field);
 }
 
 QVariant StagingTable::valueAt(int row, int field) const {
