@@ -155,13 +155,13 @@ std::string TXMLNode::qualified(const char* name) const {
 }
 
 pugi::xml_node TXMLNode::childElement(const char* name) const {
-    // Names first: formatting text has an empty name, so most children are passed over by one compare.
     for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
-        if (detail::nameMatches(child.name(), name) && child.type() == pugi::node_element &&
+        if (child.type() == pugi::node_element && detail::nameMatches(child.name(), name) &&
             inMyNamespace(child))
             return child;
     if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate))
         throw Error(QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name)));
+    if (prefixOf(node_.name()).empty()) return placeElement(name, Placement::Append); // no name to build
     return placeElement(qualified(name).c_str(), Placement::Append);
 }
 

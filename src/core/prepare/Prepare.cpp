@@ -23,8 +23,16 @@ QString dateText(const QDate& d) {
     d.getDate(&year, &month, &day);
     if (year < 0 || year > 9999) return d.toString(u"yyyy-MM-dd");
     const auto digit = [](int n) { return QChar(u'0' + n % 10); };
-    const QChar text[] = {digit(year / 1000), digit(year / 100), digit(year / 10), digit(year), u'-',
-                          digit(month / 10),  digit(month),      u'-',           digit(day / 10), digit(day)};
+    const QChar text[] = {digit(year / 1000),
+                          digit(year / 100),
+                          digit(year / 10),
+                          digit(year),
+                          u'-',
+                          digit(month / 10),
+                          digit(month),
+                          u'-',
+                          digit(day / 10),
+                          digit(day)};
     return QString(text, 10);
 }
 

@@ -507,8 +507,17 @@ QVariant StagingTable::valueAt(int row, int field) const {
     return cellOf(fields_, r, field);
 }
 
+// The current stored row, when the current row's values are not in the edit buffer: typed reads take
+// them from it directly, without a QVariant.
+const RowValues* StagingTable::storedCurrent() const {
+    requireOpen();
+    return !isEditing() && d_->current ? &d_->current->values : nullptr;
+}
+
 int StagingTable::asInteger(const QString& field) const {
     const int i = requireField(field);
+    if (const RowValues* r = storedCurrent(); r && fields_[size_t(i)].type == FieldType::Integer)
+        return r->isNull(i) ? 0 : int(r->integer(i));
     const QVariant v = value(i);
     if (!v.isValid()) return 0;
     switch (fields_[static_cast<size_t>(i)].type) {
@@ -531,6 +540,8 @@ int StagingTable::asInteger(const QString& field) const {
 
 double StagingTable::asFloat(const QString& field) const {
     const int i = requireField(field);
+    if (const RowValues* r = storedCurrent(); r && fields_[size_t(i)].type == FieldType::Float)
+        return r->isNull(i) ? 0 : r->real(i);
     const QVariant v = value(i);
     if (!v.isValid()) return 0;
     switch (fields_[static_cast<size_t>(i)].type) {
@@ -569,6 +580,8 @@ bool StagingTable::asBoolean(const QString& field) const {
 
 QString StagingTable::asString(const QString& field) const {
     const int i = requireField(field);
+    if (const RowValues* r = storedCurrent(); r && isText(fields_[size_t(i)].type))
+        return r->isNull(i) ? QString() : r->text(i);
     const QVariant v = value(i);
     if (!v.isValid()) return {};
     switch (fields_[static_cast<size_t>(i)].type) {

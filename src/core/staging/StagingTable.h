@@ -19,6 +19,8 @@
 
 namespace vantrel {
 
+class RowValues;
+
 enum class FieldType { Text, UnicodeText, Integer, Float, Boolean };
 
 struct FieldDef {
@@ -116,6 +118,7 @@ private:
     bool isEditing() const { return state_ == State::Insert || state_ == State::Edit; }
     void postPending(); // posts a row being inserted or edited, as any move does
     void rowChanged(int row, int first, int last);
+    const RowValues* storedCurrent() const;
     void step(int delta);
     void moveTo(int row);
 
