@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include <algorithm>
-#include <optional>
 #include <map>
+#include <optional>
 
 namespace vantrel {
 
