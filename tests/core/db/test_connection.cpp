@@ -218,7 +218,9 @@ TEST_F(DbTest, StreamedResultsReadBackWholeOrNotAtAll) {
         const int seq = row + 1;
         ASSERT_EQ(r.toInt(row, 0), seq);
         ASSERT_EQ(r.isNull(row, 1), seq % 7 == 0);
-        if (seq % 7 != 0) ASSERT_EQ(r.toText(row, 1), QString(seq % 300, QChar(u'A' + seq % 26))) << seq;
+        if (seq % 7 != 0) {
+            ASSERT_EQ(r.toText(row, 1), QString(seq % 300, QChar(u'A' + seq % 26))) << seq;
+        }
         ASSERT_EQ(r.toText(row, 2).size(), seq == 33333 ? 5000000 : 0);
     }
 

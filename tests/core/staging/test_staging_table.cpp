@@ -185,7 +185,9 @@ TEST(StagingTable, StoredRowsGiveBackWhatWasPosted) {
             EXPECT_EQ(t.valueAt(row, f), expected[f]) << row << ' ' << f;
             EXPECT_EQ(t.data(t.index(row, f)), expected[f]) << row << ' ' << f;
             EXPECT_EQ(t.valueAt(row, f).isValid(), expected[f].isValid());
-            if (expected[f].isValid()) EXPECT_EQ(t.valueAt(row, f).typeId(), types[f]);
+            if (expected[f].isValid()) {
+                EXPECT_EQ(t.valueAt(row, f).typeId(), int(types[f]));
+            }
         }
         EXPECT_EQ(t.stringAt(row, 0), c->name.toString());
         EXPECT_EQ(t.asString(u"Name"_qs), c->name.toString());
