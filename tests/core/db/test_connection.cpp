@@ -231,7 +231,7 @@ TEST_F(DbTest, StreamedResultsReadBackWholeOrNotAtAll) {
     }
 
     db::ConnectionSettings s = test::testServer(QString());
-    s.readTimeoutSeconds = 1;
+    s.timeoutSeconds = 1;
     db::Connection stalled;
     stalled.open(s);
     EXPECT_THROW(stalled.query(QStringLiteral("SELECT seq, IF(seq = 40000, SLEEP(5), REPEAT('r', 50)) "
