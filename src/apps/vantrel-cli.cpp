@@ -365,6 +365,9 @@ int prepare(const QCommandLineParser& given) {
 
     const PrepareSummary prepared =
         prepareArachneData(data, header, persons, percent(QStringLiteral("preparing")));
+    // The staging tables hold all the document needs: the eMS rows go before its tree is built.
+    source.setPersonsOpen(false);
+    source.setConnected(false);
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
     const ExportSummary written = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));

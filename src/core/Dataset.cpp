@@ -4,7 +4,17 @@
 
 namespace vantrel {
 
+void Dataset::indexFieldNames() {
+    fieldNames_.clear();
+    for (int i = fieldCount() - 1; i >= 0; --i) { // the first of equal names wins
+        const QString n = fieldName(i);
+        for (const QString& spelling : {n.toUpper(), n.toLower(), n})
+            fieldNames_.insert(spelling, i);
+    }
+}
+
 int Dataset::fieldIndex(const QString& name) const {
+    if (const auto it = fieldNames_.constFind(name); it != fieldNames_.constEnd()) return *it;
     const QString wanted = name.trimmed();
     for (int i = 0; i < fieldCount(); ++i)
         if (fieldName(i).compare(wanted, Qt::CaseInsensitive) == 0) return i;

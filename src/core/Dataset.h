@@ -5,6 +5,7 @@
 // include a row being inserted.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -62,6 +63,15 @@ public:
 Q_SIGNALS:
     void currentRowChanged(int row);
     void stateChanged(vantrel::Dataset::State state);
+
+protected:
+    // Lets fieldIndex find the declared, lower-case and upper-case spellings of every field by one hash
+    // look-up, not a comparison per field (a row-by-row walk reads fields by name). For datasets whose
+    // fields are fixed: call it once the fields are known; other spellings are still found, more slowly.
+    void indexFieldNames();
+
+private:
+    QHash<QString, int> fieldNames_;
 };
 
 } // namespace vantrel

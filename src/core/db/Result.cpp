@@ -47,16 +47,6 @@ bool isStringType(enum_field_types t) {
     }
 }
 
-bool isCharacter(const MYSQL_FIELD& f) {
-    return isStringType(f.type) && f.charsetnr != binaryCharset;
-}
-
-// Numbers, dates and times are plain ASCII that ends at the terminating zero; everything else may hold
-// any byte and needs its length.
-bool needsLength(enum_field_types t) {
-    return isStringType(t) || t == MYSQL_TYPE_BIT || t == MYSQL_TYPE_GEOMETRY;
-}
-
 template <typename T> bool parseNumber(const char* text, size_t length, T& out) {
     const char* end = text + length;
     const auto [ptr, ec] = std::from_chars(text, end, out);
@@ -96,54 +86,82 @@ QString valueTypeName(ValueType type) {
     return {};
 }
 
-void Result::Free::operator()(st_mysql_res* res) const {
-    mysql_free_result(res);
-}
-
 Result::Result() = default;
 Result::~Result() = default;
 Result::Result(Result&&) noexcept = default;
 Result& Result::operator=(Result&&) noexcept = default;
 
+namespace {
+constexpr quint32 nullBit = 0x80000000u;
+constexpr size_t blockBytes = size_t(1) << 22; // rows are packed into blocks of 4 MiB
+
+struct FreeResult {
+    void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
+};
+} // namespace
+
+char* Result::allocateRow(size_t bytes) {
+    bytes = (bytes + alignof(quint32) - 1) & ~(alignof(quint32) - 1);
+    if (blocks_.empty() || blockSize_ - blockUsed_ < bytes) {
+        blockSize_ = std::max(blockBytes, bytes);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    char* row = blocks_.back().get() + blockUsed_;
+    blockUsed_ += bytes;
+    return row;
+}
+
 Result::Result(st_mysql* mysql) {
-    MYSQL_RES* stored = mysql_store_result(mysql);
-    if (!stored) {
+    std::unique_ptr<MYSQL_RES, FreeResult> res(mysql_use_result(mysql));
+    if (!res) {
         if (mysql_errno(mysql) != 0) throw Error(QString::fromUtf8(mysql_error(mysql)));
         return; // a statement without a result set
     }
-    res_.reset(stored);
-    fields_ = mysql_fetch_fields(stored);
-    const unsigned columns = mysql_num_fields(stored);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(res.get());
+    const unsigned columns = mysql_num_fields(res.get());
     names_.reserve(columns);
-    lengthSlot_.reserve(columns);
+    columns_.reserve(columns);
     for (unsigned c = 0; c < columns; ++c) {
-        names_.push_back(QString::fromUtf8(fields_[c].name, fields_[c].name_length));
-        lengthSlot_.push_back(needsLength(fields_[c].type) ? lengthsPerRow_++ : -1);
+        names_.push_back(QString::fromUtf8(fields[c].name, fields[c].name_length));
+        columns_.push_back({int(fields[c].type), fields[c].charsetnr, fields[c].length});
     }
-    const auto expected = static_cast<size_t>(mysql_num_rows(stored));
-    rows_.reserve(expected);
-    lengths_.reserve(expected * static_cast<size_t>(lengthsPerRow_));
-    // The client reports the end of the rows and a failed fetch alike, by a null row: the error number
-    // tells them apart, and a failed fetch must never leave a partial result behind.
-    while (MYSQL_ROW row = mysql_fetch_row(stored)) {
-        rows_.push_back(row);
-        if (lengthsPerRow_ == 0) continue;
-        const unsigned long* lengths = mysql_fetch_lengths(stored);
+    const size_t head = sizeof(quint32) * columns;
+    // The client reports the end of the rows and a failed or cut fetch alike, by a null row: the error
+    // number tells them apart, and a failed fetch must never leave a partial result behind.
+    while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
+        const unsigned long* lengths = mysql_fetch_lengths(res.get());
+        size_t bytes = head;
         for (unsigned c = 0; c < columns; ++c)
-            if (lengthSlot_[c] >= 0) lengths_.push_back(static_cast<quint32>(lengths[c]));
+            bytes += lengths[c] + 1;
+        if (bytes - head >= nullBit) throw Error(QStringLiteral("A row of the result is too long"));
+        char* packed = allocateRow(bytes);
+        auto* ends = reinterpret_cast<quint32*>(packed);
+        char* text = packed + head;
+        quint32 at = 0;
+        for (unsigned c = 0; c < columns; ++c) {
+            const quint32 n = quint32(lengths[c]);
+            if (row[c]) std::memcpy(text + at, row[c], n);
+            text[at + n] = '\0';
+            at += n;
+            ends[c] = at | (row[c] ? 0 : nullBit);
+            ++at;
+        }
+        rows_.push_back(packed);
     }
     if (mysql_errno(mysql) != 0) throw Error(QString::fromUtf8(mysql_error(mysql)));
 }
 
-const st_mysql_field& Result::field(int column) const {
-    return fields_[column];
+const char* Result::cell(int row, int column) const {
+    const quint32 end = ends(row)[column];
+    if (end & nullBit) return nullptr;
+    return texts(row) + (column == 0 ? 0 : (ends(row)[column - 1] & ~nullBit) + 1);
 }
 
 size_t Result::cellLength(int row, int column) const {
-    const int slot = lengthSlot_[static_cast<size_t>(column)];
-    if (slot < 0) return std::strlen(cell(row, column));
-    return lengths_[static_cast<size_t>(row) * static_cast<size_t>(lengthsPerRow_) +
-                    static_cast<size_t>(slot)];
+    const quint32* e = ends(row);
+    const quint32 start = column == 0 ? 0 : (e[column - 1] & ~nullBit) + 1;
+    return (e[column] & ~nullBit) - start;
 }
 
 int Result::columnIndex(const QString& name) const {
@@ -159,9 +177,9 @@ int Result::requireColumn(const QString& name) const {
 }
 
 QString Result::serverTypeName(int column) const {
-    const MYSQL_FIELD& f = field(column);
-    const bool binary = f.charsetnr == binaryCharset;
-    switch (f.type) {
+    const Column& f = field(column);
+    const bool binary = f.charset == binaryCharset;
+    switch (enum_field_types(f.type)) {
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
         return QStringLiteral("DECIMAL");
@@ -221,24 +239,25 @@ QString Result::serverTypeName(int column) const {
 }
 
 bool Result::carries(int column, ValueType type) const {
-    const MYSQL_FIELD& f = field(column);
+    const Column& c = field(column);
+    const auto t = enum_field_types(c.type);
     switch (type) {
     case ValueType::Integer:
     case ValueType::LargeInt:
-        return isInteger(f.type);
+        return isInteger(t);
     case ValueType::Float:
-        return f.type == MYSQL_TYPE_DOUBLE || f.type == MYSQL_TYPE_FLOAT || f.type == MYSQL_TYPE_DECIMAL ||
-               f.type == MYSQL_TYPE_NEWDECIMAL;
+        return t == MYSQL_TYPE_DOUBLE || t == MYSQL_TYPE_FLOAT || t == MYSQL_TYPE_DECIMAL ||
+               t == MYSQL_TYPE_NEWDECIMAL;
     case ValueType::Boolean:
-        return (f.type == MYSQL_TYPE_TINY || f.type == MYSQL_TYPE_BIT) && f.length == 1;
+        return (t == MYSQL_TYPE_TINY || t == MYSQL_TYPE_BIT) && c.length == 1;
     case ValueType::Date:
-        return f.type == MYSQL_TYPE_DATE || f.type == MYSQL_TYPE_NEWDATE;
+        return t == MYSQL_TYPE_DATE || t == MYSQL_TYPE_NEWDATE;
     case ValueType::DateTime:
-        return f.type == MYSQL_TYPE_DATETIME || f.type == MYSQL_TYPE_TIMESTAMP ||
-               f.type == MYSQL_TYPE_DATETIME2 || f.type == MYSQL_TYPE_TIMESTAMP2;
+        return t == MYSQL_TYPE_DATETIME || t == MYSQL_TYPE_TIMESTAMP || t == MYSQL_TYPE_DATETIME2 ||
+               t == MYSQL_TYPE_TIMESTAMP2;
     case ValueType::Text:
     case ValueType::Memo:
-        return isCharacter(f);
+        return isStringType(t) && c.charset != binaryCharset;
     }
     return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The whole result of one query, kept as the client library stored it: raw row texts, converted to a
-// typed value only when a field is read. Rows are reached in constant time by number. Owns the
-// library's result; movable, not copyable.
+// The whole result of one query, streamed from the server row by row (mysql_use_result) into one packed
+// store of raw texts, converted to a typed value only when a field is read. Rows are reached in constant
+// time by number. A row costs its texts, a terminating zero and four bytes per field, with no
+// allocation of its own. Movable, not copyable; it needs nothing of the connection once made.
 //
 // NULL stays distinct: isNull() tells it apart, and the typed readers give 0, false, empty text or an
 // invalid date for it. A text that does not convert to the requested type throws vantrel::Error.
@@ -15,8 +16,6 @@
 #include <vector>
 
 struct st_mysql;
-struct st_mysql_res;
-struct st_mysql_field;
 
 namespace vantrel::db {
 
@@ -69,28 +68,31 @@ public:
 
 private:
     friend class Connection;
-    // Stores the connection's pending result and collects every row; throws, keeping nothing, when the
-    // result or any fetch fails.
+    // Streams the connection's pending result into the store; throws, keeping nothing, when the result
+    // or any fetch fails, also when the stream is cut before its last row.
     explicit Result(st_mysql* mysql);
 
-    const char* cell(int row, int column) const {
-        return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
-    }
-    size_t cellLength(int row, int column) const;
-    const st_mysql_field& field(int column) const;
-
-    struct Free {
-        void operator()(st_mysql_res* res) const;
+    // The column's server type, as the result described it.
+    struct Column {
+        int type = 0; // enum_field_types
+        unsigned charset = 0;
+        unsigned long length = 0;
     };
-    std::unique_ptr<st_mysql_res, Free> res_;
-    const st_mysql_field* fields_ = nullptr;
+
+    // Row `row` begins with one 32-bit word per column, the end of the column's text from the row's first
+    // text byte (its top bit set for NULL); the texts follow, each ended by a zero.
+    const quint32* ends(int row) const { return reinterpret_cast<const quint32*>(rows_[size_t(row)]); }
+    const char* texts(int row) const { return rows_[size_t(row)] + sizeof(quint32) * names_.size(); }
+    const char* cell(int row, int column) const;
+    size_t cellLength(int row, int column) const;
+    const Column& field(int column) const { return columns_[size_t(column)]; }
+    char* allocateRow(size_t bytes);
+
     std::vector<QString> names_;
-    std::vector<char**> rows_;
-    // Lengths are kept only for the columns that can hold binary-unsafe text; numbers and dates end at
-    // their terminating zero. lengthSlot_[column] is the column's place in a row's group of lengths.
-    std::vector<int> lengthSlot_;
-    int lengthsPerRow_ = 0;
-    std::vector<quint32> lengths_;
+    std::vector<Column> columns_;
+    std::vector<const char*> rows_;
+    std::vector<std::unique_ptr<char[]>> blocks_; // the rows, packed in large blocks
+    size_t blockUsed_ = 0, blockSize_ = 0;
 };
 
 } // namespace vantrel::db

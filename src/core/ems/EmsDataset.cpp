@@ -354,20 +354,40 @@ QVariant EmsDataset::resultValue(int resultRow, const QString& field) const {
     requireOpen();
     return cell(resultRow, this->field(field));
 }
+// The typed readers of the walks read the result straight where the declared type allows, with no
+// QVariant in between; the QVariant path converts every other case.
 int EmsDataset::integerAt(int resultRow, const QString& field) const {
-    return integerOf(resultValue(resultRow, field));
+    requireOpen();
+    const int f = this->field(field);
+    if (fieldType(f) == ValueType::Integer)
+        return result_->toInt(resultRow, columns_[static_cast<size_t>(f)]);
+    return integerOf(cell(resultRow, f));
 }
 qint64 EmsDataset::int64At(int resultRow, const QString& field) const {
     return int64Of(resultValue(resultRow, field));
 }
 double EmsDataset::floatAt(int resultRow, const QString& field) const {
-    return floatOf(resultValue(resultRow, field));
+    requireOpen();
+    const int f = this->field(field);
+    if (fieldType(f) == ValueType::Float)
+        return result_->toDouble(resultRow, columns_[static_cast<size_t>(f)]);
+    return floatOf(cell(resultRow, f));
 }
 QString EmsDataset::stringAt(int resultRow, const QString& field) const {
-    return stringOf(resultValue(resultRow, field));
+    requireOpen();
+    const int f = this->field(field);
+    if (fieldType(f) == ValueType::Text || fieldType(f) == ValueType::Memo) {
+        QString text = result_->toText(resultRow, columns_[static_cast<size_t>(f)]);
+        if (fieldWidth(f) > 0 && text.size() > fieldWidth(f)) text.truncate(fieldWidth(f));
+        return text;
+    }
+    return stringOf(cell(resultRow, f));
 }
 QDate EmsDataset::dateAt(int resultRow, const QString& field) const {
-    return dateOf(resultValue(resultRow, field));
+    requireOpen();
+    const int f = this->field(field);
+    if (fieldType(f) == ValueType::Date) return result_->toDate(resultRow, columns_[static_cast<size_t>(f)]);
+    return dateOf(cell(resultRow, f));
 }
 
 bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {

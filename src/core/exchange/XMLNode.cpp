@@ -2,6 +2,8 @@
 
 #include "Error.h"
 
+#include <QStringEncoder>
+
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -44,7 +46,9 @@ std::optional<std::string_view> resolve(pugi::xml_node element, std::string_view
 namespace detail {
 
 bool nameMatches(const char* elementName, const char* name) {
-    return std::strcmp(elementName, name) == 0 || std::strcmp(localNameOf(elementName), name) == 0;
+    if (std::strcmp(elementName, name) == 0) return true;
+    const char* colon = std::strchr(elementName, ':');
+    return colon && std::strcmp(colon + 1, name) == 0;
 }
 
 std::optional<std::string_view> namespaceOf(pugi::xml_node element) {
@@ -115,6 +119,16 @@ bool toBoolean(std::string_view text) {
     throw Error(quoted(text) + u" is not a valid boolean value");
 }
 
+// The UTF-8 of `text`, in a buffer that the next call reuses: writing a field converts it once and
+// allocates nothing (pugixml copies the bytes into its own tree).
+std::string_view utf8Of(const QString& text) {
+    thread_local std::string buffer;
+    thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    buffer.resize(std::size_t(encoder.requiredSpace(text.size())));
+    const char* end = encoder.appendToBuffer(buffer.data(), text);
+    return std::string_view(buffer.data(), std::size_t(end - buffer.data()));
+}
+
 // The shortest decimal text that reads back to the same double, '.' as separator, no exponent.
 std::string realText(double value) {
     char buffer[400];
@@ -147,6 +161,7 @@ pugi::xml_node TXMLNode::childElement(const char* name) const {
             return child;
     if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate))
         throw Error(QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name)));
+    if (prefixOf(node_.name()).empty()) return placeElement(name, Placement::Append); // no name to build
     return placeElement(qualified(name).c_str(), Placement::Append);
 }
 
@@ -185,8 +200,8 @@ template <ValueKind K> typename ValueTraits<K>::Type TXMLNode::value(const char*
 template <ValueKind K> void TXMLNode::setValue(const char* name, typename ValueTraits<K>::Param v) const {
     pugi::xml_node text = textNodeOf(childElement(name));
     if constexpr (K == ValueKind::Text) {
-        const QByteArray utf8 = v.toUtf8();
-        if (text.type() == pugi::node_cdata && utf8.contains("]]>")) {
+        const std::string_view utf8 = utf8Of(v);
+        if (text.type() == pugi::node_cdata && utf8.find("]]>") != std::string_view::npos) {
             // A CDATA section cannot hold "]]>": the value goes into a plain text node, so that it reads
             // back as written from a saved file.
             pugi::xml_node element = text.parent();
@@ -194,7 +209,7 @@ template <ValueKind K> void TXMLNode::setValue(const char* name, typename ValueT
             text = element.insert_child_before(pugi::node_pcdata, cdata);
             element.remove_child(cdata);
         }
-        text.set_value(utf8.constData(), std::size_t(utf8.size()));
+        text.set_value(utf8.data(), utf8.size());
     } else if constexpr (K == ValueKind::Integer) {
         text.set_value(std::to_string(v).c_str());
     } else if constexpr (K == ValueKind::Boolean) {

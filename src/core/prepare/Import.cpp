@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <charconv>
+
 namespace vantrel {
 
 using namespace exchange;
@@ -35,6 +37,24 @@ int integerId(const QString& text) {
 
 // An amount written with a point as decimal separator and no grouping, whatever the locale.
 double amount(const QString& text) {
+    // The usual form, an optional minus and digits with at most one point between digits, is read
+    // straight; anything else by QLocale.
+    const QString t = text.trimmed();
+    if (!t.isEmpty() && t.size() < 64) {
+        char ascii[64];
+        qsizetype n = 0;
+        bool plain = true;
+        for (const QChar ch : t) {
+            const char16_t u = ch.unicode();
+            plain = plain && ((u >= u'0' && u <= u'9') || u == u'.' || (u == u'-' && n == 0));
+            ascii[n++] = char(u);
+        }
+        double d = 0;
+        const auto [end, error] = std::from_chars(ascii, ascii + n, d, std::chars_format::fixed);
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        plain = plain && isDigit(ascii[n - 1]) && isDigit(ascii[ascii[0] == '-' ? 1 : 0]);
+        if (plain && error == std::errc() && end == ascii + n) return d;
+    }
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;

@@ -15,8 +15,25 @@ namespace {
 
 const QString kAmountFormat = QStringLiteral("0.##");
 
+// "yyyy-MM-dd", written by hand: QDate::toString goes through the calendar and locale machinery, twice
+// for every invoice.
 QString dateText(const QDate& d) {
-    return d.isValid() ? d.toString(u"yyyy-MM-dd") : QString();
+    if (!d.isValid()) return {};
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) return d.toString(u"yyyy-MM-dd");
+    const auto digit = [](int n) { return QChar(u'0' + n % 10); };
+    const QChar text[] = {digit(year / 1000),
+                          digit(year / 100),
+                          digit(year / 10),
+                          digit(year),
+                          u'-',
+                          digit(month / 10),
+                          digit(month),
+                          u'-',
+                          digit(day / 10),
+                          digit(day)};
+    return QString(text, 10);
 }
 
 struct StatusCode {

@@ -3,7 +3,7 @@
 // and the position of a given row, each in O(log n) expected time (an implicit treap with parent links).
 // Row handles (Row*) stay valid until the row is removed, whatever is inserted around them.
 
-#include <QVariant>
+#include "staging/RowValues.h"
 
 #include <cstdint>
 #include <utility>
@@ -12,7 +12,7 @@
 namespace vantrel {
 
 struct Row {
-    std::vector<QVariant> values;
+    RowValues values;
 
 private:
     friend class RowTree;

@@ -4,6 +4,7 @@
 #include "RowTree.h"
 
 #include <QLocale>
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QThreadPool>
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace vantrel {
 
@@ -85,9 +87,18 @@ struct StagingTable::Impl {
 };
 
 StagingTable::StagingTable(const QString& name, std::vector<FieldDef> fields, QObject* parent)
-    : Dataset(parent), name_(name), fields_(std::move(fields)), d_(std::make_unique<Impl>()) {}
+    : Dataset(parent), name_(name), fields_(std::move(fields)), d_(std::make_unique<Impl>()) {
+    if (fields_.size() > size_t(RowValues::maxFields))
+        throw Error(name_ + QStringLiteral(": too many fields"));
+    indexFieldNames();
+}
 
 StagingTable::~StagingTable() = default;
+
+// The stored value of a row's field, as a QVariant of the field's type.
+static QVariant cellOf(const std::vector<FieldDef>& fields, const Row* r, int field) {
+    return r->values.value(fields[static_cast<size_t>(field)].type, field);
+}
 
 // ---- keys -------------------------------------------------------------------------------------------
 
@@ -131,6 +142,13 @@ void StagingTable::setState(State s) {
     Q_EMIT stateChanged(s);
 }
 
+// Tells views that fields first..last of `row` changed; the model indexes are made only when a view
+// listens (a preparation or an import fills tables that none shows).
+void StagingTable::rowChanged(int row, int first, int last) {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&StagingTable::dataChanged);
+    if (isSignalConnected(signal)) Q_EMIT dataChanged(index(row, first), index(row, last));
+}
+
 // ---- visible rows -----------------------------------------------------------------------------------
 
 static KeyIndex& indexFor(std::vector<KeyIndex>& indexes, const RowTree& rows, const FieldDef& def, int field,
@@ -140,7 +158,7 @@ static KeyIndex& indexFor(std::vector<KeyIndex>& indexes, const RowTree& rows, c
     KeyIndex ix{field, ci, {}};
     for (int i = 0; i < rows.size(); ++i) {
         Row* r = rows.at(i);
-        ix.rows[keyOf(def, r->values[static_cast<size_t>(field)], ci)].push_back(r);
+        ix.rows[keyOf(def, r->values.value(def.type, field), ci)].push_back(r);
     }
     indexes.push_back(std::move(ix));
     return indexes.back();
@@ -148,15 +166,14 @@ static KeyIndex& indexFor(std::vector<KeyIndex>& indexes, const RowTree& rows, c
 
 static void indexAdd(std::vector<KeyIndex>& indexes, const std::vector<FieldDef>& fields, Row* r) {
     for (auto& ix : indexes)
-        ix.rows[keyOf(fields[static_cast<size_t>(ix.field)], r->values[static_cast<size_t>(ix.field)],
-                      ix.caseInsensitive)]
+        ix.rows[keyOf(fields[static_cast<size_t>(ix.field)], cellOf(fields, r, ix.field), ix.caseInsensitive)]
             .push_back(r);
 }
 
 static void indexRemove(std::vector<KeyIndex>& indexes, const std::vector<FieldDef>& fields, Row* r) {
     for (auto& ix : indexes) {
-        auto it = ix.rows.find(keyOf(fields[static_cast<size_t>(ix.field)],
-                                     r->values[static_cast<size_t>(ix.field)], ix.caseInsensitive));
+        auto it = ix.rows.find(
+            keyOf(fields[static_cast<size_t>(ix.field)], cellOf(fields, r, ix.field), ix.caseInsensitive));
         if (it == ix.rows.end()) continue;
         auto& list = it->second;
         list.erase(std::remove(list.begin(), list.end(), r), list.end());
@@ -340,7 +357,7 @@ void StagingTable::edit() {
     if (isEditing()) return;
     if (!d_->current)
         throw Error(name_ + QStringLiteral(": Cannot perform this operation on an empty dataset"));
-    d_->buffer = d_->current->values;
+    d_->buffer = d_->current->values.unpack(fields_);
     setState(State::Edit);
 }
 
@@ -359,7 +376,7 @@ void StagingTable::post() {
         const bool stays = kept(d_->buffer);
         if (!stays) beginRemoveRows({}, row, row);
         Row* r = new Row;
-        r->values = std::move(d_->buffer);
+        r->values = RowValues(fields_, d_->buffer);
         d_->buffer.clear();
         const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
         d_->rows.insert(physical, r);
@@ -368,7 +385,7 @@ void StagingTable::post() {
         state_ = State::Browse;
         if (filtering) rebuildVisible(*d_, fields_);
         if (stays) {
-            Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+            rowChanged(row, 0, fieldCount() - 1);
         } else {
             d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
             endRemoveRows();
@@ -380,7 +397,7 @@ void StagingTable::post() {
         Row* r = d_->current;
         if (filtering) beginResetModel();
         indexRemove(d_->indexes, fields_, r);
-        r->values = std::move(d_->buffer);
+        r->values = RowValues(fields_, d_->buffer);
         d_->buffer.clear();
         indexAdd(d_->indexes, fields_, r);
         state_ = State::Browse;
@@ -389,8 +406,7 @@ void StagingTable::post() {
             if (d_->view().positionOf(r) < 0) d_->current = d_->view().at(0);
             endResetModel();
         } else {
-            const int row = currentRow();
-            Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+            rowChanged(currentRow(), 0, fieldCount() - 1);
         }
         Q_EMIT stateChanged(state_);
     }
@@ -408,8 +424,7 @@ void StagingTable::cancel() {
     } else if (state_ == State::Edit) {
         state_ = State::Browse;
         d_->buffer.clear();
-        const int row = currentRow();
-        Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
+        rowChanged(currentRow(), 0, fieldCount() - 1);
         Q_EMIT stateChanged(state_);
     }
 }
@@ -459,7 +474,7 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
     const FieldDef& f = fields_[static_cast<size_t>(field)];
     if (!v.isValid() || v.isNull()) return {};
     const bool fromText = v.typeId() == QMetaType::QString;
-    const QString text = fromText ? v.toString().trimmed() : QString();
+    const QString text = fromText && !isText(f.type) ? v.toString().trimmed() : QString();
     switch (f.type) {
     case FieldType::Text:
     case FieldType::UnicodeText: {
@@ -514,15 +529,14 @@ QVariant StagingTable::value(int field) const {
     requireOpen();
     if (field < 0 || field >= fieldCount()) return {};
     if (isEditing()) return d_->buffer[static_cast<size_t>(field)];
-    return d_->current ? d_->current->values[static_cast<size_t>(field)] : QVariant();
+    return d_->current ? cellOf(fields_, d_->current, field) : QVariant();
 }
 
 void StagingTable::setValue(int field, const QVariant& v) {
     requireEditing();
     if (field < 0 || field >= fieldCount()) throw Error(name_ + QStringLiteral(": Field index out of range"));
     d_->buffer[static_cast<size_t>(field)] = normalised(field, v);
-    const int row = currentRow();
-    Q_EMIT dataChanged(index(row, field), index(row, field));
+    rowChanged(currentRow(), field, field);
 }
 
 QVariant StagingTable::valueAt(int row, int field) const {
@@ -534,7 +548,7 @@ QVariant StagingTable::valueAt(int row, int field) const {
     Row* r = d_->view().at(row);
     if (!r) return {};
     if (state_ == State::Edit && r == d_->current) return d_->buffer[static_cast<size_t>(field)];
-    return r->values[static_cast<size_t>(field)];
+    return cellOf(fields_, r, field);
 }
 
 namespace {
@@ -605,13 +619,42 @@ QString stringOf(const QVariant& v, FieldType type) {
 
 } // namespace
 
+// The current stored row, when the current row's values are not in the edit buffer.
+const RowValues* StagingTable::storedCurrent() const {
+    requireOpen();
+    return !isEditing() && d_->current ? &d_->current->values : nullptr;
+}
+
+// Reads that the packed values answer without a QVariant: an integer of an Integer field, a double of a
+// Float field, the text of a text field. Empty when the field is of another type (the QVariant path
+// converts then).
+std::optional<int> StagingTable::packedInteger(const RowValues* r, int field) const {
+    if (!r || fieldDef(field).type != FieldType::Integer) return std::nullopt;
+    return r->isNull(field) ? 0 : int(r->integer(field));
+}
+std::optional<double> StagingTable::packedFloat(const RowValues* r, int field) const {
+    if (!r || fieldDef(field).type != FieldType::Float) return std::nullopt;
+    return r->isNull(field) ? 0.0 : r->real(field);
+}
+std::optional<QString> StagingTable::packedString(const RowValues* r, int field) const {
+    if (!r || !isText(fieldDef(field).type)) return std::nullopt;
+    return r->isNull(field) ? QString() : r->text(field);
+}
+
+const RowValues* StagingTable::storedAt(int row, int field) const {
+    const Row* r = d_->rows.at(row);
+    return r && field >= 0 && field < fieldCount() ? &r->values : nullptr;
+}
+
 int StagingTable::asInteger(const QString& field) const {
     const int i = requireField(field);
+    if (const auto n = packedInteger(storedCurrent(), i)) return *n;
     return integerOf(value(i), fieldDef(i).type);
 }
 
 double StagingTable::asFloat(const QString& field) const {
     const int i = requireField(field);
+    if (const auto d = packedFloat(storedCurrent(), i)) return *d;
     return floatOf(value(i), fieldDef(i).type);
 }
 
@@ -622,6 +665,7 @@ bool StagingTable::asBoolean(const QString& field) const {
 
 QString StagingTable::asString(const QString& field) const {
     const int i = requireField(field);
+    if (auto text = packedString(storedCurrent(), i)) return *std::move(text);
     return stringOf(value(i), fieldDef(i).type);
 }
 
@@ -634,14 +678,16 @@ int StagingTable::storedRowCount() const {
 QVariant StagingTable::storedValue(int row, int field) const {
     const Row* r = d_->rows.at(row);
     if (!r || field < 0 || field >= fieldCount()) return {};
-    return r->values[static_cast<size_t>(field)];
+    return cellOf(fields_, r, field);
 }
 
 int StagingTable::integerAt(int row, int field) const {
+    if (const auto n = packedInteger(storedAt(row, field), field)) return *n;
     return integerOf(storedValue(row, field), fieldDef(field).type);
 }
 
 double StagingTable::floatAt(int row, int field) const {
+    if (const auto d = packedFloat(storedAt(row, field), field)) return *d;
     return floatOf(storedValue(row, field), fieldDef(field).type);
 }
 
@@ -650,6 +696,7 @@ bool StagingTable::booleanAt(int row, int field) const {
 }
 
 QString StagingTable::stringAt(int row, int field) const {
+    if (auto text = packedString(storedAt(row, field), field)) return *std::move(text);
     return stringOf(storedValue(row, field), fieldDef(field).type);
 }
 
@@ -658,7 +705,7 @@ QHash<QString, std::vector<int>> StagingTable::storedRowsByKey(int field) const 
     const FieldDef& def = fieldDef(field);
     const int count = d_->rows.size();
     for (int i = 0; i < count; ++i)
-        rows[keyOf(def, d_->rows.at(i)->values[static_cast<size_t>(field)], false)].push_back(i);
+        rows[keyOf(def, cellOf(fields_, d_->rows.at(i), field), false)].push_back(i);
     return rows;
 }
 
@@ -702,7 +749,7 @@ bool StagingTable::locate(const QString& fieldList, const QVariantList& values, 
     auto matches = [&](const Row* r) {
         for (size_t k = 0; k < fields.size(); ++k) {
             const FieldDef& def = fields_[static_cast<size_t>(fields[k])];
-            const QString stored = keyOf(def, r->values[static_cast<size_t>(fields[k])], ci);
+            const QString stored = keyOf(def, cellOf(fields_, r, fields[k]), ci);
             const bool ok = (partial && isText(def.type)) ? stored.startsWith(keys[k]) : stored == keys[k];
             if (!ok) return false;
         }

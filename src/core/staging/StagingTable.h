@@ -4,7 +4,8 @@
 //
 // Rows keep the order in which they were stored; a new row goes in front of the row that was current
 // when the insert began. Field names match without regard to letter case. Values are QVariants of the
-// field's type; an invalid QVariant is "no value" (reads as 0, empty text or false). Text longer than the
+// field's type; an invalid QVariant is "no value" (reads as 0, empty text or false). Stored rows keep
+// them packed by type (RowValues), so a QVariant is made only when one is read. Text longer than the
 // field's width is cut to the width. Inserting at the cursor, walking and positional access cost O(log n)
 // at most, so a million insert-and-posts stay fast.
 
@@ -15,9 +16,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
+
+class RowValues;
 
 enum class FieldType { Text, UnicodeText, Integer, Float, Boolean };
 
@@ -135,6 +139,12 @@ private:
     void setState(State s);
     bool isEditing() const { return state_ == State::Insert || state_ == State::Edit; }
     void postPending(); // posts a row being inserted or edited, as any move does
+    void rowChanged(int row, int first, int last);
+    const RowValues* storedCurrent() const;
+    const RowValues* storedAt(int row, int field) const;
+    std::optional<int> packedInteger(const RowValues* r, int field) const;
+    std::optional<double> packedFloat(const RowValues* r, int field) const;
+    std::optional<QString> packedString(const RowValues* r, int field) const;
     void step(int delta);
     void moveTo(int row);
 

@@ -212,6 +212,33 @@ TEST_F(DbTest, AFailureAmongTheRowsLeavesNoPartialResult) {
     EXPECT_EQ(conn.query(QStringLiteral("SELECT COUNT(*) FROM seq_1_to_1000")).toInt(0, 0), 1000);
 }
 
+// Rows are streamed into one packed store: a large result, rows of every length (one longer than the
+// store's blocks among them) and NULLs read back exactly; a stream cut after some rows (the server
+// stalls past the read timeout) is an error, never a shorter result.
+TEST_F(DbTest, StreamedResultsReadBackWholeOrNotAtAll) {
+    const db::Result r = conn.query(
+        QStringLiteral("SELECT seq, IF(seq % 7 = 0, NULL, REPEAT(CHAR(65 + seq % 26), seq % 300)) AS t, "
+                       "IF(seq = 33333, REPEAT('x', 5000000), '') AS big FROM seq_1_to_50000"));
+    ASSERT_EQ(r.rowCount(), 50000);
+    for (int row = 0; row < r.rowCount(); ++row) {
+        const int seq = row + 1;
+        ASSERT_EQ(r.toInt(row, 0), seq);
+        ASSERT_EQ(r.isNull(row, 1), seq % 7 == 0);
+        if (seq % 7 != 0) {
+            ASSERT_EQ(r.toText(row, 1), QString(seq % 300, QChar(u'A' + seq % 26))) << seq;
+        }
+        ASSERT_EQ(r.toText(row, 2).size(), seq == 33333 ? 5000000 : 0);
+    }
+
+    db::ConnectionSettings s = test::testServer(QString());
+    s.timeoutSeconds = 1;
+    db::Connection stalled;
+    stalled.open(s);
+    EXPECT_THROW(stalled.query(QStringLiteral("SELECT seq, IF(seq = 40000, SLEEP(5), REPEAT('r', 50)) "
+                                              "FROM seq_1_to_40000")),
+                 Error);
+}
+
 TEST_F(DbTest, LoginFailuresNameNoPassword) {
     db::ConnectionSettings s = test::testServerTcp(QString());
     s.password = QStringLiteral("Pa55-word-n0t-to-leak");

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vantrel;
 
 namespace {
@@ -143,6 +145,64 @@ TEST(StagingTable, ValuesAreTypedCutAndNullable) {
     t.post();
     EXPECT_FALSE(t.isNull(u"Name"_qs)) << "empty text is a value, not an absent one";
     EXPECT_EQ(t.asInteger(u"N"_qs), 42);
+}
+
+// Stored rows are packed by type: every kind of value, no value and empty text come back as they were
+// posted, through the current row, by position and through the model, also after an edit.
+TEST(StagingTable, StoredRowsGiveBackWhatWasPosted) {
+    struct Case {
+        QVariant name, n, x, b;
+    };
+    const Case cases[] = {
+        {{}, {}, {}, {}},
+        {u""_qs, 0, 0.0, false},
+        {u"😀 ßŐ\u00a0x"_qs, std::numeric_limits<int>::min(), -1.5e-7, true},
+        {u"plain"_qs, std::numeric_limits<int>::max(), 1e300, false},
+    };
+    StagingTable t = makeTable();
+    t.open();
+    for (const Case& c : cases) {
+        t.insert();
+        t.setValue(u"Name"_qs, c.name);
+        t.setValue(u"N"_qs, c.n);
+        t.setValue(u"X"_qs, c.x);
+        t.setValue(u"B"_qs, c.b);
+        t.post();
+    }
+    ASSERT_EQ(t.recordCount(), 4);
+    for (int row = 0; row < t.recordCount(); ++row) {
+        t.setCurrentRow(row);
+        const QVariant name = t.value(u"Name"_qs);
+        // Find the case by what the row holds, so the order of inserts does not matter here.
+        const Case* c = nullptr;
+        for (const Case& k : cases)
+            if (k.name == name && k.n == t.value(u"N"_qs)) c = &k;
+        ASSERT_NE(c, nullptr) << row;
+        const QVariant expected[] = {c->name, c->n, c->x, c->b};
+        const QMetaType::Type types[] = {QMetaType::QString, QMetaType::Int, QMetaType::Double,
+                                         QMetaType::Bool};
+        for (int f = 0; f < 4; ++f) {
+            EXPECT_EQ(t.valueAt(row, f), expected[f]) << row << ' ' << f;
+            EXPECT_EQ(t.data(t.index(row, f)), expected[f]) << row << ' ' << f;
+            EXPECT_EQ(t.valueAt(row, f).isValid(), expected[f].isValid());
+            if (expected[f].isValid()) {
+                EXPECT_EQ(t.valueAt(row, f).typeId(), int(types[f]));
+            }
+        }
+        EXPECT_EQ(t.stringAt(row, 0), c->name.toString());
+        EXPECT_EQ(t.asString(u"Name"_qs), c->name.toString());
+        EXPECT_EQ(t.integerAt(row, 1), c->n.toInt());
+        EXPECT_EQ(t.asInteger(u"N"_qs), c->n.toInt());
+        EXPECT_EQ(t.floatAt(row, 2), c->x.toDouble());
+        EXPECT_EQ(t.asFloat(u"X"_qs), c->x.toDouble());
+        EXPECT_EQ(t.booleanAt(row, 3), c->b.toBool());
+        // An edit starts from the stored values and stores them again unchanged.
+        t.edit();
+        EXPECT_EQ(t.value(u"X"_qs), c->x);
+        t.post();
+        EXPECT_EQ(t.valueAt(row, 0), c->name);
+        EXPECT_EQ(t.valueAt(row, 2), c->x);
+    }
 }
 
 TEST(StagingTable, LocateRules) {

@@ -1,0 +1,34 @@
+// What bench/run needs to know of the preparation's reading, from the code itself:
+//   bench_statements             the statements `vantrel-cli prepare` runs on eMS with every status
+//                                ticked and without persons, one per line, for bench/floor/fetch.c
+//   bench_statements statuses    every status, one per line, for prepare's --status options
+
+#include "ems/EmsSchema.h"
+#include "ems/StatusFilter.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace vantrel::ems;
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "statuses") == 0) {
+        for (const StatusItem& item : statusItems)
+            std::printf("%s\n", item.text);
+        return 0;
+    }
+    StatusTicks all{};
+    all.fill(true);
+    const QString statements[] = {
+        schema::tableStatement(QStringLiteral("programme")),
+        schema::projectStatement(statusCondition(all)),
+        schema::tableStatement(QStringLiteral("partner")),
+        schema::tableStatement(QStringLiteral("partner")), // emsPartner and AemsPartner each read it
+        schema::invoiceStatement(),
+    };
+    for (const QString& s : statements)
+        std::printf("%s\n", QString(s).replace(u'\n', u' ').toUtf8().constData());
+    return 0;
+}

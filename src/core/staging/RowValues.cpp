@@ -1,0 +1,101 @@
+#include "staging/RowValues.h"
+
+#include <QStringEncoder>
+
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+bool isText(FieldType t) {
+    return t == FieldType::Text || t == FieldType::UnicodeText;
+}
+
+template <typename T> void put(char* at, T v) {
+    std::memcpy(at, &v, sizeof v);
+}
+
+} // namespace
+
+RowValues::RowValues(const std::vector<FieldDef>& fields, const std::vector<QVariant>& values) {
+    // Packed first into a buffer kept for the next row (the UTF-8 of a text takes at most three bytes
+    // per UTF-16 unit), then copied into a block of the exact size.
+    thread_local std::vector<char> scratch;
+    thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const size_t head = 8 * (fields.size() + 1);
+    size_t bound = head;
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (isText(fields[f].type) && values[f].isValid()) bound += 3 * size_t(values[f].toString().size());
+    if (scratch.size() < bound) scratch.resize(bound);
+    char* const base = scratch.data();
+    quint64 nulls = 0;
+    char* text = base + head;
+    for (size_t f = 0; f < fields.size(); ++f) {
+        char* slot = base + 8 * (f + 1);
+        const QVariant& v = values[f];
+        if (!v.isValid()) {
+            nulls |= quint64(1) << f;
+            put<quint64>(slot, 0);
+            continue;
+        }
+        switch (fields[f].type) {
+        case FieldType::Integer:
+            put<qint64>(slot, v.toLongLong());
+            break;
+        case FieldType::Float:
+            put<double>(slot, v.toDouble());
+            break;
+        case FieldType::Boolean:
+            put<qint64>(slot, v.toBool() ? 1 : 0);
+            break;
+        case FieldType::Text:
+        case FieldType::UnicodeText: {
+            const QString s = v.toString();
+            char* end = encoder.appendToBuffer(text, s);
+            put<quint32>(slot, quint32(text - base));
+            put<quint32>(slot + 4, quint32(end - text));
+            text = end;
+            break;
+        }
+        }
+    }
+    put<quint64>(base, nulls);
+    const size_t used = size_t(text - base);
+    data_ = std::make_unique_for_overwrite<char[]>(used);
+    std::memcpy(data_.get(), base, used);
+}
+
+QString RowValues::text(int field) const {
+    const char* slot = data_.get() + 8 * (field + 1);
+    quint32 offset, length;
+    std::memcpy(&offset, slot, 4);
+    std::memcpy(&length, slot + 4, 4);
+    return QString::fromUtf8(data_.get() + offset, qsizetype(length));
+}
+
+QVariant RowValues::value(FieldType type, int field) const {
+    if (!data_ || isNull(field)) return {};
+    switch (type) {
+    case FieldType::Integer:
+        return int(integer(field));
+    case FieldType::Float:
+        return real(field);
+    case FieldType::Boolean:
+        return integer(field) != 0;
+    case FieldType::Text:
+    case FieldType::UnicodeText:
+        return text(field);
+    }
+    return {};
+}
+
+std::vector<QVariant> RowValues::unpack(const std::vector<FieldDef>& fields) const {
+    std::vector<QVariant> values;
+    values.reserve(fields.size());
+    for (size_t f = 0; f < fields.size(); ++f)
+        values.push_back(value(fields[f].type, int(f)));
+    return values;
+}
+
+} // namespace vantrel
