@@ -218,6 +218,7 @@ int prepare(const QStringList& args) {
     const ExportSummary written = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
     reportSections(written);
     say(QStringLiteral("invoices left out (projects not selected): %1").arg(prepared.invoicesLeftOut));
+    if (const QString cuts = cutReport(prepared); !cuts.isEmpty()) say(cuts);
     return 0;
 }
 

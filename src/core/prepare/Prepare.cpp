@@ -49,6 +49,14 @@ public:
         for (StagingTable* t : scratch_.dataTables()) {
             t->empty();
             t->open();
+            // eMS values longer than Arachne's fields are cut, as preparation always did, but never silently.
+            t->setCutLongText([this](const StagingTable& table, const FieldDef& field, const QString& text) {
+                cutTexts_ << QStringLiteral("%1.%2: %3 characters cut to %4: %5")
+                                 .arg(table.name(), field.name)
+                                 .arg(text.size())
+                                 .arg(field.width)
+                                 .arg(text.left(40));
+            });
         }
     }
 
@@ -69,6 +77,7 @@ public:
         s.roles = scratch_.ARoles.recordCount();
         s.expenses = scratch_.AExpenses.recordCount();
         s.invoicesLeftOut = invoicesLeftOut_;
+        s.cutTexts = cutTexts_;
         const auto from = scratch_.dataTables();
         const auto to = data.dataTables();
         for (size_t i = 0; i < to.size(); ++i)
@@ -262,6 +271,7 @@ private:
     QString prefix_;
     QHash<int, QString> projectNumbers_; // eMS project key -> project number, of the selected projects
     int invoicesLeftOut_ = 0;
+    QStringList cutTexts_;
 };
 
 } // namespace
@@ -278,6 +288,12 @@ int arachneEntityType(int legalStatusId) {
 
 int arachneExpenseType(int budgetLineId) {
     return lookup(kExpenseTypes, budgetLineId, 9);
+}
+
+QString cutReport(const PrepareSummary& summary) {
+    if (summary.cutTexts.isEmpty()) return {};
+    return QStringLiteral("%1 values were longer than their fields and were cut:\n").arg(summary.cutTexts.size()) +
+           summary.cutTexts.join(u'\n');
 }
 
 PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,

@@ -525,12 +525,14 @@ void TMainForm::Button2Click() {
         const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices,
                                      CheckBox3->isChecked() ? &e.emsPersons : nullptr};
         const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
+        PrepareSummary prepared;
         {
             WorkProgress progress(this, QStringLiteral("Preparing Arachne data..."));
-            prepareArachneData(*data_, sources, header,
-                               [&](int done, int total) { return progress.report(done, total); });
+            prepared = prepareArachneData(*data_, sources, header,
+                                          [&](int done, int total) { return progress.report(done, total); });
         }
-        showInformation(kPreparedMessage);
+        const QString cuts = cutReport(prepared);
+        showInformation(cuts.isEmpty() ? kPreparedMessage : kPreparedMessage + u"\n\n" + cuts);
     });
 }
 
