@@ -231,16 +231,18 @@ void decodeNode(pugi::xml_node node, const QByteArray& text, std::string& scratc
 }
 
 bool isNameStartChar(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
-           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
            (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
            (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
            (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 bool isNameChar(char32_t c) {
-    return isNameStartChar(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
-           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == ':' || c == '-' || c == '.';
+    return isNameStartChar(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 // The code point at `i` of valid UTF-8 (the whole text was checked before parsing); moves `i` past it.
@@ -255,21 +257,17 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 }
 
 // Whether `name` is an XML name that is also a qualified name of Namespaces: at most one colon, with a
-// name on either side.
+// name on either side. ASCII names, the usual case, are checked a byte at a time.
 bool isQualifiedName(std::string_view name) {
-    if (name.empty()) return false;
-    std::size_t colons = 0, i = 0;
-    for (bool first = true; i < name.size(); first = false) {
-        const std::size_t at = i;
-        const char32_t c = nextCodePoint(name, i);
-        if (!(first ? isNameStartChar(c) : isNameChar(c))) return false;
-        if (c == ':') {
-            if (++colons > 1 || at == 0 || i == name.size()) return false;
-            if (i < name.size()) {
-                std::size_t j = i;
-                if (!isNameStartChar(nextCodePoint(name, j))) return false;
-            }
-        }
+    if (name.empty() || name.front() == ':' || name.back() == ':') return false;
+    std::size_t colons = 0;
+    bool start = true; // at a position that needs a name-start character
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        const char32_t c = b < 0x80 ? (++i, b) : nextCodePoint(name, i);
+        if (!(start ? isNameStartChar(c) : isNameChar(c))) return false;
+        start = c == ':';
+        if (start && ++colons > 1) return false;
     }
     return true;
 }

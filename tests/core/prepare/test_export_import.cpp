@@ -276,6 +276,15 @@ TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
         {"wrong namespace", "xmlns=\"urn:arachne:ECDataExchangeXmlFormat\"", "xmlns=\"urn:other\"",
          u"Interface not supported"_qs},
         {"not well-formed", "</ECDataExchangeXmlFormat>", "", u""_qs},
+        {"section in another namespace", "</ECDataExchangeXmlFormat>",
+         "<Expenses xmlns=\"urn:other\"><Expense><Id>1</Id></Expense></Expenses></ECDataExchangeXmlFormat>",
+         u"Element ECDataExchangeXmlFormat/Expenses is in namespace \"urn:other\"; expected in namespace "
+         "\"urn:arachne:ECDataExchangeXmlFormat\""_qs},
+        {"item with an unbound prefix", "<Partner>\n\t\t\t\t\t<Id>13</Id>\n\t\t\t\t</Partner>",
+         "<q:Partner>\n\t\t\t\t\t<Id>13</Id>\n\t\t\t\t</q:Partner>",
+         u"Namespace prefix 'q' is not bound\nLine: 26\n"_qs},
+        {"duplicate attribute", "<ECDataExchangeXmlFormat xmlns",
+         "<ECDataExchangeXmlFormat a=\"1\" a=\"2\" xmlns", u"Attribute 'a' is given twice\nLine: 2"_qs},
         // Nothing is cut, nothing merged.
         {"project id longer than its field", "<Id>HUSK1</Id>", "<Id>HUSK1-0123456789-0123</Id>",
          u"Projects/Project[1]/Id: AProject.ID: a text of 21 characters does not fit the field's 20"_qs},
