@@ -3,8 +3,8 @@
 //   vantrel-cli prepare [--host H] [--port 3306] [--socket PATH] --user U --database D
 //                       [--status S]... [--include-persons] [--author EMAIL] [--country CC]
 //                       [--currency EUR] [--date YYYY-MM-DD] [--namespace URI] --output FILE
-//   vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI]
-//   vantrel-cli check INPUT.xml [--namespace URI]
+//   vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI] [--max-size BYTES]
+//   vantrel-cli check INPUT.xml [--namespace URI] [--max-size BYTES]
 //
 // The eMS password comes from VANTREL_EMS_PASSWORD (set but empty: an empty password) or is asked on the
 // terminal without echo; it is never an argument. Exit codes: 0 done, 1 failed ("error: <message>" on
@@ -36,8 +36,9 @@ const char* const kUsage =
     "  vantrel-cli prepare [--host H] [--port 3306] [--socket PATH] --user U --database D\n"
     "                      [--status S]... [--include-persons] [--author EMAIL] [--country CC]\n"
     "                      [--currency EUR] [--date YYYY-MM-DD] [--namespace URI] --output FILE\n"
-    "  vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI]\n"
-    "  vantrel-cli check INPUT.xml [--namespace URI]\n"
+    "  vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI] [--max-size BYTES]\n"
+    "  vantrel-cli check INPUT.xml [--namespace URI] [--max-size BYTES]\n"
+    "--max-size takes bytes, or a number with K, M or G (binary units); 2G by default.\n"
     "The eMS password is taken from VANTREL_EMS_PASSWORD, or asked on the terminal.\n";
 
 struct UsageError {
@@ -222,31 +223,50 @@ int prepare(const QStringList& args) {
     return 0;
 }
 
-ImportSummary importFile(TVantrelData& data, exchange::XMLDocument& doc, const QString& input) {
+// --max-size: the largest input file, in bytes or with a K, M or G suffix (binary units).
+qint64 maxInputSize(const Arguments& a) {
+    if (!a.flag(u"max-size"_qs)) return exchange::kDefaultMaxInputSize;
+    QString text = a.value(u"max-size"_qs).trimmed().toUpper();
+    int shift = 0;
+    if (text.endsWith(u'K')) shift = 10;
+    if (text.endsWith(u'M')) shift = 20;
+    if (text.endsWith(u'G')) shift = 30;
+    if (shift) text.chop(1);
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n < 1 || n > (qint64(1) << (62 - shift)))
+        throw UsageError{
+            QStringLiteral("--max-size takes a positive number of bytes, or one with K, M or G")};
+    return n << shift;
+}
+
+ImportSummary importFile(TVantrelData& data, exchange::XMLDocument& doc, const QString& input,
+                         const Arguments& a) {
+    doc.SetMaxInputSize(maxInputSize(a));
     return importArachneXml(data, doc, QFileInfo(input).absoluteFilePath(),
                             percent(QStringLiteral("reading")));
 }
 
 int convert(const QStringList& args) {
-    const Arguments a = parse(args, {u"output"_qs, u"namespace"_qs}, {});
+    const Arguments a = parse(args, {u"output"_qs, u"namespace"_qs, u"max-size"_qs}, {});
     if (a.positional.size() != 1) throw UsageError{QStringLiteral("convert takes one input file")};
     const QString output = a.required(u"output"_qs);
     TVantrelData data;
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(a));
-    importFile(data, doc, a.positional.first());
+    importFile(data, doc, a.positional.first(), a);
     const ExportSummary s = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
     reportSections(s);
     return 0;
 }
 
 int check(const QStringList& args) {
-    const Arguments a = parse(args, {u"namespace"_qs}, {});
+    const Arguments a = parse(args, {u"namespace"_qs, u"max-size"_qs}, {});
     if (a.positional.size() != 1) throw UsageError{QStringLiteral("check takes one input file")};
     TVantrelData data;
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(a));
-    const ImportSummary s = importFile(data, doc, a.positional.first());
+    const ImportSummary s = importFile(data, doc, a.positional.first(), a);
     reportSections(s);
     return 0;
 }

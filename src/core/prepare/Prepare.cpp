@@ -292,7 +292,7 @@ int arachneExpenseType(int budgetLineId) {
 
 QString cutReport(const PrepareSummary& summary) {
     if (summary.cutTexts.isEmpty()) return {};
-    return QStringLiteral("%1 values were longer than their fields and were cut:\n").arg(summary.cutTexts.size()) +
+    return QStringLiteral("%1 value(s) longer than their fields were cut:\n").arg(summary.cutTexts.size()) +
            summary.cutTexts.join(u'\n');
 }
 

@@ -212,8 +212,7 @@ TEST_F(Prepare, ValuesStillTooLongAreCutAndReported) {
     const QStringList expected{u"AHead.Author: 1001 characters cut to 1000: "_qs + QString(40, u'a'),
                                u"AHead.MS: 24 characters cut to 20: HU-0123456789-0123456789"_qs};
     EXPECT_EQ(s.cutTexts, expected);
-    EXPECT_EQ(cutReport(s),
-              u"2 values were longer than their fields and were cut:\n"_qs + expected.join(u'\n'));
+    EXPECT_EQ(cutReport(s), u"2 value(s) longer than their fields were cut:\n"_qs + expected.join(u'\n'));
     data.AHead.first();
     EXPECT_EQ(data.AHead.asString(u"MS"_qs), u"HU-0123456789-012345"_qs);
     EXPECT_EQ(data.AHead.asString(u"Author"_qs), QString(1000, u'a'));
