@@ -284,6 +284,10 @@ ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QStri
                                const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
+    return importArachneXml(data, doc, progress);
+}
+
+ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const Progress& progress) {
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
     Reading reading(data, root, progress);
     const ImportSummary summary = reading.run();

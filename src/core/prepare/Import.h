@@ -22,6 +22,9 @@ using ImportSummary = SectionCounts;
 ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
                                const Progress& progress = {});
 
+// The same from a document already loaded (LoadFromXML), for callers that hold the bytes.
+ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const Progress& progress = {});
+
 inline const QString kImportDonePrefix = QStringLiteral("Arachne XML data import was sucessfull from file: ");
 inline const QString kImportCancelled = QStringLiteral("Arachne XML data import was cancelled!");
 
