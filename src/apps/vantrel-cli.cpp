@@ -1,16 +1,17 @@
 // vantrel-cli: the road from eMS to Arachne without a window, for scheduled and scripted use.
 //
-//   vantrel-cli prepare [--host H] [--port 3306] [--socket PATH] --user U --database D
-//                       [--status S]... [--include-persons] [--author EMAIL] [--country CC]
-//                       [--currency EUR] [--date YYYY-MM-DD] [--namespace URI] --output FILE
-//   vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI] [--max-size BYTES]
-//   vantrel-cli check INPUT.xml [--namespace URI] [--max-size BYTES]
+//   vantrel-cli COMMAND [options] [arguments]      one of the commands in commands() below
+//   vantrel-cli help COMMAND | COMMAND --help      a command's options, on stdout
+//   vantrel-cli --help | --version
 //
 // The eMS password comes from VANTREL_EMS_PASSWORD (set but empty: an empty password) or is asked on the
-// terminal without echo; it is never an argument. Exit codes: 0 done, 1 failed ("error: <message>" on
-// stderr), 2 bad arguments (usage on stderr). No command leaves a partial output file.
+// terminal without echo; it is never an argument. Exit codes: 0 done, 1 failed, 2 bad arguments. Every
+// message on stderr starts with "vantrel-cli: "; a mistake in the arguments is one line plus a pointer to
+// the command's help. No command leaves a partial output file.
 
 #include "Error.h"
+#include "Terminal.h"
+#include "Version.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
@@ -18,138 +19,240 @@
 #include "prepare/Prepare.h"
 #include "staging/DataF.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMap>
 #include <QStringList>
 
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
+#include <vector>
 
 using namespace vantrel;
 
 namespace {
 
-const char* const kUsage =
-    "usage:\n"
-    "  vantrel-cli prepare [--host H] [--port 3306] [--socket PATH] --user U --database D\n"
-    "                      [--status S]... [--include-persons] [--author EMAIL] [--country CC]\n"
-    "                      [--currency EUR] [--date YYYY-MM-DD] [--namespace URI] --output FILE\n"
-    "  vantrel-cli convert INPUT.xml --output OUTPUT.xml [--namespace URI] [--max-size BYTES]\n"
-    "  vantrel-cli check INPUT.xml [--namespace URI] [--max-size BYTES]\n"
-    "--max-size takes bytes, or a number with K, M or G (binary units); 2G by default.\n"
-    "The eMS password is taken from VANTREL_EMS_PASSWORD, or asked on the terminal.\n";
+const QString kProgram = QStringLiteral("vantrel-cli");
 
+// A mistake in the arguments: exit code 2, the message and a pointer to the help of `command`.
 struct UsageError {
     QString message;
 };
 
-void say(const QString& line) {
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+void print(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
 }
-bool interactive() {
-    return isatty(STDERR_FILENO) != 0;
+// A message on stderr, with the one prefix every message has.
+void say(const QString& message) {
+    print(stderr, kProgram + QStringLiteral(": ") + message + u'\n');
 }
+
+// --- The commands' tables ------------------------------------------------------------------------------
+// Each command lists its options and positional arguments here; parsing, the checks of required and
+// repeated options, and the help text all come from these tables. Adding an option is one row.
+
+enum class Use { Optional, Required, Repeatable };
+
+struct Option {
+    const char* name;
+    const char* value; // the value's name in the help; nullptr for a flag
+    const char* help;
+    Use use = Use::Optional;
+    const char* byDefault = nullptr; // the value when the option is not given
+};
+
+struct Argument {
+    const char* name;
+    const char* help;
+};
+
+struct Command {
+    const char* name;
+    const char* summary;
+    std::vector<Argument> arguments; // each one required, in this order
+    std::vector<Option> options;
+    int (*run)(const QCommandLineParser& given);
+};
+
+const Option kNamespace{"namespace", "URI",
+                        "Namespace of the Arachne document (default: $VANTREL_ARACHNE_NAMESPACE, else "
+                        "urn:arachne:ECDataExchangeXmlFormat)."};
+
+const Option kMaxSize{
+    "max-size", "BYTES",
+    "Refuse an input file larger than this: bytes, or a number with K, M or G (binary units).", Use::Optional,
+    "2G"};
+
+int prepare(const QCommandLineParser& given);
+int convert(const QCommandLineParser& given);
+int check(const QCommandLineParser& given);
+
+const std::vector<Command>& commands() {
+    static const QByteArray defaultStatusesHelp = []() -> QByteArray {
+        QByteArrayList ticked;
+        for (const ems::StatusItem& item : ems::statusItems)
+            if (item.tickedAtStart) ticked << item.text;
+        return "A project status to include; repeat for more (default: " + ticked.join(", ") + ").";
+    }();
+    static const std::vector<Command> table{
+        {"prepare",
+         "Read the eMS database and write an Arachne exchange document.",
+         {},
+         {
+             {"host", "H", "eMS database server (default: this computer)."},
+             {"port", "N", "Its TCP port.", Use::Optional, "3306"},
+             {"socket", "PATH", "Its local socket, in place of host and port."},
+             {"user", "U", "eMS database user.", Use::Required},
+             {"database", "D", "eMS database name.", Use::Required},
+             {"status", "S", defaultStatusesHelp.constData(), Use::Repeatable},
+             {"include-persons", nullptr, "Prepare the persons of the eMS persons table too."},
+             {"author", "EMAIL", "E-mail address of the document's author."},
+             {"country", "CC", "Country code of the document."},
+             {"currency", "CUR", "Currency of the document.", Use::Optional, "EUR"},
+             {"date", "YYYY-MM-DD", "Date of the document (default: today)."},
+             kNamespace,
+             {"output", "FILE", "The document to write.", Use::Required},
+         },
+         prepare},
+        {"convert",
+         "Read an Arachne exchange document and write it again.",
+         {{"INPUT.xml", "The document to read."}},
+         {
+             {"output", "FILE", "The document to write.", Use::Required},
+             kNamespace,
+             kMaxSize,
+         },
+         convert},
+        {"check",
+         "Read an Arachne exchange document and count what each section holds.",
+         {{"INPUT.xml", "The document to read."}},
+         {
+             kNamespace,
+             kMaxSize,
+         },
+         check},
+    };
+    return table;
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command& c : commands())
+        if (name == QLatin1String(c.name)) return &c;
+    return nullptr;
+}
+
+QString topHelp() {
+    QString text = QStringLiteral("Usage: vantrel-cli COMMAND [options] [arguments]\n"
+                                  "       vantrel-cli help COMMAND\n"
+                                  "       vantrel-cli --help | --version\n\n"
+                                  "Vantrel's road from the eMS database to Arachne, without a window.\n\n"
+                                  "Commands:\n");
+    for (const Command& c : commands())
+        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(c.name), -9).arg(QLatin1String(c.summary));
+    text += QStringLiteral(
+        "\n'vantrel-cli help COMMAND' or 'vantrel-cli COMMAND --help' lists the options of a command.\n"
+        "The eMS password comes from VANTREL_EMS_PASSWORD, or is asked on the terminal.\n"
+        "Exit codes: 0 done, 1 failed, 2 bad arguments.\n");
+    return text;
+}
+
+// A parser that knows the options and arguments of `command`, with -h/--help.
+struct CommandParser {
+    QCommandLineParser parser;
+    QCommandLineOption help{{u"h"_qs, u"help"_qs}, u"Show this help."_qs};
+
+    explicit CommandParser(const Command& command) {
+        parser.setApplicationDescription(QLatin1String(command.summary));
+        for (const Option& o : command.options) {
+            QString text = QLatin1String(o.help);
+            if (o.use == Use::Required) text += QStringLiteral(" Required.");
+            if (o.byDefault) text.insert(text.size() - 1, QStringLiteral(" (default: %1)").arg(o.byDefault));
+            QCommandLineOption option(QLatin1String(o.name), text);
+            if (o.value) option.setValueName(QLatin1String(o.value));
+            if (o.byDefault) option.setDefaultValue(QLatin1String(o.byDefault));
+            parser.addOption(option);
+        }
+        for (const Argument& a : command.arguments)
+            parser.addPositionalArgument(QLatin1String(a.name), QLatin1String(a.help));
+        parser.addOption(help);
+    }
+
+    // Qt's help with the command in its usage line.
+    QString helpText(const Command& command) const {
+        QString text = parser.helpText();
+        const qsizetype usageEnd = text.indexOf(u'\n');
+        QString usage = QStringLiteral("Usage: vantrel-cli %1 [options]").arg(QLatin1String(command.name));
+        for (const Argument& a : command.arguments)
+            usage += u' ' + QLatin1String(a.name);
+        return text.replace(0, usageEnd, usage + u'\n');
+    }
+};
+
+// Qt's "Unknown option 'x'." in the style of our one-line messages.
+QString asMessage(QString qtError) {
+    if (qtError.endsWith(u'.')) qtError.chop(1);
+    if (!qtError.isEmpty()) qtError[0] = qtError[0].toLower();
+    return qtError;
+}
+
+// Parses `args` (the words after the command) and runs the command, or prints its help.
+int runCommand(const Command& command, const QStringList& args) {
+    CommandParser p(command);
+    if (!p.parser.parse(QStringList{kProgram} + args)) throw UsageError{asMessage(p.parser.errorText())};
+    if (p.parser.isSet(p.help)) {
+        print(stdout, p.helpText(command));
+        return 0;
+    }
+    for (const Option& o : command.options) {
+        const QString name = QLatin1String(o.name);
+        if (o.use == Use::Required && !p.parser.isSet(name))
+            throw UsageError{QStringLiteral("--%1 is required").arg(name)};
+        if (o.use != Use::Repeatable && p.parser.values(name).size() > 1)
+            throw UsageError{QStringLiteral("--%1 given twice").arg(name)};
+    }
+    const QStringList positional = p.parser.positionalArguments();
+    if (positional.size() < qsizetype(command.arguments.size()))
+        throw UsageError{
+            QStringLiteral("%1 is missing").arg(command.arguments[size_t(positional.size())].name)};
+    if (positional.size() > qsizetype(command.arguments.size()))
+        throw UsageError{
+            QStringLiteral("unexpected argument '%1'").arg(positional[qsizetype(command.arguments.size())])};
+    return command.run(p.parser);
+}
+
+// --- What the commands do ------------------------------------------------------------------------------
+
 void progress(const QString& step) {
-    if (interactive()) say(step + QStringLiteral("..."));
+    if (cli::stderrIsTerminal()) say(step + QStringLiteral("..."));
 }
 
 // A percentage on one terminal line while long work runs; nothing when stderr is not a terminal.
 Progress percent(const QString& step) {
-    if (!interactive()) return {};
+    if (!cli::stderrIsTerminal()) return {};
     return [step, shown = -1](int done, int total) mutable {
         const int now = total > 0 ? static_cast<int>(100LL * done / total) : 0;
         if (now != shown) {
             shown = now;
-            std::fprintf(stderr, "\r%s %d%%%s", qPrintable(step), now, done >= total ? "\n" : "");
+            print(stderr, QStringLiteral("\r%1: %2 %3%").arg(kProgram, step).arg(now) +
+                              (done >= total ? QStringLiteral("\n") : QString()));
         }
         return true;
     };
 }
 
-// Options of the form --name value or --name=value; flags take no value; some options may repeat.
-struct Arguments {
-    QStringList positional;
-    QMap<QString, QStringList> options;
-    QString value(const QString& name, const QString& otherwise = {}) const {
-        return options.contains(name) ? options[name].constLast() : otherwise;
-    }
-    QString required(const QString& name) const {
-        if (!options.contains(name)) throw UsageError{QStringLiteral("--%1 is required").arg(name)};
-        return value(name);
-    }
-    bool flag(const QString& name) const { return options.contains(name); }
-};
-
-Arguments parse(const QStringList& args, const QStringList& valued, const QStringList& flags,
-                const QStringList& repeatable = {}) {
-    Arguments a;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(QStringLiteral("--"))) {
-            a.positional << arg;
-            continue;
-        }
-        QString name = arg.mid(2);
-        QString value;
-        const qsizetype eq = name.indexOf(u'=');
-        const bool inlineValue = eq >= 0;
-        if (inlineValue) {
-            value = name.mid(eq + 1);
-            name.truncate(eq);
-        }
-        if (flags.contains(name)) {
-            if (inlineValue) throw UsageError{QStringLiteral("--%1 takes no value").arg(name)};
-            a.options[name] << QString();
-        } else if (valued.contains(name)) {
-            if (!inlineValue) {
-                if (++i >= args.size()) throw UsageError{QStringLiteral("--%1 needs a value").arg(name)};
-                value = args[i];
-            }
-            if (a.options.contains(name) && !repeatable.contains(name))
-                throw UsageError{QStringLiteral("--%1 given twice").arg(name)};
-            a.options[name] << value;
-        } else {
-            throw UsageError{QStringLiteral("unknown option --%1").arg(name)};
-        }
-    }
-    return a;
-}
-
-QString arachneNamespace(const Arguments& a) {
+QString arachneNamespace(const QCommandLineParser& given) {
+    if (given.isSet(u"namespace"_qs)) return given.value(u"namespace"_qs);
     const QString fromEnvironment = qEnvironmentVariable("VANTREL_ARACHNE_NAMESPACE");
-    return a.value(QStringLiteral("namespace"), fromEnvironment.isEmpty()
-                                                    ? QString::fromLatin1(exchange::kDefaultArachneNamespace)
-                                                    : fromEnvironment);
+    return fromEnvironment.isEmpty() ? QString::fromLatin1(exchange::kDefaultArachneNamespace)
+                                     : fromEnvironment;
 }
 
 // The password from the environment, else typed on the terminal without echo.
 QString emsPassword() {
     if (qEnvironmentVariableIsSet("VANTREL_EMS_PASSWORD"))
         return qEnvironmentVariable("VANTREL_EMS_PASSWORD");
-    FILE* tty = std::fopen("/dev/tty", "r+");
-    if (!tty) throw Error(QStringLiteral("no eMS password: set VANTREL_EMS_PASSWORD or run on a terminal"));
-    std::fputs("eMS password: ", tty);
-    std::fflush(tty);
-    termios saved{};
-    const int fd = fileno(tty);
-    const bool restore = tcgetattr(fd, &saved) == 0;
-    if (restore) {
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(fd, TCSAFLUSH, &quiet);
-    }
-    char line[1024] = {};
-    const bool read = std::fgets(line, sizeof line, tty) != nullptr;
-    if (restore) tcsetattr(fd, TCSAFLUSH, &saved);
-    std::fputs("\n", tty);
-    std::fclose(tty);
-    if (!read) throw Error(QStringLiteral("no eMS password given"));
-    QString password = QString::fromLocal8Bit(line);
-    while (password.endsWith(u'\n') || password.endsWith(u'\r'))
-        password.chop(1);
-    return password;
+    const std::optional<QString> typed = cli::askWithoutEcho(QStringLiteral("eMS password: "));
+    if (!typed) throw Error(QStringLiteral("no eMS password: set VANTREL_EMS_PASSWORD or run on a terminal"));
+    return *typed;
 }
 
 ems::StatusTicks statusTicks(const QStringList& statuses) {
@@ -163,70 +266,74 @@ ems::StatusTicks statusTicks(const QStringList& statuses) {
                 known = true;
             }
         }
-        if (!known) throw UsageError{QStringLiteral("unknown status '%1'").arg(status)};
+        if (!known) {
+            QStringList valid;
+            for (const ems::StatusItem& item : ems::statusItems)
+                valid << QLatin1String(item.text);
+            throw UsageError{
+                QStringLiteral("unknown status '%1' (valid: %2)").arg(status, valid.join(u", "))};
+        }
     }
     return ticks;
 }
 
-void reportSections(const SectionCounts& s) {
-    say(QStringLiteral("projects: %1").arg(s.projects));
-    say(QStringLiteral("project partners: %1").arg(s.projectPartners));
-    say(QStringLiteral("entities: %1").arg(s.entities));
-    say(QStringLiteral("persons: %1").arg(s.persons));
-    say(QStringLiteral("roles: %1").arg(s.roles));
-    say(QStringLiteral("expenses: %1").arg(s.expenses));
+// What a document holds, one labelled count a line, under a title that says which document.
+void reportSections(FILE* stream, const QString& title, const SectionCounts& s,
+                    const QStringList& more = {}) {
+    const std::pair<const char*, int> rows[] = {
+        {"projects", s.projects}, {"project partners", s.projectPartners},
+        {"entities", s.entities}, {"persons", s.persons},
+        {"roles", s.roles},       {"expenses", s.expenses},
+    };
+    QString text = title + u'\n';
+    for (const auto& [label, count] : rows)
+        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(label) + u':', -18).arg(count, 6);
+    for (const QString& line : more)
+        text += QStringLiteral("  ") + line + u'\n';
+    print(stream, text);
 }
 
-int prepare(const QStringList& args) {
-    const Arguments a =
-        parse(args,
-              {u"host"_qs, u"port"_qs, u"socket"_qs, u"user"_qs, u"database"_qs, u"status"_qs, u"author"_qs,
-               u"country"_qs, u"currency"_qs, u"date"_qs, u"namespace"_qs, u"output"_qs},
-              {u"include-persons"_qs}, {u"status"_qs});
-    if (!a.positional.isEmpty())
-        throw UsageError{QStringLiteral("unexpected argument ") + a.positional.first()};
-    const QString user = a.required(u"user"_qs);
-    const QString database = a.required(u"database"_qs);
-    const QString output = a.required(u"output"_qs);
-    const QString port = a.value(u"port"_qs, u"3306"_qs);
+int prepare(const QCommandLineParser& given) {
     bool portOk = false;
-    port.toUInt(&portOk);
+    given.value(u"port"_qs).toUInt(&portOk);
     if (!portOk) throw UsageError{QStringLiteral("--port takes a number")};
     PrepareHeader header;
-    header.author = a.value(u"author"_qs);
-    header.country = a.value(u"country"_qs);
-    header.currency = a.value(u"currency"_qs, u"EUR"_qs);
-    if (a.flag(u"date"_qs)) {
-        header.date = QDate::fromString(a.value(u"date"_qs), u"yyyy-MM-dd");
+    header.author = given.value(u"author"_qs);
+    header.country = given.value(u"country"_qs);
+    header.currency = given.value(u"currency"_qs);
+    if (given.isSet(u"date"_qs)) {
+        header.date = QDate::fromString(given.value(u"date"_qs), u"yyyy-MM-dd");
         if (!header.date.isValid()) throw UsageError{QStringLiteral("--date takes a date as YYYY-MM-DD")};
     }
-    const ems::StatusTicks ticks = statusTicks(a.options.value(u"status"_qs));
+    const ems::StatusTicks ticks = statusTicks(given.values(u"status"_qs));
+    const QString output = given.value(u"output"_qs);
 
     TVantrelData data;
     ems::EmsSource& source = data.ems;
-    source.applyConnectionGroup(a.value(u"host"_qs), port, user, emsPassword(), database);
-    source.emcConnection.settings.socket = a.value(u"socket"_qs);
+    source.applyConnectionGroup(given.value(u"host"_qs), given.value(u"port"_qs), given.value(u"user"_qs),
+                                emsPassword(), given.value(u"database"_qs));
+    source.emcConnection.settings.socket = given.value(u"socket"_qs);
     source.setStatusCondition(ems::statusCondition(ticks));
     progress(QStringLiteral("connecting"));
     source.setConnected(true);
-    const bool persons = a.flag(u"include-persons"_qs);
+    const bool persons = given.isSet(u"include-persons"_qs);
     if (persons) source.setPersonsOpen(true);
 
     const PrepareSummary prepared =
         prepareArachneData(data, header, persons, percent(QStringLiteral("preparing")));
     exchange::XMLDocument doc;
-    doc.SetTargetNamespace(arachneNamespace(a));
+    doc.SetTargetNamespace(arachneNamespace(given));
     const ExportSummary written = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
-    reportSections(written);
-    say(QStringLiteral("invoices left out (projects not selected): %1").arg(prepared.invoicesLeftOut));
-    if (const QString cuts = cutReport(prepared); !cuts.isEmpty()) say(cuts);
+    QStringList more{
+        QStringLiteral("invoices left out (projects not selected): %1").arg(prepared.invoicesLeftOut)};
+    if (const QString cuts = cutReport(prepared); !cuts.isEmpty()) more += cuts.split(u'\n');
+    reportSections(stderr, QStringLiteral("%1 written:").arg(output), written, more);
     return 0;
 }
 
 // --max-size: the largest input file, in bytes or with a K, M or G suffix (binary units).
-qint64 maxInputSize(const Arguments& a) {
-    if (!a.flag(u"max-size"_qs)) return exchange::kDefaultMaxInputSize;
-    QString text = a.value(u"max-size"_qs).trimmed().toUpper();
+qint64 maxInputSize(const QCommandLineParser& given) {
+    QString text = given.value(u"max-size"_qs).trimmed().toUpper();
     int shift = 0;
     if (text.endsWith(u'K')) shift = 10;
     if (text.endsWith(u'M')) shift = 20;
@@ -240,61 +347,80 @@ qint64 maxInputSize(const Arguments& a) {
     return n << shift;
 }
 
-ImportSummary importFile(TVantrelData& data, exchange::XMLDocument& doc, const QString& input,
-                         const Arguments& a) {
-    doc.SetMaxInputSize(maxInputSize(a));
-    return importArachneXml(data, doc, QFileInfo(input).absoluteFilePath(),
+ImportSummary importFile(TVantrelData& data, exchange::XMLDocument& doc, const QCommandLineParser& given) {
+    doc.SetMaxInputSize(maxInputSize(given));
+    return importArachneXml(data, doc, QFileInfo(given.positionalArguments().constFirst()).absoluteFilePath(),
                             percent(QStringLiteral("reading")));
 }
 
-int convert(const QStringList& args) {
-    const Arguments a = parse(args, {u"output"_qs, u"namespace"_qs, u"max-size"_qs}, {});
-    if (a.positional.size() != 1) throw UsageError{QStringLiteral("convert takes one input file")};
-    const QString output = a.required(u"output"_qs);
+int convert(const QCommandLineParser& given) {
+    const QString input = given.positionalArguments().constFirst();
+    const QString output = given.value(u"output"_qs);
     TVantrelData data;
     exchange::XMLDocument doc;
-    doc.SetTargetNamespace(arachneNamespace(a));
-    importFile(data, doc, a.positional.first(), a);
+    doc.SetTargetNamespace(arachneNamespace(given));
+    importFile(data, doc, given);
     const ExportSummary s = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
-    reportSections(s);
+    reportSections(stderr, QStringLiteral("%1 written:").arg(output), s);
     return 0;
 }
 
-int check(const QStringList& args) {
-    const Arguments a = parse(args, {u"namespace"_qs, u"max-size"_qs}, {});
-    if (a.positional.size() != 1) throw UsageError{QStringLiteral("check takes one input file")};
+// The counts are what the command was asked for, so they go to stdout.
+int check(const QCommandLineParser& given) {
+    const QString input = given.positionalArguments().constFirst();
     TVantrelData data;
     exchange::XMLDocument doc;
-    doc.SetTargetNamespace(arachneNamespace(a));
-    const ImportSummary s = importFile(data, doc, a.positional.first(), a);
-    reportSections(s);
+    doc.SetTargetNamespace(arachneNamespace(given));
+    const ImportSummary s = importFile(data, doc, given);
+    reportSections(stdout, QStringLiteral("%1 holds:").arg(input), s);
     return 0;
+}
+
+// The words before any command: --help, --version, help COMMAND, or the command.
+int run(QStringList args) {
+    if (args.isEmpty()) throw UsageError{QStringLiteral("no command given")};
+    const QString first = args.takeFirst();
+    if (first == u"--help" || first == u"-h" || (first == u"help" && args.isEmpty())) {
+        print(stdout, topHelp());
+        return 0;
+    }
+    if (first == u"--version") {
+        print(stdout, kProgram + u' ' + QLatin1String(kVersion) + u'\n');
+        return 0;
+    }
+    if (first == u"help") {
+        if (args.size() > 1) throw UsageError{QStringLiteral("help takes one command")};
+        const Command* command = findCommand(args.first());
+        if (!command) throw UsageError{QStringLiteral("unknown command '%1'").arg(args.first())};
+        return runCommand(*command, {u"--help"_qs});
+    }
+    if (first.startsWith(u'-')) throw UsageError{QStringLiteral("unknown option '%1'").arg(first)};
+    const Command* command = findCommand(first);
+    if (!command) throw UsageError{QStringLiteral("unknown command '%1'").arg(first)};
+    return runCommand(*command, args);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h") {
-        std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
-    }
-    const QString command = args.takeFirst();
+    QCoreApplication::setApplicationName(kProgram);
+    QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
+    const QStringList args = app.arguments().mid(1);
     try {
-        if (command == u"prepare") return prepare(args);
-        if (command == u"convert") return convert(args);
-        if (command == u"check") return check(args);
-        throw UsageError{QStringLiteral("unknown command ") + command};
+        return run(args);
     } catch (const UsageError& e) {
-        say(QStringLiteral("vantrel-cli: ") + e.message);
-        std::fputs(kUsage, stderr);
+        // The pointer names the command when the words began with a known one.
+        const Command* command = args.isEmpty() ? nullptr : findCommand(args.first());
+        say(e.message);
+        print(stderr, command ? QStringLiteral("try 'vantrel-cli %1 --help'\n").arg(command->name)
+                              : QStringLiteral("try 'vantrel-cli --help'\n"));
         return 2;
     } catch (const Error& e) {
-        say(QStringLiteral("error: ") + e.message());
+        say(e.message());
         return 1;
     } catch (const std::exception& e) {
-        say(QStringLiteral("error: ") + QString::fromLocal8Bit(e.what()));
+        say(QString::fromLocal8Bit(e.what()));
         return 1;
     }
 }

@@ -1,12 +1,16 @@
 // vantrel-cli as a script would run it: exit codes, messages, the files it writes and never half-writes.
 
+#include "Version.h"
 #include "support/TestDb.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <functional>
 
@@ -16,6 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 struct CliRun {
@@ -23,20 +34,32 @@ struct CliRun {
     QString out, err;
 };
 
-CliRun cli(const QStringList& args, const QProcessEnvironment& extra = {},
-           const std::function<void()>& inChild = {}) {
-    QProcess p;
-    if (inChild) p.setChildProcessModifier(inChild);
+const QString kCli = QStringLiteral(VANTREL_BINARY_DIR "/src/apps/vantrel-cli");
+
+// The environment of a run: an empty eMS password unless the test says otherwise.
+QProcessEnvironment cliEnvironment(const QProcessEnvironment& extra = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VANTREL_EMS_PASSWORD"), QString());
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VANTREL_BINARY_DIR "/src/apps/vantrel-cli"), args);
-    p.closeWriteChannel();
+    return env;
+}
+
+CliRun finish(QProcess& p) {
     EXPECT_TRUE(p.waitForFinished(300000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// `inChild` runs in the child before the program starts (to set a resource limit, say).
+CliRun cli(const QStringList& args, const QProcessEnvironment& extra = {},
+           const std::function<void()>& inChild = {}) {
+    QProcess p;
+    if (inChild) p.setChildProcessModifier(inChild);
+    p.setProcessEnvironment(cliEnvironment(extra));
+    p.start(kCli, args);
+    p.closeWriteChannel();
+    return finish(p);
 }
 
 QByteArray readFile(const QString& path) {
@@ -52,14 +75,13 @@ QStringList prepareArgs(const QString& output) {
             u"2026-12-01"_qs, u"--output"_qs, output};
 }
 
-// The section lines of a summary on stderr.
-QStringList sections(const QString& err) {
+// The labelled counts of a summary ("  projects:  3"), without the title line that names the file.
+QStringList sections(const QString& text) {
+    static const QRegularExpression count(
+        QStringLiteral("^  (projects|project partners|entities|persons|roles|expenses): +[0-9]+$"));
     QStringList lines;
-    for (const QString& line : err.split(u'\n'))
-        if (line.startsWith(u"projects:") || line.startsWith(u"project partners:") ||
-            line.startsWith(u"entities:") || line.startsWith(u"persons:") || line.startsWith(u"roles:") ||
-            line.startsWith(u"expenses:"))
-            lines << line;
+    for (const QString& line : text.split(u'\n'))
+        if (count.match(line).hasMatch()) lines << line;
     return lines;
 }
 
@@ -76,8 +98,10 @@ TEST(Cli, PrepareCheckAndConvertOnTheDemoProgramme) {
 
     const CliRun checked = cli({u"check"_qs, first});
     ASSERT_EQ(checked.exitCode, 0) << checked.err.toStdString();
-    EXPECT_EQ(sections(checked.err), sections(prepared.err));
-    EXPECT_EQ(sections(checked.err).size(), 6);
+    EXPECT_TRUE(checked.out.startsWith(first + u" holds:\n"_qs)) << checked.out.toStdString();
+    EXPECT_EQ(sections(checked.out), sections(prepared.err));
+    EXPECT_EQ(sections(checked.out).size(), 6) << checked.out.toStdString();
+    EXPECT_TRUE(checked.err.isEmpty()) << checked.err.toStdString();
 
     const QString once = dir.filePath(u"once.xml"_qs);
     const QString twice = dir.filePath(u"twice.xml"_qs);
@@ -96,20 +120,18 @@ TEST(Cli, ExitCodesAndNoPartialFiles) {
         int exitCode;
         QString err;
     } cases[] = {
-        {"no command", {}, 2, u"usage:"_qs},
-        {"unknown command", {u"export"_qs}, 2, u"unknown command"_qs},
-        {"missing output", {u"convert"_qs, dir.filePath(u"in.xml"_qs)}, 2, u"--output is required"_qs},
         {"unknown status", prepareArgs(output) << u"--status"_qs << u"SAVED') or ('1'='1"_qs, 2,
          u"unknown status"_qs},
         {"bad date", prepareArgs(output) << u"--date=2026-13-01"_qs, 2, u"--date"_qs},
-        {"missing input", {u"check"_qs, dir.filePath(u"missing.xml"_qs)}, 1, u"error: "_qs},
+        {"missing input", {u"check"_qs, dir.filePath(u"missing.xml"_qs)}, 1, u"vantrel-cli: "_qs},
         {"unknown database",
          QStringList(prepareArgs(output)).replaceInStrings(u"ems_demo"_qs, u"no_such_db"_qs), 1,
-         u"error: "_qs},
+         u"vantrel-cli: "_qs},
     };
     for (const Case& c : cases) {
         const CliRun r = cli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(u"vantrel-cli: "_qs)) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.err)) << c.name << ": " << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(output)) << c.name;
     }
@@ -127,7 +149,7 @@ TEST(Cli, ExitCodesAndNoPartialFiles) {
     existing.close();
     const CliRun r = cli({u"convert"_qs, bad.fileName(), u"--output"_qs, output});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(u"error: Entities/Entity[1]/Id: 'x' is not a valid integer value"_qs))
+    EXPECT_EQ(r.err, u"vantrel-cli: Entities/Entity[1]/Id: 'x' is not a valid integer value\n"_qs)
         << r.err.toStdString();
     EXPECT_EQ(readFile(output), QByteArray("keep me"));
 }
@@ -145,6 +167,168 @@ TEST(Cli, NamespaceComesFromTheOptionThenTheEnvironment) {
     EXPECT_TRUE(refused.err.contains(u"Interface not supported"_qs)) << refused.err.toStdString();
     EXPECT_EQ(cli({u"check"_qs, output, u"--namespace"_qs, u"urn:example:from-environment"_qs}).exitCode, 0);
 }
+
+TEST(Cli, VersionAndHelpGoToStdoutWithExitCodeZero) {
+    const CliRun version = cli({u"--version"_qs});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, u"vantrel-cli "_qs + QLatin1String(vantrel::kVersion) + u'\n');
+    EXPECT_TRUE(QRegularExpression(u"^[0-9]+\\.[0-9]+\\.[0-9]+$"_qs)
+                    .match(QLatin1String(vantrel::kVersion))
+                    .hasMatch())
+        << vantrel::kVersion;
+
+    for (const QStringList& args : {QStringList{u"--help"_qs}, {u"-h"_qs}, {u"help"_qs}}) {
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        for (const char* command : {"prepare", "convert", "check"})
+            EXPECT_TRUE(
+                r.out.contains(QRegularExpression(u"\n  "_qs + QLatin1String(command) + u" +[A-Z]"_qs)))
+                << command << " in " << r.out.toStdString();
+    }
+
+    // Both forms of a command's help give the same text: its usage line, every option of its table, -h.
+    struct Case {
+        const char* command;
+        const char* usage;
+        QStringList options;
+    } cases[] = {
+        {"prepare",
+         "Usage: vantrel-cli prepare [options]\n",
+         {u"--host <H>"_qs, u"--port <N>"_qs, u"--socket <PATH>"_qs, u"--user <U>"_qs, u"--database <D>"_qs,
+          u"--status <S>"_qs, u"--include-persons "_qs, u"--author <EMAIL>"_qs, u"--country <CC>"_qs,
+          u"--currency <CUR>"_qs, u"--date <YYYY-MM-DD>"_qs, u"--namespace <URI>"_qs, u"--output <FILE>"_qs,
+          u"-h, --help"_qs}},
+        {"convert",
+         "Usage: vantrel-cli convert [options] INPUT.xml\n",
+         {u"--output <FILE>"_qs, u"--namespace <URI>"_qs, u"-h, --help"_qs}},
+        {"check",
+         "Usage: vantrel-cli check [options] INPUT.xml\n",
+         {u"--namespace <URI>"_qs, u"-h, --help"_qs}},
+    };
+    for (const Case& c : cases) {
+        const QString command = QLatin1String(c.command);
+        const CliRun viaHelp = cli({u"help"_qs, command});
+        const CliRun viaOption = cli({command, u"--help"_qs});
+        EXPECT_EQ(viaHelp.exitCode, 0) << c.command;
+        EXPECT_EQ(viaOption.exitCode, 0) << c.command;
+        EXPECT_TRUE(viaOption.err.isEmpty()) << viaOption.err.toStdString();
+        EXPECT_EQ(viaHelp.out, viaOption.out) << c.command;
+        EXPECT_TRUE(viaOption.out.startsWith(QLatin1String(c.usage))) << viaOption.out.toStdString();
+        for (const QString& option : c.options)
+            EXPECT_TRUE(viaOption.out.contains(option)) << c.command << ": " << option.toStdString();
+        // --help wins over wrong arguments, not over an option the command does not know.
+        EXPECT_EQ(cli({command, u"--no-such-option"_qs, u"--help"_qs}).exitCode, 2) << c.command;
+        EXPECT_EQ(cli({command, u"extra"_qs, u"extra"_qs, u"--help"_qs}).out, viaOption.out) << c.command;
+    }
+}
+
+TEST(Cli, AMistakeIsOneLineAndAPointerToTheHelpWithExitCodeTwo) {
+    struct Case {
+        QStringList args;
+        const char* what;
+        const char* help; // the command whose help the pointer names, or "" for the general help
+    } cases[] = {
+        {{}, "no command given", ""},
+        {{u"export"_qs}, "unknown command 'export'", ""},
+        {{u"--verbose"_qs}, "unknown option '--verbose'", ""},
+        {{u"help"_qs, u"export"_qs}, "unknown command 'export'", ""},
+        {{u"help"_qs, u"check"_qs, u"convert"_qs}, "help takes one command", ""},
+        {{u"prepare"_qs, u"--user"_qs, u"u"_qs, u"--database"_qs, u"d"_qs},
+         "--output is required",
+         "prepare"},
+        {{u"prepare"_qs, u"--user"_qs}, "missing value after '--user'", "prepare"},
+        {{u"prepare"_qs, u"--include-persons=yes"_qs},
+         "unexpected value after '--include-persons'",
+         "prepare"},
+        {{u"prepare"_qs, u"--frobnicate"_qs}, "unknown option 'frobnicate'", "prepare"},
+        {{u"prepare"_qs, u"--user=u"_qs, u"--database=d"_qs, u"--output=o.xml"_qs, u"--port=many"_qs},
+         "--port takes a number",
+         "prepare"},
+        {{u"prepare"_qs, u"--user=u"_qs, u"--user=v"_qs, u"--database=d"_qs, u"--output=o.xml"_qs},
+         "--user given twice",
+         "prepare"},
+        {{u"prepare"_qs, u"--user=u"_qs, u"--database=d"_qs, u"--output=o.xml"_qs, u"--status=APPROVED"_qs,
+          u"--status=OPEN"_qs},
+         "unknown status 'OPEN' (valid: SAVED, CHECKED, SUBM, ARCHIVED_SUBM, ELIGIBLE, INELIGIBLE, APPROVED, "
+         "STARTUP, CONTRACTED, CR_ACCEPTED, CR_IN_PROCESS, CR_DONE, REJECTED, DELETED, ARCHIVED, CR, "
+         "RECOMMENDED)",
+         "prepare"},
+        {{u"convert"_qs, u"in.xml"_qs}, "--output is required", "convert"},
+        {{u"check"_qs}, "INPUT.xml is missing", "check"},
+        {{u"check"_qs, u"a.xml"_qs, u"b.xml"_qs}, "unexpected argument 'b.xml'", "check"},
+    };
+    for (const auto& c : cases) {
+        const QString help =
+            *c.help ? u"vantrel-cli "_qs + QLatin1String(c.help) + u" --help"_qs : u"vantrel-cli --help"_qs;
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.what;
+        EXPECT_TRUE(r.out.isEmpty()) << c.what << ": " << r.out.toStdString();
+        EXPECT_EQ(r.err, u"vantrel-cli: "_qs + QString::fromUtf8(c.what) + u"\ntry '"_qs + help + u"'\n"_qs);
+    }
+}
+
+#ifdef Q_OS_UNIX
+// The password prompt on a terminal of the test's own (a pseudo-terminal that becomes the controlling
+// terminal of the program), and the message when there is no terminal at all.
+TEST(Cli, ThePasswordIsTypedOnTheTerminalWithoutEcho) {
+    QProcessEnvironment env = cliEnvironment();
+    env.remove(u"VANTREL_EMS_PASSWORD"_qs);
+    const vantrel::db::ConnectionSettings server = vantrel::test::testServerTcp();
+    const QStringList args{
+        u"prepare"_qs,   u"--host"_qs, server.host,      u"--port"_qs,   QString::number(server.port),
+        u"--user"_qs,    u"root"_qs,   u"--database"_qs, u"ems_demo"_qs, u"--output"_qs,
+        u"unused.xml"_qs};
+    QTemporaryDir dir;
+
+    QProcess alone;
+    alone.setProcessEnvironment(env);
+    alone.setWorkingDirectory(dir.path());
+    alone.setChildProcessModifier([] { setsid(); });
+    alone.start(kCli, args);
+    const CliRun withoutTerminal = finish(alone);
+    EXPECT_EQ(withoutTerminal.exitCode, 1);
+    EXPECT_EQ(withoutTerminal.err,
+              u"vantrel-cli: no eMS password: set VANTREL_EMS_PASSWORD or run on a terminal\n"_qs);
+
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const QByteArray device = ptsname(terminal);
+    fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    QProcess typed;
+    typed.setProcessEnvironment(env);
+    typed.setWorkingDirectory(dir.path());
+    // A session leader without a terminal takes the first one it opens as its controlling terminal.
+    typed.setChildProcessModifier([&device] {
+        setsid();
+        const int fd = open(device.constData(), O_RDWR);
+        if (fd >= 0) close(fd);
+    });
+    typed.start(kCli, args);
+    QByteArray screen;
+    const auto readScreen = [&] {
+        char buffer[256];
+        for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+            screen.append(buffer, n);
+    };
+    for (QDeadlineTimer deadline(60000); !screen.contains("eMS password: ") && !deadline.hasExpired();) {
+        QThread::msleep(20);
+        readScreen();
+    }
+    ASSERT_TRUE(screen.contains("eMS password: ")) << screen.constData();
+    ASSERT_EQ(write(terminal, "wrong-secret\n", 13), 13);
+    const CliRun r = finish(typed);
+    readScreen();
+    close(terminal);
+    // The server's refusal shows that the typed password, not an empty one, was sent.
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"using password: YES"_qs)) << r.err.toStdString();
+    EXPECT_FALSE(screen.contains("wrong-secret")) << screen.constData();
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"unused.xml"_qs)));
+}
+#endif
 
 // Hostile inputs and outputs: each is refused with its reason, exit code 1, and nothing is written.
 TEST(Cli, FileFaultsAreRefusedWithTheirReason) {
@@ -183,12 +367,13 @@ TEST(Cli, FileFaultsAreRefusedWithTheirReason) {
         {"check /dev/zero stops at the first NUL byte",
          {u"check"_qs, u"/dev/zero"_qs},
          1,
-         u"error: Invalid character\nLine: 1\n"_qs,
+         u"vantrel-cli: Invalid character\nLine: 1\n"_qs,
          {}},
         {"input larger than --max-size",
          {u"check"_qs, good, u"--max-size"_qs, u"1K"_qs},
          1,
-         u"error: File \""_qs + good + u"\" is larger than the limit of 1024 bytes for an input file"_qs,
+         u"vantrel-cli: File \""_qs + good +
+             u"\" is larger than the limit of 1024 bytes for an input file"_qs,
          {}},
         {"bad --max-size",
          {u"check"_qs, good, u"--max-size=0"_qs},
@@ -198,27 +383,27 @@ TEST(Cli, FileFaultsAreRefusedWithTheirReason) {
         {"output is a pipe",
          {u"convert"_qs, good, u"--output"_qs, fifo},
          1,
-         u"error: Cannot save file \""_qs + fifo + u"\": it exists and is not a regular file"_qs,
+         u"vantrel-cli: Cannot save file \""_qs + fifo + u"\": it exists and is not a regular file"_qs,
          {}},
         {"output is a device",
          {u"convert"_qs, good, u"--output"_qs, u"/dev/null"_qs},
          1,
-         u"error: Cannot save file \"/dev/null\": it exists and is not a regular file"_qs,
+         u"vantrel-cli: Cannot save file \"/dev/null\": it exists and is not a regular file"_qs,
          {}},
         {"output is a folder",
          {u"convert"_qs, good, u"--output"_qs, dir.path()},
          1,
-         u"error: Cannot save file \""_qs + dir.path() + u"\": it exists and is not a regular file"_qs,
+         u"vantrel-cli: Cannot save file \""_qs + dir.path() + u"\": it exists and is not a regular file"_qs,
          {}},
         {"write fails for lack of room",
          {u"convert"_qs, good, u"--output"_qs, output},
          1,
-         u"error: Cannot save file \""_qs + output + u"\": File too large"_qs,
+         u"vantrel-cli: Cannot save file \""_qs + output + u"\": File too large"_qs,
          smallFileLimit},
         {"section in another namespace",
          {u"convert"_qs, otherNamespace, u"--output"_qs, output},
          1,
-         u"error: Element ECDataExchangeXmlFormat/Expenses is in namespace \"urn:other\"; expected in "
+         u"vantrel-cli: Element ECDataExchangeXmlFormat/Expenses is in namespace \"urn:other\"; expected in "
          "namespace \"urn:arachne:ECDataExchangeXmlFormat\""_qs,
          {}},
     };
@@ -243,7 +428,7 @@ TEST(Cli, PrepareListsTheValuesItCut) {
     args[args.indexOf(u"--country"_qs) + 1] = u"HU-0123456789-0123456789"_qs;
     const CliRun r = cli(args);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(u"1 value(s) longer than their fields were cut:\n"
-                               "AHead.MS: 24 characters cut to 20: HU-0123456789-0123456789\n"_qs))
+    EXPECT_TRUE(r.err.contains(u"  1 value(s) longer than their fields were cut:\n"
+                               "  AHead.MS: 24 characters cut to 20: HU-0123456789-0123456789\n"_qs))
         << r.err.toStdString();
 }
