@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vantrel::exchange::XMLDocument doc;
     try {
         doc.LoadFromXML(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-        vantrel::importArachneXml(module, doc);
+        vantrel::readArachneXml(module.C, doc).commitTo(module);
     } catch (const vantrel::Error&) {
     }
     return 0;

@@ -67,26 +67,45 @@ bool isXmlChar(char32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Converts the file to UTF-8 (without byte-order mark) by its byte-order mark or declared encoding.
-QByteArray toUtf8(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return bytes.mid(3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
-        bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4))) {
-        const auto encoding = QStringConverter::encodingForData(bytes);
-        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf16));
-        const QString text = decoder(bytes);
-        if (decoder.hasError()) {
-            const QByteArray utf8 = text.toUtf8();
-            failAt(utf8, utf8.indexOf("\xEF\xBF\xBD"), QStringLiteral("Invalid character for the encoding"));
-        }
-        return text.toUtf8();
-    }
-    // The declaration, if any, is ASCII in every encoding that can reach this point.
+// The encoding named by the XML declaration at the start of `text` (in an ASCII-compatible encoding), or
+// "" without one.
+QString declaredEncoding(const QByteArray& text) {
     static const QRegularExpression declared(
         QStringLiteral(R"(^<\?xml[^>]*?\sencoding\s*=\s*["']([A-Za-z0-9._-]+)["'])"));
-    const auto match = declared.match(QString::fromLatin1(bytes.left(256)));
-    if (!match.hasMatch()) return bytes;
-    const QString name = match.captured(1);
+    return declared.match(QString::fromLatin1(text.left(256))).captured(1);
+}
+
+// A byte-order mark and a declaration that names another encoding contradict each other.
+void requireDeclared(const QByteArray& utf8, const char16_t* family) {
+    const QString name = declaredEncoding(utf8);
+    if (!name.isEmpty() && !name.toLower().startsWith(QStringView(family)))
+        failAtLine(
+            utf8, 1,
+            QStringLiteral("The declared encoding \"%1\" does not match the byte-order mark").arg(name));
+}
+
+// Converts the file to UTF-8 (without byte-order mark) by its byte-order mark or declared encoding.
+QByteArray toUtf8(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QByteArray utf8 = bytes.mid(3);
+        requireDeclared(utf8, u"utf-8");
+        return utf8;
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+        bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4))) {
+        const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf16);
+        QStringDecoder decoder(encoding);
+        const QString text = decoder(bytes);
+        const QByteArray utf8 = text.toUtf8();
+        if (decoder.hasError())
+            failAt(utf8, utf8.indexOf("\xEF\xBF\xBD"), QStringLiteral("Invalid character for the encoding"));
+        const bool wide = encoding == QStringConverter::Utf32LE || encoding == QStringConverter::Utf32BE;
+        requireDeclared(utf8, wide ? u"utf-32" : u"utf-16");
+        return utf8;
+    }
+    // The declaration, if any, is ASCII in every encoding that can reach this point.
+    const QString name = declaredEncoding(bytes);
+    if (name.isEmpty()) return bytes;
     const QString lower = name.toLower();
     if (lower == u"utf-8" || lower == u"utf8" || lower == u"us-ascii" || lower == u"ascii") return bytes;
     QStringDecoder decoder(name.toLatin1().constData());

@@ -275,10 +275,10 @@ ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& 
                             const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
-    return importArachneXml(data, doc, progress);
+    return readArachneXml(personCounter, doc, progress);
 }
 
-ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const Progress& progress) {
+ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress& progress) {
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
     Reading reading(personCounter, root, progress);
     ImportedData imported{reading.run(), reading.takeTables()};

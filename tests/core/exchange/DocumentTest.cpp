@@ -145,6 +145,16 @@ TEST(ExchangeDocument, ReadsTheEncodingOfTheFile) {
     }
 }
 
+// `text` in UTF-16LE after a byte-order mark.
+QByteArray utf16le(QStringView text) {
+    QByteArray bytes("\xFF\xFE");
+    for (QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
 struct ParseCase {
     const char* name;
     QByteArray file;
@@ -195,6 +205,13 @@ TEST(ExchangeDocument, MalformedFilesAreRefusedWithReasonAndLine) {
          "Elements are nested too deeply\nLine: 1\n<E><E><E><E><E><E><E><E><E><E><E><E><E><"},
         {"unsupported encoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><E/>",
          "Unsupported encoding \"x-unknown\"\nLine: 1\n<?xml version=\"1.0\" encoding=\"x-unknown\""},
+        {"UTF-16 that declares another encoding", utf16le(u"<?xml version=\"1.0\" encoding=\"utf-4\"?><E/>"),
+         "The declared encoding \"utf-4\" does not match the byte-order mark\nLine: 1\n<?xml version=\"1.0\" "
+         "encoding=\"utf-4\"?><E/>"},
+        {"UTF-8 byte-order mark with another encoding declared",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?><E/>",
+         "The declared encoding \"windows-1250\" does not match the byte-order mark\nLine: 1\n<?xml "
+         "version=\"1.0\" encoding=\"windows-1250\"?><E/"},
         // Well-formedness and Namespaces rules that the tree still shows.
         {"duplicate attribute", "<E>\n<F a=\"1\" a=\"2\"/></E>",
          "Attribute 'a' is given twice\nLine: 2\n<F a=\"1\" a=\"2\"/></E>"},
