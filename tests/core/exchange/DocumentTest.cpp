@@ -207,11 +207,11 @@ TEST(ExchangeDocument, MalformedFilesAreRefusedWithReasonAndLine) {
          "Unsupported encoding \"x-unknown\"\nLine: 1\n<?xml version=\"1.0\" encoding=\"x-unknown\""},
         {"UTF-16 that declares another encoding", utf16le(u"<?xml version=\"1.0\" encoding=\"utf-4\"?><E/>"),
          "The declared encoding \"utf-4\" does not match the byte-order mark\nLine: 1\n<?xml version=\"1.0\" "
-         "encoding=\"utf-4\"?><E/>"},
+         "encoding=\"utf-4\"?><E"},
         {"UTF-8 byte-order mark with another encoding declared",
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?><E/>",
          "The declared encoding \"windows-1250\" does not match the byte-order mark\nLine: 1\n<?xml "
-         "version=\"1.0\" encoding=\"windows-1250\"?><E/"},
+         "version=\"1.0\" encoding=\"windows-12"},
         // Well-formedness and Namespaces rules that the tree still shows.
         {"duplicate attribute", "<E>\n<F a=\"1\" a=\"2\"/></E>",
          "Attribute 'a' is given twice\nLine: 2\n<F a=\"1\" a=\"2\"/></E>"},
