@@ -301,7 +301,7 @@ QWidget* panel(QWidget* parent, const char* name, int height) {
 // or writing an exchange document.
 QString explainedFileFailure(const QString& message, const QString& file, bool reading) {
     const QString name = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    if (message == QLatin1String("Interface not supported"))
+    if (message.startsWith(QLatin1String("Interface not supported")))
         return message + QLatin1Char('\n') +
                QStringLiteral(
                    "The file %1 is not an Arachne exchange document in the namespace %2. Check the "
