@@ -4,3 +4,11 @@ if(VANTREL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# VANTREL_FUZZ=ON (clang): the same sanitizers plus libFuzzer's coverage on every target, for tests/fuzz.
+option(VANTREL_FUZZ "Build the libFuzzer target with clang" OFF)
+if(VANTREL_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

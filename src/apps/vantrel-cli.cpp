@@ -82,6 +82,11 @@ const Option kNamespace{"namespace", "URI",
                         "Namespace of the Arachne document (default: $VANTREL_ARACHNE_NAMESPACE, else "
                         "urn:arachne:ECDataExchangeXmlFormat)."};
 
+const Option kMaxSize{
+    "max-size", "BYTES",
+    "Refuse an input file larger than this: bytes, or a number with K, M or G (binary units).", Use::Optional,
+    "2G"};
+
 // The options of the database connection: TLS and the timeout (applyConnectionOptions maps them).
 const std::vector<Option> kConnectionOptions{
     {"ssl", nullptr, "Require TLS (it is used whenever the server offers it)."},
@@ -137,6 +142,7 @@ const std::vector<Command>& commands() {
          {
              {"output", "FILE", "The document to write.", Use::Required},
              kNamespace,
+             kMaxSize,
          },
          convert},
         {"check",
@@ -150,6 +156,7 @@ const std::vector<Command>& commands() {
               "error."},
              {"warnings-as-errors", nullptr, "With --strict: warnings make the exit status 3 too."},
              kFormat,
+             kMaxSize,
          },
          check},
         {"diff",
@@ -371,14 +378,32 @@ int prepare(const QCommandLineParser& given) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
     const ExportSummary written = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
-    reportSections(
-        stderr, QStringLiteral("%1 written:").arg(output), written,
-        {QStringLiteral("invoices left out (projects not selected): %1").arg(prepared.invoicesLeftOut)});
+    QStringList more{
+        QStringLiteral("invoices left out (projects not selected): %1").arg(prepared.invoicesLeftOut)};
+    if (const QString cuts = cutReport(prepared); !cuts.isEmpty()) more += cuts.split(u'\n');
+    reportSections(stderr, QStringLiteral("%1 written:").arg(output), written, more);
     return 0;
 }
 
-ImportSummary importFile(TVantrelData& data, exchange::XMLDocument& doc, const QString& input) {
-    return importArachneXml(data, doc, QFileInfo(input).absoluteFilePath(),
+// --max-size: the largest input file, in bytes or with a K, M or G suffix (binary units).
+qint64 maxInputSize(const QCommandLineParser& given) {
+    QString text = given.value(u"max-size"_qs).trimmed().toUpper();
+    int shift = 0;
+    if (text.endsWith(u'K')) shift = 10;
+    if (text.endsWith(u'M')) shift = 20;
+    if (text.endsWith(u'G')) shift = 30;
+    if (shift) text.chop(1);
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok || n < 1 || n > (qint64(1) << (62 - shift)))
+        throw UsageError{
+            QStringLiteral("--max-size takes a positive number of bytes, or one with K, M or G")};
+    return n << shift;
+}
+
+ImportSummary importFile(TVantrelData& data, exchange::XMLDocument& doc, const QCommandLineParser& given) {
+    doc.SetMaxInputSize(maxInputSize(given));
+    return importArachneXml(data, doc, QFileInfo(given.positionalArguments().constFirst()).absoluteFilePath(),
                             percent(QStringLiteral("reading")));
 }
 
@@ -388,7 +413,7 @@ int convert(const QCommandLineParser& given) {
     TVantrelData data;
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
-    importFile(data, doc, input);
+    importFile(data, doc, given);
     const ExportSummary s = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
     reportSections(stderr, QStringLiteral("%1 written:").arg(output), s);
     return 0;
@@ -416,7 +441,7 @@ int check(const QCommandLineParser& given) {
     TVantrelData data;
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
-    const ImportSummary s = importFile(data, doc, input);
+    const ImportSummary s = importFile(data, doc, given);
     reportSections(stdout, QStringLiteral("%1 holds:").arg(input), s);
     return 0;
 }

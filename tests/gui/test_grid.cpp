@@ -43,6 +43,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace vantrel;
 using namespace vantrel::grid;
@@ -412,6 +413,26 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.first().contains(u"ten"_qs));
         QCOMPARE(stored(d, u"amounteur"_qs)[1], u"9"_qs);
+
+        // Nothing is cut and no number that is no amount is taken: each is refused, naming table and field.
+        const std::tuple<QString, QString, QString> refused[] = {
+            {u"amounteur"_qs, u"nan"_qs,
+             u"AExpenses.amounteur: 'nan' is no amount (finite, at most 10^15 either way)"_qs},
+            {u"amounteur"_qs, u"-inf"_qs,
+             u"AExpenses.amounteur: '-inf' is no amount (finite, at most 10^15 either way)"_qs},
+            {u"amounteur"_qs, u"1e16"_qs,
+             u"AExpenses.amounteur: '1e16' is no amount (finite, at most 10^15 either way)"_qs},
+            {u"projectid"_qs, u"P2-0123456789-0123456"_qs,
+             u"AExpenses.projectid: a text of 21 characters does not fit the field's 20"_qs},
+        };
+        for (const auto& [field, typed, message] : refused) {
+            errors.clear();
+            clickCell(g, 1, field);
+            typeIntoFocusedCell(g, typed);
+            QCOMPARE(errors, QStringList{message});
+        }
+        QCOMPARE(stored(d, u"amounteur"_qs)[1], u"9"_qs);
+        QCOMPARE(stored(d, u"projectid"_qs)[1], u"P2"_qs);
 
         // Delete removes the focused row, or all selected ones.
         clickCell(g, 1, u"id"_qs);

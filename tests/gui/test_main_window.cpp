@@ -591,7 +591,10 @@ private Q_SLOTS:
         w().chooseOpenFile = [&] { return foreign; };
         QTest::mouseClick(w().Button3, Qt::LeftButton);
         QCOMPARE(errors.size(), 2);
-        QCOMPARE(errors[1].section(u'\n', 0, 0), u"Interface not supported"_qs);
+        QCOMPARE(errors[1].section(u'\n', 0, 0),
+                 u"Interface not supported: the root element \"ECDataExchangeXmlFormat\" is in namespace "
+                 "\"urn:somewhere:else\"; expected \"ECDataExchangeXmlFormat\" in namespace \""_qs +
+                     w().XMLDoc.TargetNamespace() + u'"');
         QVERIFY2(errors[1].section(u'\n', 1).startsWith(
                      u"The file "_qs + QDir::toNativeSeparators(foreign) +
                      u" is not an Arachne exchange document in the namespace "_qs +

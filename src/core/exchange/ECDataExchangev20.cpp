@@ -20,8 +20,13 @@ TXMLECDataExchangeXmlFormat GetECDataExchangeXmlFormat(XMLDocument& doc) {
             root.append_attribute("xmlns").set_value(doc.targetNamespaceUtf8().c_str());
     }
     const pugi::xml_node root = doc.DocumentElement();
-    if (!detail::nameMatches(root.name(), kRootTag) || detail::namespaceOf(root) != doc.targetNamespaceUtf8())
-        throw Error(QStringLiteral("Interface not supported"));
+    const std::string_view found = detail::namespaceOf(root).value_or(std::string_view());
+    if (!detail::nameMatches(root.name(), kRootTag) || found != doc.targetNamespaceUtf8())
+        throw Error(
+            QStringLiteral("Interface not supported: the root element \"%1\" is %2; expected \"%3\" in "
+                           "namespace \"%4\"")
+                .arg(QString::fromUtf8(root.name()), detail::namespaceText(found),
+                     QString::fromUtf8(kRootTag), doc.TargetNamespace()));
     return TXMLECDataExchangeXmlFormat(&doc, root, 0);
 }
 

@@ -327,8 +327,8 @@ VANTREL_XML_ELEMENT_KIND(ECDataExchangeXmlFormat, VANTREL_XML_ROOT)
 
 // The typed root of `doc`. An inactive document is made active with an empty tree; a tree without a
 // document element gets the root ECDataExchangeXmlFormat, declaring the document's target namespace.
-// Throws Error("Interface not supported") when the document element has another name or is not in the
-// target namespace.
+// Throws Error("Interface not supported: the root element ... is in namespace ...; expected ...") when the
+// document element has another name or is not in the target namespace.
 TXMLECDataExchangeXmlFormat GetECDataExchangeXmlFormat(XMLDocument& doc);
 
 // Every node kind of the format, each once, found from the root's table: the root first, then each

@@ -5,26 +5,42 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace vantrel::exchange {
 namespace {
 
-// Streams pugixml's output to a device and remembers whether every write succeeded.
+// Streams pugixml's output to a device and remembers whether every write succeeded, and the operating
+// system's error code of the first that did not (Qt reports a failed write as "Unknown error").
 class DeviceWriter : public pugi::xml_writer {
 public:
     explicit DeviceWriter(QIODevice& device) : device_(device) {}
     void write(const void* data, size_t size) override {
-        if (ok_ && device_.write(static_cast<const char*>(data), qint64(size)) != qint64(size)) ok_ = false;
+        if (!ok_) return;
+        errno = 0;
+        if (device_.write(static_cast<const char*>(data), qint64(size)) != qint64(size)) {
+            ok_ = false;
+            error_ = errno;
+        }
     }
     bool ok() const { return ok_; }
+    int error() const { return error_; }
 
 private:
     QIODevice& device_;
     bool ok_ = true;
+    int error_ = 0;
 };
+
+// Why a file operation failed: the operating system's reason when it left one, else Qt's.
+QString failureReason(const QFileDevice& file, int error) {
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
+}
 
 // Every node is written raw (the tree holds its own formatting text); the top-level nodes, which cannot
 // carry formatting text in the tree, each end with a line feed.
@@ -118,7 +134,31 @@ void XMLDocument::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    const auto tooLarge = [&] {
+        throw Error(QStringLiteral("File \"%1\" is larger than the limit of %2 bytes for an input file")
+                        .arg(fileName)
+                        .arg(maxInputSize_));
+    };
+    QByteArray bytes;
+    if (QFileInfo(file).isFile()) {
+        if (file.size() > maxInputSize_) tooLarge();
+        bytes = file.readAll();
+    } else {
+        // A device or a pipe: read in pieces up to the limit. Only UTF-16 and UTF-32 text holds NUL bytes,
+        // and those start with a byte-order mark here; any other stream with a NUL byte (/dev/zero,
+        // /dev/urandom) is no document, so reading stops at once and the parser names the fault.
+        constexpr qint64 kPiece = 1 << 20;
+        for (;;) {
+            const QByteArray piece = file.read(kPiece);
+            if (piece.isEmpty()) break;
+            if (bytes.size() + piece.size() > maxInputSize_) tooLarge();
+            bytes += piece;
+            const bool wide = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+                              bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4));
+            if (!wide && piece.contains('\0')) break;
+        }
+    }
+    if (bytes.size() > maxInputSize_) tooLarge(); // a regular file that grew while it was read
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
     LoadFromXML(bytes);
@@ -132,18 +172,24 @@ void XMLDocument::LoadFromXML(const QByteArray& xml) {
 
 void XMLDocument::SaveToFile(const QString& fileName) const {
     const pugi::xml_document& tree = requireActive(tree_);
+    const auto fail = [&](const QString& reason) {
+        throw Error(QStringLiteral("Cannot save file \"%1\": %2").arg(fileName, reason));
+    };
+    // A device, a pipe or a folder of that name is never replaced by a regular file.
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile()) fail(QStringLiteral("it exists and is not a regular file"));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot save file \"%1\": %2").arg(fileName, file.errorString()));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) fail(failureReason(file, errno));
     DeviceWriter writer(file);
     writeTree(tree, writer);
     if (!writer.ok()) {
-        const QString reason = file.errorString();
+        const QString reason = failureReason(file, writer.error());
         file.cancelWriting();
-        throw Error(QStringLiteral("Cannot save file \"%1\": %2").arg(fileName, reason));
+        fail(reason);
     }
-    if (!file.commit())
-        throw Error(QStringLiteral("Cannot save file \"%1\": %2").arg(fileName, file.errorString()));
+    errno = 0;
+    if (!file.commit()) fail(failureReason(file, errno));
 }
 
 QByteArray XMLDocument::SaveToXML() const {

@@ -28,6 +28,9 @@ inline constexpr char kDefaultArachneNamespace[] = "urn:arachne:ECDataExchangeXm
 // Loading refuses trees nested deeper than this; the format itself needs about six levels.
 inline constexpr int kMaxElementDepth = 64;
 
+// Loading refuses files larger than this unless the document is given another limit (SetMaxInputSize).
+inline constexpr qint64 kDefaultMaxInputSize = qint64(2) << 30; // 2 GiB
+
 class TXMLNode;
 class TXMLNodeCollection;
 class TXMLECDataExchangeXmlFormat;
@@ -89,8 +92,13 @@ public:
     // is dropped; comments, processing instructions and the declaration are kept; nothing is validated
     // against a schema and no DTD or external entity is ever read. A malformed file throws Error with
     // "<reason>\nLine: <n>\n<first 40 characters of that line>"; the document is then unchanged.
+    // A file larger than MaxInputSize bytes is refused: a regular file before anything is read, a device or
+    // pipe (whose size is not known) as soon as more has come, so memory never grows beyond the limit.
     void LoadFromFile(const QString& fileName);
     void LoadFromXML(const QByteArray& xml);
+
+    qint64 MaxInputSize() const { return maxInputSize_; }
+    void SetMaxInputSize(qint64 bytes) { maxInputSize_ = bytes; }
 
     // Writes the tree as it stands, formatting text included, in UTF-8, each top-level node (declaration,
     // root) followed by a line feed. SaveToFile writes a temporary file in the target's folder and
@@ -130,6 +138,7 @@ private:
         Options(doNodeAutoCreate | doNodeAutoIndent | doAttrNull | doAutoPrefix | doNamespaceDecl);
     std::string indent_ = "\t";
     std::string namespace_ = kDefaultArachneNamespace;
+    qint64 maxInputSize_ = kDefaultMaxInputSize;
     mutable std::vector<std::string> lineBreaks_;
     struct CursorSlot {
         pugi::xml_node_struct* collection = nullptr;

@@ -55,6 +55,27 @@ std::optional<std::string_view> namespaceOf(pugi::xml_node element) {
     return resolve(element, prefixOf(element.name()));
 }
 
+QString namespaceText(std::string_view uri) {
+    if (uri.empty()) return QStringLiteral("in no namespace");
+    return QStringLiteral("in namespace \"%1\"").arg(QString::fromUtf8(uri.data(), qsizetype(uri.size())));
+}
+
+QString pathOf(pugi::xml_node element) {
+    QString path;
+    for (pugi::xml_node at = element; at.type() == pugi::node_element; at = at.parent()) {
+        int position = 0, count = 0;
+        for (pugi::xml_node sibling = at.parent().first_child(); sibling; sibling = sibling.next_sibling()) {
+            if (sibling.type() != pugi::node_element || std::strcmp(sibling.name(), at.name()) != 0) continue;
+            ++count;
+            if (sibling == at) position = count;
+        }
+        QString step = QString::fromUtf8(at.name());
+        if (count > 1) step += u'[' + QString::number(position) + u']';
+        path = path.isEmpty() ? step : step + u'/' + path;
+    }
+    return path;
+}
+
 } // namespace detail
 
 namespace {
@@ -154,11 +175,20 @@ std::string TXMLNode::qualified(const char* name) const {
     return std::string(prefix) + ':' + name;
 }
 
+void TXMLNode::wrongNamespace(pugi::xml_node child) const {
+    const auto expected = detail::namespaceOf(node_).value_or(std::string_view());
+    const auto found = detail::namespaceOf(child).value_or(std::string_view());
+    throw Error(
+        QStringLiteral("Element %1 is %2; expected %3")
+            .arg(detail::pathOf(child), detail::namespaceText(found), detail::namespaceText(expected)));
+}
+
 pugi::xml_node TXMLNode::childElement(const char* name) const {
-    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && detail::nameMatches(child.name(), name) &&
-            inMyNamespace(child))
-            return child;
+    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || std::strcmp(localNameOf(child.name()), name) != 0) continue;
+        if (!inMyNamespace(child)) wrongNamespace(child);
+        return child;
+    }
     if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate))
         throw Error(QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name)));
     if (prefixOf(node_.name()).empty()) return placeElement(name, Placement::Append); // no name to build
@@ -239,8 +269,12 @@ int TXMLNodeCollection::Count() const {
     detail::CollectionCursor& cursor = doc_->cursor(node_);
     if (cursor.count < 0) {
         cursor.count = 0;
-        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
-            if (isItem(child)) ++cursor.count;
+        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element || std::strcmp(localNameOf(child.name()), itemTag_) != 0)
+                continue;
+            if (!inMyNamespace(child)) wrongNamespace(child);
+            ++cursor.count;
+        }
     }
     return cursor.count;
 }

@@ -50,6 +50,11 @@ namespace detail {
 bool nameMatches(const char* elementName, const char* name);
 // The namespace of an element: "" for none, nullopt when its prefix is not bound.
 std::optional<std::string_view> namespaceOf(pugi::xml_node element);
+// "in namespace \"<uri>\"", or "in no namespace" for "".
+QString namespaceText(std::string_view uri);
+// Where an element stands: its qualified name and those of its ancestors from the root, with the position
+// among same-named siblings where there are several: "ECDataExchangeXmlFormat/Expenses/Expense[2]".
+QString pathOf(pugi::xml_node element);
 
 // An element name given as the accessor's name: "Type_" names the element Type (the accessors of Type and
 // Function carry an underscore that the file does not). Used as a template argument, so the name has
@@ -109,6 +114,8 @@ protected:
     std::string qualified(const char* name) const;
     // Whether `child`, a child element of this element, is in this element's namespace.
     bool inMyNamespace(pugi::xml_node child) const;
+    // Throws for `child`, an element of the format's name found in another namespace: never skipped.
+    [[noreturn]] void wrongNamespace(pugi::xml_node child) const;
 
     XMLDocument* doc_ = nullptr;
     pugi::xml_node node_;

@@ -6,19 +6,25 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::exchange::detail {
 namespace {
 
 // Escapes are decoded here, not by pugixml, which lets undefined entities through and cuts a value at
-// "&#0;". DOCTYPE nodes are parsed only to be refused.
+// "&#0;". DOCTYPE nodes are parsed only to be refused; fragment mode keeps text outside the root element in
+// the tree, where it is refused too (otherwise pugixml drops it without a word).
 constexpr unsigned kParseOptions = (pugi::parse_default | pugi::parse_declaration | pugi::parse_comments |
-                                    pugi::parse_pi | pugi::parse_doctype) &
+                                    pugi::parse_pi | pugi::parse_doctype | pugi::parse_fragment) &
                                    ~pugi::parse_escapes;
+
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
 int lineOfOffset(const QByteArray& text, qsizetype offset) {
     int line = 1;
@@ -61,26 +67,45 @@ bool isXmlChar(char32_t c) {
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Converts the file to UTF-8 (without byte-order mark) by its byte-order mark or declared encoding.
-QByteArray toUtf8(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) return bytes.mid(3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
-        bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4))) {
-        const auto encoding = QStringConverter::encodingForData(bytes);
-        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf16));
-        const QString text = decoder(bytes);
-        if (decoder.hasError()) {
-            const QByteArray utf8 = text.toUtf8();
-            failAt(utf8, utf8.indexOf("\xEF\xBF\xBD"), QStringLiteral("Invalid character for the encoding"));
-        }
-        return text.toUtf8();
-    }
-    // The declaration, if any, is ASCII in every encoding that can reach this point.
+// The encoding named by the XML declaration at the start of `text` (in an ASCII-compatible encoding), or
+// "" without one.
+QString declaredEncoding(const QByteArray& text) {
     static const QRegularExpression declared(
         QStringLiteral(R"(^<\?xml[^>]*?\sencoding\s*=\s*["']([A-Za-z0-9._-]+)["'])"));
-    const auto match = declared.match(QString::fromLatin1(bytes.left(256)));
-    if (!match.hasMatch()) return bytes;
-    const QString name = match.captured(1);
+    return declared.match(QString::fromLatin1(text.left(256))).captured(1);
+}
+
+// A byte-order mark and a declaration that names another encoding contradict each other.
+void requireDeclared(const QByteArray& utf8, const char16_t* family) {
+    const QString name = declaredEncoding(utf8);
+    if (!name.isEmpty() && !name.toLower().startsWith(QStringView(family)))
+        failAtLine(
+            utf8, 1,
+            QStringLiteral("The declared encoding \"%1\" does not match the byte-order mark").arg(name));
+}
+
+// Converts the file to UTF-8 (without byte-order mark) by its byte-order mark or declared encoding.
+QByteArray toUtf8(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        const QByteArray utf8 = bytes.mid(3);
+        requireDeclared(utf8, u"utf-8");
+        return utf8;
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+        bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4))) {
+        const auto encoding = QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf16);
+        QStringDecoder decoder(encoding);
+        const QString text = decoder(bytes);
+        const QByteArray utf8 = text.toUtf8();
+        if (decoder.hasError())
+            failAt(utf8, utf8.indexOf("\xEF\xBF\xBD"), QStringLiteral("Invalid character for the encoding"));
+        const bool wide = encoding == QStringConverter::Utf32LE || encoding == QStringConverter::Utf32BE;
+        requireDeclared(utf8, wide ? u"utf-32" : u"utf-16");
+        return utf8;
+    }
+    // The declaration, if any, is ASCII in every encoding that can reach this point.
+    const QString name = declaredEncoding(bytes);
+    if (name.isEmpty()) return bytes;
     const QString lower = name.toLower();
     if (lower == u"utf-8" || lower == u"utf8" || lower == u"us-ascii" || lower == u"ascii") return bytes;
     QStringDecoder decoder(name.toLatin1().constData());
@@ -224,37 +249,248 @@ void decodeNode(pugi::xml_node node, const QByteArray& text, std::string& scratc
     }
 }
 
-// Refuses what pugixml accepts but XML does not, and decodes references. Iterative: trees may be deep.
-void checkTree(pugi::xml_document& doc, const QByteArray& text) {
-    std::string scratch;
-    int roots = 0;
-    for (pugi::xml_node top : doc.children()) {
-        if (top.type() == pugi::node_doctype)
-            failAt(text, top.offset_debug(), QStringLiteral("A document type declaration is not allowed"));
-        if (top.type() == pugi::node_declaration) decodeNode(top, text, scratch);
-        if (top.type() == pugi::node_element && ++roots > 1)
-            failAt(text, top.offset_debug(), QStringLiteral("Only one top level element is allowed"));
-    }
-    pugi::xml_node node = doc.document_element();
-    int depth = 1;
-    while (node) {
-        if (node.type() == pugi::node_element || node.type() == pugi::node_pcdata)
-            decodeNode(node, text, scratch);
-        if (node.type() == pugi::node_element && depth > kMaxElementDepth)
-            failAt(text, node.offset_debug(), QStringLiteral("Elements are nested too deeply"));
-        if (node.first_child()) {
-            node = node.first_child();
-            ++depth;
-            continue;
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-            if (node.type() == pugi::node_document) return;
-        }
-        if (node) node = node.next_sibling();
-    }
+bool isNameStartChar(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
+
+bool isNameChar(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == ':' || c == '-' || c == '.';
+    return isNameStartChar(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// The code point at `i` of valid UTF-8 (the whole text was checked before parsing); moves `i` past it.
+char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < length; ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0x3F);
+    i += std::size_t(length);
+    return c;
+}
+
+// Whether `name` is an XML name that is also a qualified name of Namespaces: at most one colon, with a
+// name on either side. ASCII names, the usual case, are checked a byte at a time.
+bool isQualifiedName(std::string_view name) {
+    if (name.empty() || name.front() == ':' || name.back() == ':') return false;
+    std::size_t colons = 0;
+    bool start = true; // at a position that needs a name-start character
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        const char32_t c = b < 0x80 ? (++i, b) : nextCodePoint(name, i);
+        if (!(start ? isNameStartChar(c) : isNameChar(c))) return false;
+        start = c == ':';
+        if (start && ++colons > 1) return false;
+    }
+    return true;
+}
+
+std::string_view prefixOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+std::string_view localOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The well-formedness rules of XML 1.0 and of Namespaces that pugixml does not apply, checked in one walk
+// over the tree while the references are decoded. The tree still shows each of these faults: pugixml keeps
+// duplicate attributes, a raw '<' in a value, "]]>" in text, "--" in a comment, any name characters and
+// (in fragment mode) text outside the root element. Iterative, since trees may be deep.
+class StrictCheck {
+public:
+    explicit StrictCheck(const QByteArray& text) : text_(text) {}
+
+    void run(pugi::xml_document& doc) {
+        int roots = 0;
+        bool first = true;
+        for (pugi::xml_node top : doc.children()) {
+            switch (top.type()) {
+            case pugi::node_doctype:
+                fail(top, QStringLiteral("A document type declaration is not allowed"));
+            case pugi::node_declaration:
+                if (!first || top.offset_debug() != 2 ||
+                    std::string_view(top.name()) != "xml") // "<?xml" at 0
+                    fail(top, QStringLiteral("The XML declaration is allowed only at the very start"));
+                checkDeclaration(top);
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                failText(top, std::string_view(top.value()).find_first_not_of(" \t\r\n"),
+                         QStringLiteral("Text is not allowed outside the root element"));
+            case pugi::node_element:
+                if (++roots > 1) fail(top, QStringLiteral("Only one top level element is allowed"));
+                break;
+            default:
+                checkOther(top);
+            }
+            first = false;
+        }
+        if (roots == 0) failAt(text_, text_.size(), QStringLiteral("No document element found"));
+        walk(doc.document_element());
+    }
+
+private:
+    struct Binding {
+        int depth;
+        std::string_view prefix; // "" for the default namespace
+        std::string_view uri;
+    };
+
+    [[noreturn]] void fail(pugi::xml_node node, const QString& reason) const {
+        failAt(text_, node.offset_debug(), reason);
+    }
+
+    void walk(pugi::xml_node node) {
+        int depth = 1;
+        while (node) {
+            if (node.type() == pugi::node_element) {
+                if (depth > kMaxElementDepth) fail(node, QStringLiteral("Elements are nested too deeply"));
+                checkElement(node, depth);
+            } else if (node.type() == pugi::node_pcdata) {
+                const std::string_view value = node.value();
+                if (value.find("]]>") != std::string_view::npos)
+                    failText(node, value.find("]]>"), QStringLiteral("\"]]>\" is not allowed in text"));
+                if (value.find('&') != std::string_view::npos) decodeText(node);
+            } else if (node.type() != pugi::node_cdata) {
+                checkOther(node);
+            }
+            if (node.first_child()) {
+                node = node.first_child();
+                ++depth;
+                continue;
+            }
+            while (node && !node.next_sibling()) {
+                node = node.parent();
+                --depth;
+                if (node.type() == pugi::node_document) return;
+            }
+            if (node) node = node.next_sibling();
+        }
+    }
+
+    // Comments and processing instructions, wherever they stand.
+    void checkOther(pugi::xml_node node) const {
+        if (node.type() == pugi::node_comment) {
+            const std::string_view value = node.value();
+            if (value.find("--") != std::string_view::npos || value.ends_with('-'))
+                fail(node, QStringLiteral("\"--\" is not allowed in a comment"));
+        } else if (node.type() == pugi::node_pi) {
+            const std::string_view target = node.name();
+            if (!isQualifiedName(target) || target.find(':') != std::string_view::npos)
+                fail(node, QStringLiteral("Invalid processing instruction target '%1'").arg(q(target)));
+        }
+    }
+
+    // version, then optionally encoding and standalone, in this order and nothing else.
+    void checkDeclaration(pugi::xml_node declaration) {
+        static const QRegularExpression version(QStringLiteral("^1\\.[0-9]+$"));
+        static const QRegularExpression encoding(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]*$"));
+        pugi::xml_attribute a = declaration.first_attribute();
+        bool ok = a && std::string_view(a.name()) == "version" && version.match(q(a.value())).hasMatch();
+        if (ok) a = a.next_attribute();
+        if (ok && a && std::string_view(a.name()) == "encoding") {
+            ok = encoding.match(q(a.value())).hasMatch();
+            a = a.next_attribute();
+        }
+        if (ok && a && std::string_view(a.name()) == "standalone") {
+            ok = std::string_view(a.value()) == "yes" || std::string_view(a.value()) == "no";
+            a = a.next_attribute();
+        }
+        if (!ok || a) fail(declaration, QStringLiteral("Malformed XML declaration"));
+        decodeNode(declaration, text_, scratch_);
+    }
+
+    void checkElement(pugi::xml_node element, int depth) {
+        const std::string_view name = element.name();
+        if (!isQualifiedName(name)) fail(element, QStringLiteral("Invalid element name '%1'").arg(q(name)));
+        while (!bindings_.empty() && bindings_.back().depth >= depth)
+            bindings_.pop_back();
+        if (element.first_attribute()) checkAttributes(element, depth);
+        if (!resolve(prefixOf(name)))
+            fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefixOf(name))));
+    }
+
+    void checkAttributes(pugi::xml_node element, int depth) {
+        std::vector<std::string_view> names;
+        for (pugi::xml_attribute a : element.attributes()) {
+            const std::string_view name = a.name();
+            if (!isQualifiedName(name))
+                fail(element, QStringLiteral("Invalid attribute name '%1'").arg(q(name)));
+            if (std::strchr(a.value(), '<'))
+                fail(element,
+                     QStringLiteral("'<' is not allowed in the value of attribute '%1'").arg(q(name)));
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
+            fail(element, QStringLiteral("Attribute '%1' is given twice").arg(q(*twice)));
+        decodeNode(element, text_, scratch_);
+
+        // Namespace declarations first, since they hold for the element's own name and attributes.
+        for (pugi::xml_attribute a : element.attributes()) {
+            const std::string_view name = a.name();
+            const std::string_view uri = a.value();
+            if (name != "xmlns" && prefixOf(name) != "xmlns") continue;
+            const std::string_view prefix = name == "xmlns" ? std::string_view() : localOf(name);
+            const bool ok = prefix == "xml"     ? uri == kXmlNamespace
+                            : prefix == "xmlns" ? false
+                                                : uri != kXmlNamespace && uri != kXmlnsNamespace &&
+                                                      (prefix.empty() || !uri.empty());
+            if (!ok)
+                fail(element, QStringLiteral("Invalid namespace declaration %1=\"%2\"").arg(q(name), q(uri)));
+            bindings_.push_back({depth, prefix, uri});
+        }
+        // Prefixed attributes: bound, and no two with the same namespace and local name.
+        std::vector<std::pair<std::string_view, std::string_view>> expanded;
+        for (pugi::xml_attribute a : element.attributes()) {
+            const std::string_view name = a.name();
+            const std::string_view prefix = prefixOf(name);
+            if (prefix.empty() || prefix == "xmlns") continue;
+            const auto uri = resolve(prefix);
+            if (!uri) fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefix)));
+            expanded.emplace_back(*uri, localOf(name));
+        }
+        std::sort(expanded.begin(), expanded.end());
+        if (std::adjacent_find(expanded.begin(), expanded.end()) != expanded.end())
+            fail(element, QStringLiteral("Two attributes have the same namespace and local name"));
+    }
+
+    // The namespace a prefix stands for here: "" for none, nullopt when unbound.
+    std::optional<std::string_view> resolve(std::string_view prefix) const {
+        if (prefix == "xml") return kXmlNamespace;
+        for (auto b = bindings_.rbegin(); b != bindings_.rend(); ++b)
+            if (b->prefix == prefix) return b->uri;
+        if (prefix.empty()) return std::string_view();
+        return std::nullopt;
+    }
+
+    [[noreturn]] void failText(pugi::xml_node node, std::size_t index, const QString& reason) const {
+        const std::string_view before = std::string_view(node.value()).substr(0, index);
+        failAtLine(text_,
+                   lineOfOffset(text_, node.offset_debug()) +
+                       int(std::count(before.begin(), before.end(), '\n')),
+                   reason);
+    }
+
+    void decodeText(pugi::xml_node node) { decodeNode(node, text_, scratch_); }
+
+    const QByteArray& text_;
+    std::string scratch_;
+    std::vector<Binding> bindings_;
+};
 
 } // namespace
 
@@ -265,7 +501,7 @@ std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes) {
     const pugi::xml_parse_result result =
         doc->load_buffer(text.constData(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
     if (!result) failAt(text, result.offset, QString::fromUtf8(result.description()));
-    checkTree(*doc, text);
+    StrictCheck(text).run(*doc);
     return doc;
 }
 

@@ -7,6 +7,8 @@
 #include <QLocale>
 
 #include <charconv>
+#include <cmath>
+#include <unordered_map>
 
 namespace vantrel {
 
@@ -35,7 +37,8 @@ int integerId(const QString& text) {
     return n;
 }
 
-// An amount written with a point as decimal separator and no grouping, whatever the locale.
+// An amount written with a point as decimal separator and no grouping, whatever the locale; finite and
+// within ±kMaxAmount.
 double amount(const QString& text) {
     // The usual form, an optional minus and digits with at most one point between digits, is read
     // straight; anything else by QLocale.
@@ -60,8 +63,47 @@ double amount(const QString& text) {
     bool ok = false;
     const double d = c.toDouble(text.trimmed(), &ok);
     if (!ok) throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    if (!(std::abs(d) <= kMaxAmount))
+        throw Error(QStringLiteral("'%1' is no amount (finite, at most 10^15 either way)").arg(text));
     return d;
 }
+
+// An amount kept as text: empty, or an amount.
+QString amountText(const QString& text) {
+    if (!text.trimmed().isEmpty()) amount(text);
+    return text;
+}
+
+// The ids of one section met so far, so that a second item with an id already used is refused.
+template <typename Key> class UniqueIds {
+public:
+    void add(const Key& id, const QString& where) {
+        const auto [first, isNew] = seen_.try_emplace(id, where);
+        if (!isNew)
+            throw Error(QStringLiteral("%1/Id: the id \"%2\" is also the id of %3")
+                            .arg(where, idText(id), first->second));
+    }
+
+private:
+    static QString idText(const QString& id) { return id; }
+    static QString idText(int id) { return QString::number(id); }
+    std::unordered_map<Key, QString> seen_;
+};
+
+// One item of the file being read: sets staging fields from its elements, naming the element on failure.
+class Item {
+public:
+    Item(StagingTable& table, QString where) : table_(table), where_(std::move(where)) {}
+    const QString& where() const { return where_; }
+    template <typename Read> void put(const QString& field, const char16_t* element, Read read) const {
+        const QString name = QString::fromUtf16(element);
+        at(where_.isEmpty() ? name : where_ + u'/' + name, [&] { table_.setValue(field, read()); });
+    }
+
+private:
+    StagingTable& table_;
+    QString where_;
+};
 
 class Reading {
 public:
@@ -87,15 +129,16 @@ public:
 private:
     void readHeader() {
         StagingTable& t = scratch_.AHead;
+        const Item h(t, QString()); // the header's elements are the root's own
         t.insert();
-        t.setValue(u"OP"_qs, root_.Get_OperationalProgramId());
-        t.setValue(u"MS"_qs, root_.Get_MemberState());
-        t.setValue(u"Currency"_qs, root_.Get_Currency());
+        h.put(u"OP"_qs, u"OperationalProgramId", [&] { return root_.Get_OperationalProgramId(); });
+        h.put(u"MS"_qs, u"MemberState", [&] { return root_.Get_MemberState(); });
+        h.put(u"Currency"_qs, u"Currency", [&] { return root_.Get_Currency(); });
         t.setValue(u"ID"_qs, 1);
-        t.setValue(u"Date"_qs, root_.Get_Date());
-        t.setValue(u"Author"_qs, root_.Get_Author());
-        t.setValue(u"Authority"_qs, root_.Get_ManagingAuthorityId());
-        t.setValue(u"Source"_qs, root_.Get_Source());
+        h.put(u"Date"_qs, u"Date", [&] { return root_.Get_Date(); });
+        h.put(u"Author"_qs, u"Author", [&] { return root_.Get_Author(); });
+        h.put(u"Authority"_qs, u"ManagingAuthorityId", [&] { return root_.Get_ManagingAuthorityId(); });
+        h.put(u"Source"_qs, u"Source", [&] { return root_.Get_Source(); });
         t.post();
     }
 
@@ -103,25 +146,28 @@ private:
         const IXMLECDataExchangeXmlFormat_Entities entities = root_.Get_Entities();
         const int count = entities.Count();
         StagingTable& t = scratch_.AEntities;
+        UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const QString where = item(u"Entities"_qs, u"Entity"_qs, i);
+            const Item x(t, item(u"Entities"_qs, u"Entity"_qs, i));
             const IXMLEntity e = entities.Get_Entity(i);
             const IXMLAddress address = e.Get_Address();
             t.insert();
-            t.setValue(u"ID"_qs, at(where + u"/Id", [&] { return integerId(e.Get_Id()); }));
-            t.setValue(u"Name"_qs, e.Get_Name());
-            t.setValue(u"VAT"_qs, e.Get_VAT());
-            t.setValue(u"EType"_qs, at(where + u"/Type", [&] { return e.Get_Type_(); }));
-            t.setValue(u"Correction"_qs, at(where + u"/CorrProcurementProcedure",
-                                            [&] { return e.Get_CorrProcurementProcedure(); }));
-            t.setValue(u"Turnover"_qs, at(where + u"/Turnover", [&] { return amount(e.Get_Turnover()); }));
-            t.setValue(u"Number"_qs, address.Get_Number());
-            t.setValue(u"City"_qs, address.Get_City());
-            t.setValue(u"Street"_qs, address.Get_Street());
-            t.setValue(u"ExtraInfo"_qs, address.Get_ExtraInfo());
-            t.setValue(u"ZipCode"_qs, address.Get_ZipCode());
-            t.setValue(u"Country"_qs, address.Get_Country());
+            const int id = at(x.where() + u"/Id", [&] { return integerId(e.Get_Id()); });
+            ids.add(id, x.where());
+            t.setValue(u"ID"_qs, id);
+            x.put(u"Name"_qs, u"Name", [&] { return e.Get_Name(); });
+            x.put(u"VAT"_qs, u"VAT", [&] { return e.Get_VAT(); });
+            x.put(u"EType"_qs, u"Type", [&] { return e.Get_Type_(); });
+            x.put(u"Correction"_qs, u"CorrProcurementProcedure",
+                  [&] { return e.Get_CorrProcurementProcedure(); });
+            x.put(u"Turnover"_qs, u"Turnover", [&] { return amount(e.Get_Turnover()); });
+            x.put(u"Number"_qs, u"Address/Number", [&] { return address.Get_Number(); });
+            x.put(u"City"_qs, u"Address/City", [&] { return address.Get_City(); });
+            x.put(u"Street"_qs, u"Address/Street", [&] { return address.Get_Street(); });
+            x.put(u"ExtraInfo"_qs, u"Address/ExtraInfo", [&] { return address.Get_ExtraInfo(); });
+            x.put(u"ZipCode"_qs, u"Address/ZipCode", [&] { return address.Get_ZipCode(); });
+            x.put(u"Country"_qs, u"Address/Country", [&] { return address.Get_Country(); });
             t.post();
         }
         return count;
@@ -134,35 +180,38 @@ private:
         StagingTable& t = scratch_.AProject;
         StagingTable& partnerRows = scratch_.AProjectPartner;
         StagingTable& blocks = scratch_.ABlock;
+        UniqueIds<QString> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const QString where = item(u"Projects"_qs, u"Project"_qs, i);
+            const Item x(t, item(u"Projects"_qs, u"Project"_qs, i));
             const IXMLProject p = projects.Get_Project(i);
             const QString projectId = p.Get_Id();
             t.insert();
-            t.setValue(u"ID"_qs, projectId);
-            t.setValue(u"Status"_qs, at(where + u"/Status", [&] { return p.Get_Status(); }));
-            t.setValue(u"Start"_qs, p.Get_StartDate());
-            t.setValue(u"End"_qs, p.Get_EndDate());
-            t.setValue(u"ECFinance"_qs, p.Get_ECFinancialAssistance());
-            t.setValue(u"OtherCont"_qs, p.Get_OtherContributions());
-            t.setValue(u"Income"_qs, p.Get_Income());
-            t.setValue(u"TotalCost"_qs, p.Get_TotalCost());
-            t.setValue(u"Objective"_qs,
-                       at(where + u"/ThematicObjective", [&] { return p.Get_ThematicObjective(); }));
-            t.setValue(u"BeneficiaryID"_qs, p.Get_Beneficiary().Get_EntityId());
+            x.put(u"ID"_qs, u"Id", [&] { return projectId; });
+            ids.add(projectId, x.where());
+            x.put(u"Status"_qs, u"Status", [&] { return p.Get_Status(); });
+            x.put(u"Start"_qs, u"StartDate", [&] { return p.Get_StartDate(); });
+            x.put(u"End"_qs, u"EndDate", [&] { return p.Get_EndDate(); });
+            x.put(u"ECFinance"_qs, u"ECFinancialAssistance",
+                  [&] { return amountText(p.Get_ECFinancialAssistance()); });
+            x.put(u"OtherCont"_qs, u"OtherContributions",
+                  [&] { return amountText(p.Get_OtherContributions()); });
+            x.put(u"Income"_qs, u"Income", [&] { return amountText(p.Get_Income()); });
+            x.put(u"TotalCost"_qs, u"TotalCost", [&] { return amountText(p.Get_TotalCost()); });
+            x.put(u"Objective"_qs, u"ThematicObjective", [&] { return p.Get_ThematicObjective(); });
+            x.put(u"BeneficiaryID"_qs, u"Beneficiary/EntityId",
+                  [&] { return p.Get_Beneficiary().Get_EntityId(); });
             t.setValue(u"PID"_qs, 1);
-            t.setValue(u"Name"_qs, p.Get_Name());
+            x.put(u"Name"_qs, u"Name", [&] { return p.Get_Name(); });
             t.post();
 
             const IXMLProject_Partners partners = p.Get_Partners();
             const int partnerCount = partners.Count();
             for (int j = 0; j < partnerCount; ++j) {
                 const IXMLProject_Partners_Partner partner = partners.Get_Partner(j);
+                const Item r(partnerRows, x.where() + u'/' + item(u"Partners"_qs, u"Partner"_qs, j));
                 partnerRows.insert();
-                partnerRows.setValue(u"ID"_qs,
-                                     at(where + u'/' + item(u"Partners"_qs, u"Partner"_qs, j) + u"/Id",
-                                        [&] { return integerId(partner.Get_Id()); }));
+                r.put(u"ID"_qs, u"Id", [&] { return integerId(partner.Get_Id()); });
                 partnerRows.setValue(u"PID"_qs, projectId);
                 partnerRows.post();
             }
@@ -171,9 +220,9 @@ private:
             const IXMLBlock block = p.Get_Block();
             blocks.insert();
             blocks.setValue(u"PID"_qs, projectId);
-            blocks.setValue(u"DG"_qs, block.Get_Dg());
-            blocks.setValue(u"Projecttype"_qs,
-                            at(where + u"/Block/ProjectType", [&] { return block.Get_ProjectType(); }));
+            const Item b(blocks, x.where());
+            b.put(u"DG"_qs, u"Block/Dg", [&] { return block.Get_Dg(); });
+            b.put(u"Projecttype"_qs, u"Block/ProjectType", [&] { return block.Get_ProjectType(); });
             blocks.post();
         }
     }
@@ -187,20 +236,22 @@ private:
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const int n = i + 1; // persons are numbered from 1 in document order
+            const Item x(persons, item(u"RelatedPeople"_qs, u"Person"_qs, i));
             const IXMLPerson person = people.Get_Person(i);
             persons.insert();
-            persons.setValue(u"FirstName"_qs, person.Get_FirstName());
-            persons.setValue(u"LastName"_qs, person.Get_LastName());
+            x.put(u"FirstName"_qs, u"FirstName", [&] { return person.Get_FirstName(); });
+            x.put(u"LastName"_qs, u"LastName", [&] { return person.Get_LastName(); });
             persons.setValue(u"id"_qs, n);
             persons.post();
             const IXMLPerson_Roles list = person.Get_Roles();
             const int roleCount = list.Count();
             for (int k = 0; k < roleCount; ++k) {
                 const IXMLPerson_Roles_Role role = list.Get_Role(k);
+                const Item r(roles, x.where() + u'/' + item(u"Roles"_qs, u"Role"_qs, k));
                 roles.insert();
                 roles.setValue(u"pid"_qs, n);
-                roles.setValue(u"projectid"_qs, role.Get_ProjectId());
-                roles.setValue(u"function"_qs, role.Get_Function_());
+                r.put(u"projectid"_qs, u"ProjectId", [&] { return role.Get_ProjectId(); });
+                r.put(u"function"_qs, u"Function", [&] { return role.Get_Function_(); });
                 roles.post();
             }
             s.roles += roleCount;
@@ -211,18 +262,21 @@ private:
         const IXMLECDataExchangeXmlFormat_Expenses expenses = root_.Get_Expenses();
         const int count = expenses.Count();
         StagingTable& t = scratch_.AExpenses;
+        UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const QString where = item(u"Expenses"_qs, u"Expense"_qs, i);
-            const IXMLExpense x = expenses.Get_Expense(i);
+            const Item x(t, item(u"Expenses"_qs, u"Expense"_qs, i));
+            const IXMLExpense e = expenses.Get_Expense(i);
             t.insert();
-            t.setValue(u"id"_qs, at(where + u"/Id", [&] { return integerId(x.Get_Id()); }));
-            t.setValue(u"amounteur"_qs, at(where + u"/Amount", [&] { return amount(x.Get_Amount()); }));
-            t.setValue(u"invoicedate"_qs, x.Get_InvoiceDate());
-            t.setValue(u"paymentdate"_qs, x.Get_PaymentDate());
-            t.setValue(u"projectid"_qs, x.Get_ProjectId());
-            t.setValue(u"ExpType"_qs, at(where + u"/Type", [&] { return x.Get_Type_(); }));
-            t.setValue(u"description"_qs, x.Get_Description());
+            const int id = at(x.where() + u"/Id", [&] { return integerId(e.Get_Id()); });
+            ids.add(id, x.where());
+            t.setValue(u"id"_qs, id);
+            x.put(u"amounteur"_qs, u"Amount", [&] { return amount(e.Get_Amount()); });
+            x.put(u"invoicedate"_qs, u"InvoiceDate", [&] { return e.Get_InvoiceDate(); });
+            x.put(u"paymentdate"_qs, u"PaymentDate", [&] { return e.Get_PaymentDate(); });
+            x.put(u"projectid"_qs, u"ProjectId", [&] { return e.Get_ProjectId(); });
+            x.put(u"ExpType"_qs, u"Type", [&] { return e.Get_Type_(); });
+            x.put(u"description"_qs, u"Description", [&] { return e.Get_Description(); });
             t.post();
         }
         return count;
@@ -240,6 +294,10 @@ ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& 
                             const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
+    return readArachneXml(personCounter, doc, progress);
+}
+
+ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress& progress) {
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
     Reading reading(personCounter, root, progress);
     ImportedData imported{reading.run(), reading.takeTables()};

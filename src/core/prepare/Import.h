@@ -29,6 +29,8 @@ struct ImportedData {
 // from personCounter. Touches no data module, so it may run on another thread. Throws Error.
 ImportedData loadArachneXml(int personCounter, exchange::XMLDocument& doc, const QString& fileName,
                             const Progress& progress = {});
+// The same from a document already loaded (LoadFromXML), for callers that hold the bytes.
+ImportedData readArachneXml(int personCounter, exchange::XMLDocument& doc, const Progress& progress = {});
 
 // Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content.
 // Throws Error.

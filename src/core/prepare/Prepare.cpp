@@ -61,7 +61,17 @@ template <size_t N> int lookup(const std::pair<int, int> (&table)[N], int key, i
 class Preparation {
 public:
     Preparation(const PrepareSources& sources, const PrepareHeader& header, const Progress& progress)
-        : src_(sources), header_(header), progress_(progress) {}
+        : src_(sources), header_(header), progress_(progress) {
+        // eMS values longer than Arachne's fields are cut, as preparation always did, but never silently.
+        for (StagingTable* t : scratch_->dataTables())
+            t->setCutLongText([this](const StagingTable& table, const FieldDef& field, const QString& text) {
+                cutTexts_ << QStringLiteral("%1.%2: %3 characters cut to %4: %5")
+                                 .arg(table.name(), field.name)
+                                 .arg(text.size())
+                                 .arg(field.width)
+                                 .arg(text.left(40));
+            });
+    }
 
     void run() {
         writeHeader();
@@ -80,9 +90,14 @@ public:
         s.roles = scratch_->ARoles.recordCount();
         s.expenses = scratch_->AExpenses.recordCount();
         s.invoicesLeftOut = invoicesLeftOut_;
+        s.cutTexts = cutTexts_;
         return s;
     }
-    StagedTables takeTables() { return std::move(staged_); }
+    StagedTables takeTables() {
+        for (StagingTable* t : scratch_->dataTables())
+            t->setCutLongText({}); // the tables outlive this preparation
+        return std::move(staged_);
+    }
 
 private:
     QString programmeText(const QString& field) const {
@@ -287,6 +302,7 @@ private:
     QHash<qint64, std::vector<int>> partnersByProject_; // eMS project key -> its partners' result rows
     bool partnerIndexBuilt_ = false;
     int invoicesLeftOut_ = 0;
+    QStringList cutTexts_;
 };
 
 } // namespace
@@ -303,6 +319,12 @@ int arachneEntityType(int legalStatusId) {
 
 int arachneExpenseType(int budgetLineId) {
     return lookup(kExpenseTypes, budgetLineId, 9);
+}
+
+QString cutReport(const PrepareSummary& summary) {
+    if (summary.cutTexts.isEmpty()) return {};
+    return QStringLiteral("%1 value(s) longer than their fields were cut:\n").arg(summary.cutTexts.size()) +
+           summary.cutTexts.join(u'\n');
 }
 
 PreparedData buildArachneData(const PrepareSources& sources, const PrepareHeader& header,

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -44,7 +45,13 @@ struct PrepareSummary {
     int roles = 0;
     int expenses = 0;
     int invoicesLeftOut = 0; // invoices of projects that are not among the selected ones
+    // Values still longer than their field after cleaning, cut to the width: one line each,
+    // "AProject.Name: 2140 characters cut to 2000: <first 40 characters>".
+    QStringList cutTexts;
 };
+
+// The cut values for the user: "" when nothing was cut, else a heading line and the summary's lines.
+QString cutReport(const PrepareSummary& summary);
 
 // The staging tables of one preparation, built aside: put them in place with tables.commitTo(data).
 struct PreparedData {

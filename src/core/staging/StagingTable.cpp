@@ -483,7 +483,15 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
                     : v.typeId() == QMetaType::Double
                         ? QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)
                         : v.toString();
-        if (f.width > 0 && s.size() > f.width) s.truncate(f.width);
+        if (f.width > 0 && s.size() > f.width) {
+            if (!cutLongText_)
+                throw Error(QStringLiteral("%1.%2: a text of %3 characters does not fit the field's %4")
+                                .arg(name_, f.name)
+                                .arg(s.size())
+                                .arg(f.width));
+            cutLongText_(*this, f, s);
+            s.truncate(f.width);
+        }
         return s;
     }
     case FieldType::Integer: {
@@ -507,6 +515,9 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
         bool ok = false;
         const double d = fromText ? QLocale::c().toDouble(text, &ok) : v.toDouble(&ok);
         if (!ok) throw Error(conversionError(v.toString(), f.type));
+        if (!(std::abs(d) <= kMaxAmount)) // also NaN
+            throw Error(QStringLiteral("%1.%2: '%3' is no amount (finite, at most 10^15 either way)")
+                            .arg(name_, f.name, fromText ? text : QString::number(d, 'g', 17)));
         return d;
     }
     case FieldType::Boolean: {

@@ -5,9 +5,11 @@
 // Rows keep the order in which they were stored; a new row goes in front of the row that was current
 // when the insert began. Field names match without regard to letter case. Values are QVariants of the
 // field's type; an invalid QVariant is "no value" (reads as 0, empty text or false). Stored rows keep
-// them packed by type (RowValues), so a QVariant is made only when one is read. Text longer than the
-// field's width is cut to the width. Inserting at the cursor, walking and positional access cost O(log n)
-// at most, so a million insert-and-posts stay fast.
+// them packed by type (RowValues), so a QVariant is made only when one is read. Nothing is stored
+// changed: a text longer than the field's width and a Float that is no amount (not finite, or beyond
+// ±kMaxAmount) are refused with an Error naming the table and field, unless the table was told to cut long
+// texts and report each cut (setCutLongText, for preparation's cleaning). Inserting at the cursor, walking
+// and positional access cost O(log n) at most, so a million insert-and-posts stay fast.
 
 #include "Dataset.h"
 
@@ -24,6 +26,9 @@ namespace vantrel {
 class RowValues;
 
 enum class FieldType { Text, UnicodeText, Integer, Float, Boolean };
+
+// The largest amount a Float field holds, in either direction: beyond it a double has no cents left.
+inline constexpr double kMaxAmount = 1e15;
 
 struct FieldDef {
     QString name;
@@ -56,6 +61,11 @@ public:
     void discardRowsAside();
 
     const FieldDef& fieldDef(int field) const { return fields_[static_cast<size_t>(field)]; }
+
+    // When set, a text longer than its field is cut to the width and `report` is told (table, field, the
+    // whole text) instead of the value being refused.
+    using TextCutReport = std::function<void(const StagingTable&, const FieldDef&, const QString& text)>;
+    void setCutLongText(TextCutReport report) { cutLongText_ = std::move(report); }
 
     // Runs right after insert() has made the new row, before the caller sets its fields.
     void setAfterInsert(std::function<void(StagingTable&)> handler) { afterInsert_ = std::move(handler); }
@@ -152,6 +162,7 @@ private:
     std::vector<FieldDef> fields_;
     std::unique_ptr<Impl> d_;
     std::function<void(StagingTable&)> afterInsert_;
+    TextCutReport cutLongText_;
     State state_ = State::Inactive;
     bool open_ = false;
     bool eof_ = true;

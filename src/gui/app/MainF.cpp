@@ -302,7 +302,7 @@ QWidget* panel(QWidget* parent, const char* name, int height) {
 // or writing an exchange document.
 QString explainedFileFailure(const QString& message, const QString& file, bool reading) {
     const QString name = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    if (message == QLatin1String("Interface not supported"))
+    if (message.startsWith(QLatin1String("Interface not supported")))
         return message + QLatin1Char('\n') +
                QStringLiteral(
                    "The file %1 is not an Arachne exchange document in the namespace %2. Check the "
@@ -904,8 +904,10 @@ void TMainForm::Button2Click() {
         if (!prepared) return informCancelled(cancelledMessage(step));
         prepared->tables.commitTo(*data_);
         edited_ = false;
+        const QString cuts = cutReport(prepared->summary);
         inform(kPreparedMessage, QStringLiteral("Invoices left out (projects not selected): %1")
-                                     .arg(prepared->summary.invoicesLeftOut));
+                                         .arg(prepared->summary.invoicesLeftOut) +
+                                     (cuts.isEmpty() ? QString() : u'\n' + cuts));
     });
 }
 

@@ -5,12 +5,19 @@
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <functional>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -45,8 +52,11 @@ CliRun finish(QProcess& p) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-CliRun cli(const QStringList& args, const QProcessEnvironment& extra = {}) {
+// `inChild` runs in the child before the program starts (to set a resource limit, say).
+CliRun cli(const QStringList& args, const QProcessEnvironment& extra = {},
+           const std::function<void()>& inChild = {}) {
     QProcess p;
+    if (inChild) p.setChildProcessModifier(inChild);
     p.setProcessEnvironment(cliEnvironment(extra));
     p.start(kCli, args);
     p.closeWriteChannel();
@@ -368,4 +378,107 @@ TEST(Cli, TlsAndTimeoutOptions) {
         EXPECT_TRUE(r.err.contains(c.err)) << c.name << ": " << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(output)) << c.name;
     }
+}
+
+// Hostile inputs and outputs: each is refused with its reason, exit code 1, and nothing is written.
+TEST(Cli, FileFaultsAreRefusedWithTheirReason) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(u"good.xml"_qs);
+    ASSERT_EQ(cli(prepareArgs(good)).exitCode, 0);
+    const QByteArray goodBytes = readFile(good);
+    const QString output = dir.filePath(u"out.xml"_qs);
+    {
+        QFile existing(output);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("keep me");
+    }
+    const QString fifo = dir.filePath(u"fifo"_qs);
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString otherNamespace = dir.filePath(u"other.xml"_qs);
+    {
+        QFile f(otherNamespace);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray bytes = goodBytes;
+        bytes.replace("<Expenses>", "<Expenses xmlns=\"urn:other\">");
+        f.write(bytes);
+    }
+    const auto smallFileLimit = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QString err;
+        std::function<void()> inChild;
+    } cases[] = {
+        {"check /dev/zero stops at the first NUL byte",
+         {u"check"_qs, u"/dev/zero"_qs},
+         1,
+         u"vantrel-cli: Invalid character\nLine: 1\n"_qs,
+         {}},
+        {"input larger than --max-size",
+         {u"check"_qs, good, u"--max-size"_qs, u"1K"_qs},
+         1,
+         u"vantrel-cli: File \""_qs + good +
+             u"\" is larger than the limit of 1024 bytes for an input file"_qs,
+         {}},
+        {"bad --max-size",
+         {u"check"_qs, good, u"--max-size=0"_qs},
+         2,
+         u"--max-size takes a positive number"_qs,
+         {}},
+        {"output is a pipe",
+         {u"convert"_qs, good, u"--output"_qs, fifo},
+         1,
+         u"vantrel-cli: Cannot save file \""_qs + fifo + u"\": it exists and is not a regular file"_qs,
+         {}},
+        {"output is a device",
+         {u"convert"_qs, good, u"--output"_qs, u"/dev/null"_qs},
+         1,
+         u"vantrel-cli: Cannot save file \"/dev/null\": it exists and is not a regular file"_qs,
+         {}},
+        {"output is a folder",
+         {u"convert"_qs, good, u"--output"_qs, dir.path()},
+         1,
+         u"vantrel-cli: Cannot save file \""_qs + dir.path() + u"\": it exists and is not a regular file"_qs,
+         {}},
+        {"write fails for lack of room",
+         {u"convert"_qs, good, u"--output"_qs, output},
+         1,
+         u"vantrel-cli: Cannot save file \""_qs + output + u"\": File too large"_qs,
+         smallFileLimit},
+        {"section in another namespace",
+         {u"convert"_qs, otherNamespace, u"--output"_qs, output},
+         1,
+         u"vantrel-cli: Element ECDataExchangeXmlFormat/Expenses is in namespace \"urn:other\"; expected in "
+         "namespace \"urn:arachne:ECDataExchangeXmlFormat\""_qs,
+         {}},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = cli(c.args, {}, c.inChild);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(readFile(output), QByteArray("keep me")) << c.name;
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe is still a pipe";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System),
+              (QStringList{u"fifo"_qs, u"good.xml"_qs, u"other.xml"_qs, u"out.xml"_qs}))
+        << "no file left behind";
+}
+
+// Values that preparation still has to cut are listed on the command line.
+TEST(Cli, PrepareListsTheValuesItCut) {
+    QTemporaryDir dir;
+    QStringList args = prepareArgs(dir.filePath(u"cut.xml"_qs));
+    args[args.indexOf(u"--country"_qs) + 1] = u"HU-0123456789-0123456789"_qs;
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"  1 value(s) longer than their fields were cut:\n"
+                               "  AHead.MS: 24 characters cut to 20: HU-0123456789-0123456789\n"_qs))
+        << r.err.toStdString();
 }

@@ -145,6 +145,16 @@ TEST(ExchangeDocument, ReadsTheEncodingOfTheFile) {
     }
 }
 
+// `text` in UTF-16LE after a byte-order mark.
+QByteArray utf16le(QStringView text) {
+    QByteArray bytes("\xFF\xFE");
+    for (QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
 struct ParseCase {
     const char* name;
     QByteArray file;
@@ -195,6 +205,70 @@ TEST(ExchangeDocument, MalformedFilesAreRefusedWithReasonAndLine) {
          "Elements are nested too deeply\nLine: 1\n<E><E><E><E><E><E><E><E><E><E><E><E><E><"},
         {"unsupported encoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><E/>",
          "Unsupported encoding \"x-unknown\"\nLine: 1\n<?xml version=\"1.0\" encoding=\"x-unknown\""},
+        {"UTF-16 that declares another encoding", utf16le(u"<?xml version=\"1.0\" encoding=\"utf-4\"?><E/>"),
+         "The declared encoding \"utf-4\" does not match the byte-order mark\nLine: 1\n<?xml version=\"1.0\" "
+         "encoding=\"utf-4\"?><E"},
+        {"UTF-8 byte-order mark with another encoding declared",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?><E/>",
+         "The declared encoding \"windows-1250\" does not match the byte-order mark\nLine: 1\n<?xml "
+         "version=\"1.0\" encoding=\"windows-12"},
+        // Well-formedness and Namespaces rules that the tree still shows.
+        {"duplicate attribute", "<E>\n<F a=\"1\" a=\"2\"/></E>",
+         "Attribute 'a' is given twice\nLine: 2\n<F a=\"1\" a=\"2\"/></E>"},
+        {"duplicate namespace declaration", "<E xmlns:x=\"urn:a\" xmlns:x=\"urn:b\"/>",
+         "Attribute 'xmlns:x' is given twice\nLine: 1\n<E xmlns:x=\"urn:a\" xmlns:x=\"urn:b\"/>"},
+        {"duplicate default namespace", "<E xmlns=\"urn:a\" xmlns=\"urn:a\"/>",
+         "Attribute 'xmlns' is given twice\nLine: 1\n<E xmlns=\"urn:a\" xmlns=\"urn:a\"/>"},
+        {"same attribute by two prefixes", "<E xmlns:x=\"urn:a\" xmlns:y=\"urn:a\" x:b=\"1\" y:b=\"2\"/>",
+         "Two attributes have the same namespace and local name\nLine: 1\n<E xmlns:x=\"urn:a\" "
+         "xmlns:y=\"urn:a\" x:b=\""},
+        {"raw < in an attribute value", "<E a=\"x<y\"/>",
+         "'<' is not allowed in the value of attribute 'a'\nLine: 1\n<E a=\"x<y\"/>"},
+        {"text after the root element", "<E/>\nthe end",
+         "Text is not allowed outside the root element\nLine: 2\nthe end"},
+        {"text before the root element", "x<E/>",
+         "Text is not allowed outside the root element\nLine: 1\nx<E/>"},
+        {"CDATA after the root element", "<E/><![CDATA[x]]>",
+         "Text is not allowed outside the root element\nLine: 1\n<E/><![CDATA[x]]>"},
+        {"reference after the root element", "<E/>&amp;",
+         "Text is not allowed outside the root element\nLine: 1\n<E/>&amp;"},
+        {"only a comment", "<!--c-->", "No document element found\nLine: 1\n<!--c-->"},
+        {"unbound element prefix", "<E>\n<q:Expense/></E>",
+         "Namespace prefix 'q' is not bound\nLine: 2\n<q:Expense/></E>"},
+        {"unbound attribute prefix", "<E q:a=\"1\"/>",
+         "Namespace prefix 'q' is not bound\nLine: 1\n<E q:a=\"1\"/>"},
+        {"prefix bound on a sibling only", "<E><F xmlns:q=\"urn:q\"/><q:G/></E>",
+         "Namespace prefix 'q' is not bound\nLine: 1\n<E><F xmlns:q=\"urn:q\"/><q:G/></E>"},
+        {"empty prefixed namespace", "<E xmlns:q=\"\"/>",
+         "Invalid namespace declaration xmlns:q=\"\"\nLine: 1\n<E xmlns:q=\"\"/>"},
+        {"prefix xmlns declared", "<E xmlns:xmlns=\"urn:a\"/>",
+         "Invalid namespace declaration xmlns:xmlns=\"urn:a\"\nLine: 1\n<E xmlns:xmlns=\"urn:a\"/>"},
+        {"prefix xml rebound", "<E xmlns:xml=\"urn:a\"/>",
+         "Invalid namespace declaration xmlns:xml=\"urn:a\"\nLine: 1\n<E xmlns:xml=\"urn:a\"/>"},
+        {"two colons in a name", "<a:b:c xmlns:a=\"urn:a\"/>",
+         "Invalid element name 'a:b:c'\nLine: 1\n<a:b:c xmlns:a=\"urn:a\"/>"},
+        {"name starting with a colon", "<:E/>", "Invalid element name ':E'\nLine: 1\n<:E/>"},
+        {"character not allowed in a name", "<E\xC3\x97/>",
+         "Invalid element name 'E\xC3\x97'\nLine: 1\n<E\xC3\x97/>"},
+        {"]]> in text", "<E>\na]]>b</E>", "\"]]>\" is not allowed in text\nLine: 2\na]]>b</E>"},
+        {"-- in a comment", "<E><!-- a -- b --></E>",
+         "\"--\" is not allowed in a comment\nLine: 1\n<E><!-- a -- b --></E>"},
+        {"comment ending in -", "<E><!-- a ---></E>",
+         "\"--\" is not allowed in a comment\nLine: 1\n<E><!-- a ---></E>"},
+        {"declaration after the start", " <?xml version=\"1.0\"?><E/>",
+         "The XML declaration is allowed only at the very start\nLine: 1\n <?xml version=\"1.0\"?><E/>"},
+        {"declaration after the root", "<E/>\n<?xml version=\"1.0\"?>",
+         "The XML declaration is allowed only at the very start\nLine: 2\n<?xml version=\"1.0\"?>"},
+        {"declaration in capitals", "<?XML version=\"1.0\"?><E/>",
+         "The XML declaration is allowed only at the very start\nLine: 1\n<?XML version=\"1.0\"?><E/>"},
+        {"declaration without version", "<?xml encoding=\"utf-8\"?><E/>",
+         "Malformed XML declaration\nLine: 1\n<?xml encoding=\"utf-8\"?><E/>"},
+        {"declaration with another attribute", "<?xml version=\"1.0\" x=\"y\"?><E/>",
+         "Malformed XML declaration\nLine: 1\n<?xml version=\"1.0\" x=\"y\"?><E/>"},
+        {"processing instruction target with a colon", "<E><?a:b x?></E>",
+         "Invalid processing instruction target 'a:b'\nLine: 1\n<E><?a:b x?></E>"},
+        {"reserved processing instruction target", "<E><?Xml x?></E>",
+         "Error parsing document declaration/processing instruction\nLine: 1\n<E><?Xml x?></E>"},
     };
     QTemporaryDir dir;
     for (const ParseCase& c : cases) {

@@ -192,8 +192,8 @@ TEST(ExchangeChildren, FindsAndCreates) {
              return r.Get_Source();
          },
          "c", "<Source>c</Source><Source>b</Source>"},
-        {"other namespace and comments passed over",
-         R"(<!--Source--><Source xmlns="urn:other">x</Source><p:Source xmlns:p="urn:arachne:ECDataExchangeXmlFormat">y</p:Source>)",
+        {"comments passed over, a prefix bound to the same namespace",
+         R"(<!--Source--><p:Source xmlns:p="urn:arachne:ECDataExchangeXmlFormat">y</p:Source>)",
          [](const Root& r) { return r.Get_Source(); }, "y", ""},
         {"boolean read from TRUE", "<Contracts><Contract><Modified>TRUE</Modified></Contract></Contracts>",
          [](const Root& r) { return QString::number(r.Get_Contracts().Get_Contract(0).Get_Modified()); }, "1",
@@ -264,7 +264,7 @@ TEST(ExchangeText, CdataIsReadAndWritten) {
 TEST(ExchangeCollections, OnlyItemsAreCountedAndIndexed) {
     XMLDocument doc;
     doc.LoadFromXML(rooted(R"(<Projects>
-        <!--comment--><Project><Id>A</Id></Project>text<Other/><o:Project xmlns:o="urn:other"/>
+        <!--comment--><Project><Id>A</Id></Project>text<Other/><o:Other xmlns:o="urn:other"/>
         <Project><Id>B</Id></Project>
     </Projects>)"));
     const IXMLECDataExchangeXmlFormat_Projects projects = GetECDataExchangeXmlFormat(doc).Get_Projects();
@@ -272,6 +272,48 @@ TEST(ExchangeCollections, OnlyItemsAreCountedAndIndexed) {
     EXPECT_EQ(projects.Get_Project(0).Get_Id(), QStringLiteral("A"));
     EXPECT_EQ(projects.Get_Project(1).Get_Id(), QStringLiteral("B"));
     EXPECT_EQ(projects.GetNode(1).NodeName(), QStringLiteral("Project"));
+}
+
+// An element of the format found in another namespace is never passed over: whatever it holds would be lost.
+TEST(ExchangeNamespaces, AnElementOfTheFormatInAnotherNamespaceIsAnErrorNamingItsPath) {
+    const QByteArray prefixedRoot =
+        R"(<a:ECDataExchangeXmlFormat xmlns:a="urn:arachne:ECDataExchangeXmlFormat">)";
+    const struct {
+        const char* name;
+        QByteArray document;
+        std::function<void(const Root&)> read;
+        const char* message;
+    } cases[] = {
+        {"a simple child", rooted(R"(<Source xmlns="urn:other">x</Source>)"),
+         [](const Root& r) { r.Get_Source(); },
+         "Element ECDataExchangeXmlFormat/Source is in namespace \"urn:other\"; expected in namespace "
+         "\"urn:arachne:ECDataExchangeXmlFormat\""},
+        {"a section", rooted(R"(<Expenses xmlns="urn:other"><Expense><Id>1</Id></Expense></Expenses>)"),
+         [](const Root& r) { r.Get_Expenses().Count(); },
+         "Element ECDataExchangeXmlFormat/Expenses is in namespace \"urn:other\"; expected in namespace "
+         "\"urn:arachne:ECDataExchangeXmlFormat\""},
+        {"an item", rooted(R"(<Projects><Project/><o:Project xmlns:o="urn:other"/></Projects>)"),
+         [](const Root& r) { r.Get_Projects().Count(); },
+         "Element ECDataExchangeXmlFormat/Projects/o:Project is in namespace \"urn:other\"; expected in "
+         "namespace \"urn:arachne:ECDataExchangeXmlFormat\""},
+        {"the second of two items", rooted(R"(<Projects><Project/><Project xmlns=""/></Projects>)"),
+         [](const Root& r) { r.Get_Projects().Count(); },
+         "Element ECDataExchangeXmlFormat/Projects/Project[2] is in no namespace; expected in namespace "
+         "\"urn:arachne:ECDataExchangeXmlFormat\""},
+        {"unprefixed children of a prefixed root",
+         prefixedRoot + "<Source>S</Source></a:ECDataExchangeXmlFormat>",
+         [](const Root& r) { r.Get_Source(); },
+         "Element a:ECDataExchangeXmlFormat/Source is in no namespace; expected in namespace "
+         "\"urn:arachne:ECDataExchangeXmlFormat\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMLDocument doc;
+        doc.LoadFromXML(c.document);
+        const QByteArray before = doc.SaveToXML();
+        EXPECT_EQ(errorOf([&] { c.read(GetECDataExchangeXmlFormat(doc)); }), QString::fromUtf8(c.message));
+        EXPECT_EQ(doc.SaveToXML(), before);
+    }
 }
 
 TEST(ExchangeCollections, IndexErrorsLeaveTheTreeAsItWas) {
@@ -421,26 +463,30 @@ TEST(ExchangeIndentation, AddAndInsertPlaceFormattingText) {
 // --- the root -------------------------------------------------------------------------------------------
 
 TEST(ExchangeRoot, WrongOrMissingNamespaceIsNotSupported) {
-    const QByteArray documents[] = {
-        "<ECDataExchangeXmlFormat/>",
-        R"(<ECDataExchangeXmlFormat xmlns="urn:other"/>)",
-        R"(<Other xmlns="urn:arachne:ECDataExchangeXmlFormat"/>)",
-        R"(<a:ECDataExchangeXmlFormat xmlns:a="urn:other"/>)",
-        R"(<a:ECDataExchangeXmlFormat xmlns="urn:arachne:ECDataExchangeXmlFormat"/>)",
+    const std::pair<QByteArray, const char*> documents[] = {
+        {"<ECDataExchangeXmlFormat/>", "\"ECDataExchangeXmlFormat\" is in no namespace"},
+        {R"(<ECDataExchangeXmlFormat xmlns="urn:other"/>)",
+         "\"ECDataExchangeXmlFormat\" is in namespace \"urn:other\""},
+        {R"(<Other xmlns="urn:arachne:ECDataExchangeXmlFormat"/>)",
+         "\"Other\" is in namespace \"urn:arachne:ECDataExchangeXmlFormat\""},
+        {R"(<a:ECDataExchangeXmlFormat xmlns:a="urn:other"/>)",
+         "\"a:ECDataExchangeXmlFormat\" is in namespace \"urn:other\""},
     };
-    for (const QByteArray& xml : documents) {
+    for (const auto& [xml, found] : documents) {
         SCOPED_TRACE(xml.toStdString());
         XMLDocument doc;
         doc.LoadFromXML(xml);
-        EXPECT_EQ(errorOf([&] { GetECDataExchangeXmlFormat(doc); }),
-                  QStringLiteral("Interface not supported"));
+        EXPECT_EQ(
+            errorOf([&] { GetECDataExchangeXmlFormat(doc); }),
+            u"Interface not supported: the root element "_qs + QString::fromUtf8(found) +
+                u"; expected \"ECDataExchangeXmlFormat\" in namespace \"urn:arachne:ECDataExchangeXmlFormat\""_qs);
     }
 }
 
 TEST(ExchangeRoot, PrefixedDocumentIsReadAndExtendedWithItsPrefix) {
     XMLDocument doc;
     const QByteArray start = R"(<a:ECDataExchangeXmlFormat xmlns:a="urn:arachne:ECDataExchangeXmlFormat">)";
-    const QByteArray body = "<Source>no namespace</Source><a:Source>S</a:Source>"
+    const QByteArray body = "<a:Source>S</a:Source>"
                             "<a:Projects><!--c--><a:Project><a:Id>P</a:Id></a:Project></a:Projects>";
     doc.LoadFromXML(start + body + "</a:ECDataExchangeXmlFormat>");
     const Root root = GetECDataExchangeXmlFormat(doc);
@@ -468,7 +514,9 @@ TEST(ExchangeRoot, NewRootDeclaresTheTargetNamespace) {
                              "</ECDataExchangeXmlFormat>\n"));
     custom.LoadFromXML(rooted("<Source>S</Source>"));
     EXPECT_EQ(errorOf([&] { GetECDataExchangeXmlFormat(custom); }),
-              QStringLiteral("Interface not supported"));
+              QStringLiteral("Interface not supported: the root element \"ECDataExchangeXmlFormat\" is in "
+                             "namespace \"urn:arachne:ECDataExchangeXmlFormat\"; expected "
+                             "\"ECDataExchangeXmlFormat\" in namespace \"urn:example:custom\""));
 }
 
 } // namespace

@@ -240,6 +240,16 @@ TEST(Import, ReadsBackInReverseOrderAndTwiceRestores) {
         << "importing the reversed file and exporting restores the order";
 }
 
+// An Expenses section of two items, closing the root, for cases that replace the root's end tag.
+QByteArray expenses(const char* id1, const char* amount1, const char* id2, const char* amount2) {
+    auto expense = [](const char* id, const char* amount) -> QByteArray {
+        return QByteArray("<Expense><Id>") + id + "</Id><Amount>" + amount +
+               "</Amount><ProjectId>HUSK1</ProjectId><Type>1</Type></Expense>";
+    };
+    return "<Expenses>" + expense(id1, amount1) + expense(id2, amount2) +
+           "</Expenses></ECDataExchangeXmlFormat>";
+}
+
 TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
     QByteArray good = readFile(test::dataPath(u"prepare/small_expected.xml"_qs));
     good.replace("<Id></Id>\n\t\t\t<Name>No number yet", "<Id>14</Id>\n\t\t\t<Name>No number yet");
@@ -266,6 +276,51 @@ TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
         {"wrong namespace", "xmlns=\"urn:arachne:ECDataExchangeXmlFormat\"", "xmlns=\"urn:other\"",
          u"Interface not supported"_qs},
         {"not well-formed", "</ECDataExchangeXmlFormat>", "", u""_qs},
+        {"section in another namespace", "</ECDataExchangeXmlFormat>",
+         "<Expenses xmlns=\"urn:other\"><Expense><Id>1</Id></Expense></Expenses></ECDataExchangeXmlFormat>",
+         u"Element ECDataExchangeXmlFormat/Expenses is in namespace \"urn:other\"; expected in namespace "
+         "\"urn:arachne:ECDataExchangeXmlFormat\""_qs},
+        {"item with an unbound prefix", "<Partner>\n\t\t\t\t\t<Id>13</Id>\n\t\t\t\t</Partner>",
+         "<q:Partner>\n\t\t\t\t\t<Id>13</Id>\n\t\t\t\t</q:Partner>",
+         u"Namespace prefix 'q' is not bound\nLine: 26\n"_qs},
+        {"duplicate attribute", "<ECDataExchangeXmlFormat xmlns",
+         "<ECDataExchangeXmlFormat a=\"1\" a=\"2\" xmlns", u"Attribute 'a' is given twice\nLine: 2"_qs},
+        // Nothing is cut, nothing merged.
+        {"project id longer than its field", "<Id>HUSK1</Id>", "<Id>HUSK1-0123456789-0123</Id>",
+         u"Projects/Project[1]/Id: AProject.ID: a text of 21 characters does not fit the field's 20"_qs},
+        {"project name longer than its field", "<Name>Bridges", "<Name>" + QByteArray(2000, 'x'),
+         u"Projects/Project[1]/Name: AProject.Name: a text of 2018 characters does not fit the field's 2000"_qs},
+        {"entity name longer than its field", "<Name>Mesto", "<Name>" + QByteArray(2000, 'x'),
+         u"Entities/Entity[1]/Name: AEntities.Name: a text of 2008 characters does not fit the field's 2000"_qs},
+        {"role function longer than its field", "<Function>Contact person",
+         "<Function>" + QByteArray(101, 'x'),
+         u"RelatedPeople/Person[1]/Roles/Role[2]/Function: ARoles.function: a text of 101 characters does not fit the field's 100"_qs},
+        {"header field longer than its field", "<Currency>EUR", "<Currency>" + QByteArray(21, 'E'),
+         u"Currency: AHead.Currency: a text of 21 characters does not fit the field's 20"_qs},
+        {"duplicate project id", "<Id>HUSK2</Id>", "<Id>HUSK1</Id>",
+         u"Projects/Project[2]/Id: the id \"HUSK1\" is also the id of Projects/Project[1]"_qs},
+        {"duplicate entity id", "<Id>11</Id>", "<Id>12</Id>",
+         u"Entities/Entity[2]/Id: the id \"12\" is also the id of Entities/Entity[1]"_qs},
+        {"duplicate expense id", "</ECDataExchangeXmlFormat>", expenses("1", "2.5", "1", "3"),
+         u"Expenses/Expense[2]/Id: the id \"1\" is also the id of Expenses/Expense[1]"_qs},
+        // Numbers that are no amounts.
+        {"turnover nan", "<Turnover>12.5</Turnover>", "<Turnover>nan</Turnover>",
+         u"Entities/Entity[1]/Turnover: 'nan' is no amount (finite, at most 10^15 either way)"_qs},
+        {"turnover inf", "<Turnover>12.5</Turnover>", "<Turnover>inf</Turnover>",
+         u"Entities/Entity[1]/Turnover: 'inf' is no amount (finite, at most 10^15 either way)"_qs},
+        {"turnover -INF", "<Turnover>12.5</Turnover>", "<Turnover>-INF</Turnover>",
+         u"Entities/Entity[1]/Turnover: '-INF' is no amount (finite, at most 10^15 either way)"_qs},
+        {"turnover Infinity", "<Turnover>12.5</Turnover>", "<Turnover>Infinity</Turnover>",
+         u"Entities/Entity[1]/Turnover: 'Infinity' is not a valid floating point value"_qs},
+        {"turnover 1e308", "<Turnover>12.5</Turnover>", "<Turnover>1e308</Turnover>",
+         u"Entities/Entity[1]/Turnover: '1e308' is no amount (finite, at most 10^15 either way)"_qs},
+        {"expense amount beyond 10^15", "</ECDataExchangeXmlFormat>",
+         expenses("1", "-1000000000000001", "2", "3"),
+         u"Expenses/Expense[1]/Amount: '-1000000000000001' is no amount (finite, at most 10^15 either way)"_qs},
+        {"expense amount nan", "</ECDataExchangeXmlFormat>", expenses("1", "2", "2", "NaN"),
+         u"Expenses/Expense[2]/Amount: 'NaN' is no amount (finite, at most 10^15 either way)"_qs},
+        {"project amount text inf", "<TotalCost>1452.35</TotalCost>", "<TotalCost>inf</TotalCost>",
+         u"Projects/Project[1]/TotalCost: 'inf' is no amount (finite, at most 10^15 either way)"_qs},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -285,6 +340,7 @@ TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
             ADD_FAILURE() << "import must fail";
         } catch (const Error& e) {
             EXPECT_TRUE(e.message().startsWith(c.message)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().isEmpty());
         }
         EXPECT_EQ(dump(data), before);
         EXPECT_EQ(readFile(path), bad) << "the file read is never written";

@@ -145,6 +145,8 @@ TEST_F(Prepare, ProjectsPartnersAndEntities) {
     const PrepareSummary s = prepareArachneData(data, header(), false);
     EXPECT_EQ(s.projects, 6);
     EXPECT_EQ(s.invoicesLeftOut, 0);
+    EXPECT_TRUE(s.cutTexts.isEmpty());
+    EXPECT_EQ(cutReport(s), QString());
 
     data.AHead.first();
     EXPECT_EQ(data.AHead.asString(u"Source"_qs), u"PRG, eMS InfoSystem"_qs);
@@ -198,6 +200,23 @@ TEST_F(Prepare, ProjectsPartnersAndEntities) {
     EXPECT_EQ(data.ABlock.asString(u"DG"_qs), u"DG_REGIO"_qs);
     EXPECT_EQ(data.ABlock.asInteger(u"Projecttype"_qs), 1);
     EXPECT_FALSE(data.ems.AemsPartner.isFiltered()) << "the lead-partner limit is lifted";
+}
+
+// Preparation keeps cutting what is still too long after cleaning, and says so.
+TEST_F(Prepare, ValuesStillTooLongAreCutAndReported) {
+    TVantrelData data;
+    connect(data);
+    PrepareHeader h = header();
+    h.country = u"HU-0123456789-0123456789"_qs;
+    h.author = QString(1001, u'a');
+    const PrepareSummary s = prepareArachneData(data, h, false);
+    const QStringList expected{u"AHead.Author: 1001 characters cut to 1000: "_qs + QString(40, u'a'),
+                               u"AHead.MS: 24 characters cut to 20: HU-0123456789-0123456789"_qs};
+    EXPECT_EQ(s.cutTexts, expected);
+    EXPECT_EQ(cutReport(s), u"2 value(s) longer than their fields were cut:\n"_qs + expected.join(u'\n'));
+    data.AHead.first();
+    EXPECT_EQ(data.AHead.asString(u"MS"_qs), u"HU-0123456789-012345"_qs);
+    EXPECT_EQ(data.AHead.asString(u"Author"_qs), QString(1000, u'a'));
 }
 
 TEST_F(Prepare, PersonsAndRoles) {

@@ -4,13 +4,14 @@
 #include "Error.h"
 #include "staging/DataF.h"
 #include "staging/StagingTable.h"
+#include "support/Errors.h"
 
 #include <QAbstractItemModelTester>
 #include <QStringList>
 
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 using namespace vantrel;
 
@@ -121,7 +122,7 @@ TEST(StagingTable, EmptyKeepsOpenStateAndAbandonsAnInsert) {
     EXPECT_FALSE(t.isOpen());
 }
 
-TEST(StagingTable, ValuesAreTypedCutAndNullable) {
+TEST(StagingTable, ValuesAreTypedAndNullable) {
     StagingTable t = makeTable();
     t.open();
     t.insert();
@@ -129,7 +130,7 @@ TEST(StagingTable, ValuesAreTypedCutAndNullable) {
     EXPECT_EQ(t.asInteger(u"N"_qs), 0);
     EXPECT_EQ(t.asString(u"Name"_qs), QString());
     EXPECT_FALSE(t.asBoolean(u"B"_qs));
-    t.setValue(u"Name"_qs, u"Ünïcødé Ђорђе long tail"_qs); // width 10
+    t.setValue(u"Name"_qs, u"Ünïcødé Ђо"_qs); // width 10, counted in UTF-16 units
     t.setValue(u"N"_qs, u"42"_qs);
     t.setValue(u"X"_qs, u"1234.5"_qs);
     t.setValue(u"B"_qs, true);
@@ -157,7 +158,7 @@ TEST(StagingTable, StoredRowsGiveBackWhatWasPosted) {
         {{}, {}, {}, {}},
         {u""_qs, 0, 0.0, false},
         {u"😀 ßŐ\u00a0x"_qs, std::numeric_limits<int>::min(), -1.5e-7, true},
-        {u"plain"_qs, std::numeric_limits<int>::max(), 1e300, false},
+        {u"plain"_qs, std::numeric_limits<int>::max(), 1e15, false},
     };
     StagingTable t = makeTable();
     t.open();
@@ -203,6 +204,56 @@ TEST(StagingTable, StoredRowsGiveBackWhatWasPosted) {
         EXPECT_EQ(t.valueAt(row, 0), c->name);
         EXPECT_EQ(t.valueAt(row, 2), c->x);
     }
+}
+
+// Nothing is stored changed: a text longer than its field and a number that is no amount are refused,
+// naming the table and field, and the row keeps what it had.
+TEST(StagingTable, RefusesWhatItCannotHoldUnchanged) {
+    struct Case {
+        const char16_t* field;
+        QVariant value;
+        QString message;
+    } cases[] = {
+        {u"Name", u"Ünïcødé Ђорђе"_qs, u"T.Name: a text of 13 characters does not fit the field's 10"_qs},
+        {u"Name", u"12345678901"_qs, u"T.Name: a text of 11 characters does not fit the field's 10"_qs},
+        {u"X", u"nan"_qs, u"T.X: 'nan' is no amount (finite, at most 10^15 either way)"_qs},
+        {u"X", u"inf"_qs, u"T.X: 'inf' is no amount (finite, at most 10^15 either way)"_qs},
+        {u"X", u"-INF"_qs, u"T.X: '-INF' is no amount (finite, at most 10^15 either way)"_qs},
+        {u"X", u"Infinity"_qs, u"'Infinity' is not a valid floating point value"_qs},
+        {u"X", u"1e308"_qs, u"T.X: '1e308' is no amount (finite, at most 10^15 either way)"_qs},
+        {u"X", u"-1000000000000000.5"_qs,
+         u"T.X: '-1000000000000000.5' is no amount (finite, at most 10^15 either way)"_qs},
+        {u"X", std::numeric_limits<double>::infinity(),
+         u"T.X: 'inf' is no amount (finite, at most 10^15 either way)"_qs},
+        {u"X", std::numeric_limits<double>::quiet_NaN(),
+         u"T.X: 'nan' is no amount (finite, at most 10^15 either way)"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        StagingTable t = makeTable();
+        t.open();
+        add(t, u"kept"_qs);
+        t.edit();
+        t.setValue(u"X"_qs, 1e15); // the largest amount
+        t.post();
+        t.edit();
+        EXPECT_EQ(test::errorOf([&] { t.setValue(QString::fromUtf16(c.field), c.value); }), c.message);
+        t.post();
+        EXPECT_EQ(t.asString(u"Name"_qs), u"kept"_qs);
+        EXPECT_DOUBLE_EQ(t.asFloat(u"X"_qs), 1e15);
+    }
+}
+
+TEST(StagingTable, CutsLongTextOnlyWhenToldAndReportsEachCut) {
+    StagingTable t = makeTable();
+    QStringList cuts;
+    t.setCutLongText([&](const StagingTable& table, const FieldDef& field, const QString& text) {
+        cuts << table.name() + u'.' + field.name + u'=' + text;
+    });
+    t.open();
+    add(t, u"Ünïcødé Ђорђе long tail"_qs);
+    EXPECT_EQ(t.asString(u"Name"_qs), u"Ünïcødé Ђо"_qs);
+    EXPECT_EQ(cuts, QStringList{u"T.Name=Ünïcødé Ђорђе long tail"_qs});
 }
 
 TEST(StagingTable, LocateRules) {
@@ -302,10 +353,12 @@ TEST(DataModule, CodeListsAndClosedDataTablesAtStart) {
         EXPECT_FALSE(t->isOpen()) << t->name().toStdString();
         EXPECT_EQ(t->rowCount(), 0);
     }
-    // A 25-character project number is cut to the field's 20.
+    // A 25-character project number does not fit the field's 20 and is refused, not cut.
     data.AProject.open();
     data.AProject.insert();
-    data.AProject.setValue(u"ID"_qs, u"ABCDEFGHIJKLMNOPQRSTUVWXY"_qs);
+    EXPECT_EQ(test::errorOf([&] { data.AProject.setValue(u"ID"_qs, u"ABCDEFGHIJKLMNOPQRSTUVWXY"_qs); }),
+              u"AProject.ID: a text of 25 characters does not fit the field's 20"_qs);
+    data.AProject.setValue(u"ID"_qs, u"ABCDEFGHIJKLMNOPQRST"_qs);
     data.AProject.post();
     EXPECT_EQ(data.AProject.asString(u"ID"_qs), u"ABCDEFGHIJKLMNOPQRST"_qs);
     data.AProject.close();
