@@ -3,6 +3,7 @@
 //   vantrel --screenshot DIR    saves pictures of every page (with the eMS data of the remembered
 //                               connection prepared) as PNG files in DIR, then ends
 
+#include "Version.h"
 #include "app/Screenshots.h"
 #include "app/StartUp.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setApplicationVersion(QLatin1String(vantrel::kVersion));
 
     QCommandLineParser parser;
     parser.addHelpOption();
