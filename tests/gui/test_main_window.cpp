@@ -530,11 +530,11 @@ private Q_SLOTS:
         for (Dataset* t : data().reg.tables())
             QVERIFY(!t->isOpen());
 
-        // A register that cannot be reached: the error dialog, the box stays ticked, the tables closed.
+        // A register that cannot be reached: the error dialog, and the box shows that nothing is open.
         settings.setValue(u"register/database"_qs, u"no_such_register"_qs);
         QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
         QCOMPARE(errors.size(), 1);
-        QVERIFY(w().CheckBox1->isChecked());
+        QVERIFY(!w().CheckBox1->isChecked());
         QVERIFY(!data().reg.Risks.isOpen());
         qunsetenv("VANTREL_REGISTER_PASSWORD");
     }

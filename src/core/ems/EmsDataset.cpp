@@ -66,24 +66,41 @@ void EmsDataset::requireOpen() const {
 
 void EmsDataset::open() {
     if (result_) return;
+    install(fetch());
+}
+
+EmsDataset::Fetched EmsDataset::fetch() const {
+    return fetch(statement_());
+}
+
+EmsDataset::Fetched EmsDataset::fetch(const QString& statement) const {
     db::Connection& connection = connection_.connect();
-    auto result = std::make_unique<db::Result>(connection.query(statement_()));
-    std::vector<int> columns;
-    columns.reserve(fields_.size());
+    Fetched fetched;
+    fetched.result = std::make_unique<db::Result>(connection.query(statement));
+    const db::Result& result = *fetched.result;
+    fetched.columns.reserve(fields_.size());
     for (const FieldSpec& f : fields_) {
         const QString fieldName = QString::fromLatin1(f.name);
-        const int c = result->columnIndex(fieldName);
+        const int c = result.columnIndex(fieldName);
         if (c < 0) throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, fieldName));
-        if (!result->carries(c, f.type))
+        if (!result.carries(c, f.type))
             throw Error(QStringLiteral("%1: Type mismatch for field '%2', expecting: %3 actual: %4")
-                            .arg(name_, fieldName, db::valueTypeName(f.type), result->serverTypeName(c)));
-        columns.push_back(c);
+                            .arg(name_, fieldName, db::valueTypeName(f.type), result.serverTypeName(c)));
+        fetched.columns.push_back(c);
     }
-    result_ = std::move(result);
-    columns_ = std::move(columns);
+    return fetched;
+}
+
+void EmsDataset::install(Fetched fetched) {
+    const bool wasOpen = result_ != nullptr;
+    beginResetModel();
+    result_ = std::move(fetched.result);
+    columns_ = std::move(fetched.columns);
     buildDetailIndex();
-    rebuildRows();
-    Q_EMIT stateChanged(State::Browse);
+    fillRows();
+    endResetModel();
+    Q_EMIT currentRowChanged(current_);
+    if (!wasOpen) Q_EMIT stateChanged(State::Browse);
 }
 
 void EmsDataset::close() {
@@ -132,6 +149,12 @@ bool EmsDataset::passesFilter(int resultRow) const {
 
 void EmsDataset::rebuildRows() {
     beginResetModel();
+    fillRows();
+    endResetModel();
+    Q_EMIT currentRowChanged(current_);
+}
+
+void EmsDataset::fillRows() {
     rows_.clear();
     locateIndex_.clear();
     if (result_) {
@@ -151,8 +174,6 @@ void EmsDataset::rebuildRows() {
     }
     current_ = rows_.empty() ? -1 : 0;
     eof_ = rows_.empty();
-    endResetModel();
-    Q_EMIT currentRowChanged(current_);
 }
 
 void EmsDataset::moveTo(int row) {
@@ -217,12 +238,9 @@ QVariant EmsDataset::currentValue(const QString& field) const {
     return value(this->field(field));
 }
 
-bool EmsDataset::isNull(const QString& field) const {
-    return !currentValue(field).isValid();
-}
+namespace {
 
-qint64 EmsDataset::asInt64(const QString& field) const {
-    const QVariant v = currentValue(field);
+qint64 int64Of(const QVariant& v) {
     if (!v.isValid()) return 0;
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -240,15 +258,14 @@ qint64 EmsDataset::asInt64(const QString& field) const {
     }
 }
 
-int EmsDataset::asInteger(const QString& field) const {
-    const qint64 n = asInt64(field);
+int integerOf(const QVariant& v) {
+    const qint64 n = int64Of(v);
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
         throw Error(QStringLiteral("'%1' is not a valid integer value").arg(n));
     return static_cast<int>(n);
 }
 
-double EmsDataset::asFloat(const QString& field) const {
-    const QVariant v = currentValue(field);
+double floatOf(const QVariant& v) {
     if (!v.isValid()) return 0;
     bool ok = false;
     const double d = v.typeId() == QMetaType::QString ? v.toString().toDouble(&ok) : v.toDouble(&ok);
@@ -256,8 +273,7 @@ double EmsDataset::asFloat(const QString& field) const {
     return d;
 }
 
-bool EmsDataset::asBoolean(const QString& field) const {
-    const QVariant v = currentValue(field);
+bool booleanOf(const QVariant& v) {
     if (!v.isValid()) return false;
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString();
@@ -268,8 +284,7 @@ bool EmsDataset::asBoolean(const QString& field) const {
     return v.toBool();
 }
 
-QString EmsDataset::asString(const QString& field) const {
-    const QVariant v = currentValue(field);
+QString stringOf(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -282,8 +297,7 @@ QString EmsDataset::asString(const QString& field) const {
     }
 }
 
-QDate EmsDataset::asDate(const QString& field) const {
-    const QVariant v = currentValue(field);
+QDate dateOf(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::QDate:
         return v.toDate();
@@ -296,8 +310,7 @@ QDate EmsDataset::asDate(const QString& field) const {
     }
 }
 
-QDateTime EmsDataset::asDateTime(const QString& field) const {
-    const QVariant v = currentValue(field);
+QDateTime dateTimeOf(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::QDate:
         return v.toDate().startOfDay();
@@ -308,6 +321,53 @@ QDateTime EmsDataset::asDateTime(const QString& field) const {
     default:
         throw Error(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
     }
+}
+
+} // namespace
+
+bool EmsDataset::isNull(const QString& field) const {
+    return !currentValue(field).isValid();
+}
+qint64 EmsDataset::asInt64(const QString& field) const {
+    return int64Of(currentValue(field));
+}
+int EmsDataset::asInteger(const QString& field) const {
+    return integerOf(currentValue(field));
+}
+double EmsDataset::asFloat(const QString& field) const {
+    return floatOf(currentValue(field));
+}
+bool EmsDataset::asBoolean(const QString& field) const {
+    return booleanOf(currentValue(field));
+}
+QString EmsDataset::asString(const QString& field) const {
+    return stringOf(currentValue(field));
+}
+QDate EmsDataset::asDate(const QString& field) const {
+    return dateOf(currentValue(field));
+}
+QDateTime EmsDataset::asDateTime(const QString& field) const {
+    return dateTimeOf(currentValue(field));
+}
+
+QVariant EmsDataset::resultValue(int resultRow, const QString& field) const {
+    requireOpen();
+    return cell(resultRow, this->field(field));
+}
+int EmsDataset::integerAt(int resultRow, const QString& field) const {
+    return integerOf(resultValue(resultRow, field));
+}
+qint64 EmsDataset::int64At(int resultRow, const QString& field) const {
+    return int64Of(resultValue(resultRow, field));
+}
+double EmsDataset::floatAt(int resultRow, const QString& field) const {
+    return floatOf(resultValue(resultRow, field));
+}
+QString EmsDataset::stringAt(int resultRow, const QString& field) const {
+    return stringOf(resultValue(resultRow, field));
+}
+QDate EmsDataset::dateAt(int resultRow, const QString& field) const {
+    return dateOf(resultValue(resultRow, field));
 }
 
 bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {

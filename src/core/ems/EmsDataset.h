@@ -21,6 +21,7 @@
 #include <QHash>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,17 @@ public:
     // Runs the statement and checks its fields; nothing happens when already open. Throws, closed, on
     // failure.
     void open();
+
+    // Opening in two steps, for work on another thread: fetch runs the statement (connecting first if
+    // needed) and checks the fields, touching no model; install puts the rows in place on the dataset's
+    // own thread, replacing any rows it had in one reset. open() is install(fetch()).
+    struct Fetched {
+        std::unique_ptr<db::Result> result;
+        std::vector<int> columns; // result column of each declared field
+    };
+    Fetched fetch() const;
+    Fetched fetch(const QString& statement) const; // another statement giving the same fields
+    void install(Fetched fetched);
     // Drops the rows; nothing happens when already closed.
     void close();
 
@@ -65,6 +77,18 @@ public:
     QString asString(const QString& field) const;
     QDate asDate(const QString& field) const;
     QDateTime asDateTime(const QString& field) const;
+
+    // Reading by position, moving nothing: every row of the result in the server's order, whatever the
+    // filter, the master or the cursor, and the result row behind a visible row. The typed reads convert
+    // as the as... functions do. Safe to call from another thread while no one opens or closes the dataset.
+    int resultRowCount() const { return result_ ? result_->rowCount() : 0; }
+    int resultRowOf(int row) const { return rows_[static_cast<size_t>(row)]; }
+    QVariant resultValue(int resultRow, const QString& field) const;
+    int integerAt(int resultRow, const QString& field) const;
+    qint64 int64At(int resultRow, const QString& field) const;
+    double floatAt(int resultRow, const QString& field) const;
+    QString stringAt(int resultRow, const QString& field) const;
+    QDate dateAt(int resultRow, const QString& field) const;
 
     // Makes the first visible row whose field equals value current and returns true; otherwise leaves
     // the cursor and returns false. Integer fields compare numerically, text fields exactly.
@@ -107,13 +131,16 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // Throws "<name>: Cannot perform this operation on a closed dataset" when closed.
+    void requireOpen() const;
+
 private:
     [[noreturn]] void readOnly() const;
-    void requireOpen() const;
     QVariant cell(int resultRow, int field) const;
     QVariant currentValue(const QString& field) const;
     int field(const QString& name) const; // requireField, fast for names spelt as declared
     void rebuildRows(); // applies master and filter, resets the view, and makes the first row current
+    void fillRows();    // the same inside a reset
     bool passesFilter(int resultRow) const;
     void moveTo(int row);
     void followMaster();

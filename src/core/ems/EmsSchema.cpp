@@ -273,7 +273,9 @@ INNER JOIN project
 ON
     (
         invoice.project_id = project.id
-    ) ;)";
+    )
+ORDER BY
+    invoice.id;)";
 
 } // namespace
 

@@ -87,4 +87,13 @@ void EmsSource::setStatusCondition(const QString& condition) {
     }
 }
 
+EmsDataset::Fetched EmsSource::fetchProjects(const QString& condition) const {
+    return emsProject.fetch(schema::projectStatement(condition));
+}
+
+void EmsSource::setStatusCondition(const QString& condition, EmsDataset::Fetched rows) {
+    statusCondition_ = condition;
+    emsProject.install(std::move(rows));
+}
+
 } // namespace vantrel::ems

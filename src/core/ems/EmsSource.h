@@ -60,6 +60,12 @@ public:
     void setStatusCondition(const QString& condition);
     QString statusCondition() const { return statusCondition_; }
 
+    // The same in two steps, for work on another thread: fetchProjects runs the project statement with a
+    // condition, touching no model; setStatusCondition(condition, rows) then takes the condition and shows
+    // those rows in emsProject, which opens. A failed fetch changes nothing.
+    EmsDataset::Fetched fetchProjects(const QString& condition) const;
+    void setStatusCondition(const QString& condition, EmsDataset::Fetched rows);
+
 private:
     QString statusCondition_;
 };

@@ -58,6 +58,16 @@ void XMLDocument::SetActive(bool active) {
         Clear();
 }
 
+void XMLDocument::swap(XMLDocument& other) noexcept {
+    std::swap(tree_, other.tree_);
+    std::swap(options_, other.options_);
+    std::swap(indent_, other.indent_);
+    std::swap(namespace_, other.namespace_);
+    std::swap(lineBreaks_, other.lineBreaks_);
+    std::swap(cursors_, other.cursors_);
+    std::swap(cursorUses_, other.cursorUses_);
+}
+
 void XMLDocument::Clear() {
     forgetCursors();
     tree_.reset();

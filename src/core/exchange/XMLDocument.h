@@ -98,6 +98,10 @@ public:
     void SaveToFile(const QString& fileName) const;
     QByteArray SaveToXML() const;
 
+    // Exchanges the trees and settings of two documents: how work built aside on another thread is put in
+    // place in one step.
+    void swap(XMLDocument& other) noexcept;
+
     // The encoding named by the XML declaration ("" without one). SetEncoding writes the declaration:
     // version kept (else "1.0"), the new encoding, standalone kept when present; an existing declaration
     // is replaced in its place, else the new one becomes the first child. Activates an inactive document.

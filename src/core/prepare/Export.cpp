@@ -5,6 +5,9 @@
 #include "staging/DataF.h"
 
 #include <QDate>
+#include <QHash>
+
+#include <algorithm>
 
 namespace vantrel {
 
@@ -14,177 +17,179 @@ namespace {
 
 const QString kAmountFormat = QStringLiteral("0.##");
 
-// The value forms of the document: text as stored, integers with 0 for no value, ids empty for no value,
-// amounts by "0.##".
-QString text(const StagingTable& t, const QString& field) {
-    return t.asString(field);
-}
-int integer(const StagingTable& t, const QString& field) {
-    return t.asInteger(field);
-}
-QString id(const StagingTable& t, const QString& field) {
-    return t.isNull(field) ? QString() : QString::number(t.asInteger(field));
-}
-QString amount(const StagingTable& t, const QString& field) {
-    return FloatToStrWithDecimalPoint(t.asFloat(field), kAmountFormat);
-}
+// One stored row of a staging table, read by position, and the value forms of the document: text as
+// stored, integers with 0 for no value, ids empty for no value, amounts by "0.##".
+struct At {
+    const StagingTable& t;
+    int row;
+    int field(const QString& name) const { return t.requireField(name); }
+    QString text(const QString& f) const { return t.stringAt(row, field(f)); }
+    int integer(const QString& f) const { return t.integerAt(row, field(f)); }
+    QString id(const QString& f) const {
+        const QVariant v = t.storedValue(row, field(f));
+        return v.isValid() ? QString::number(t.integerAt(row, field(f))) : QString();
+    }
+    QString amount(const QString& f) const {
+        return FloatToStrWithDecimalPoint(t.floatAt(row, field(f)), kAmountFormat);
+    }
+    bool boolean(const QString& f) const { return t.booleanAt(row, field(f)); }
+};
 
-// Keeps the rows of `t` whose `field` equals `value` while it lives.
-class RowFilter {
+// The rows of a detail table whose link field holds a given value (as a filter FIELD='value' would keep
+// them), in table order; built in one pass.
+class DetailIndex {
 public:
-    RowFilter(StagingTable& t, const QString& field, const QString& value) : t_(t) {
-        QString quoted = value;
-        quoted.replace(u'\'', QStringLiteral("''"));
-        t_.setFilter(field + QStringLiteral("='") + quoted + u'\'');
-        t_.setFiltered(true);
+    DetailIndex(const StagingTable& t, const QString& field)
+        : t_(t), field_(t.requireField(field)), rows_(t.storedRowsByKey(field_)) {}
+    const std::vector<int>& rowsOf(const QString& value) const {
+        static const std::vector<int> none;
+        const auto it = rows_.constFind(t_.filterKey(field_, value));
+        return it == rows_.cend() ? none : *it;
     }
-    ~RowFilter() {
-        t_.setFiltered(false);
-        t_.setFilter(QString());
-    }
-    RowFilter(const RowFilter&) = delete;
-    RowFilter& operator=(const RowFilter&) = delete;
 
 private:
-    StagingTable& t_;
+    const StagingTable& t_;
+    int field_;
+    QHash<QString, std::vector<int>> rows_;
+};
+
+struct Indexes {
+    DetailIndex partners; // AProjectPartner by PID
+    DetailIndex blocks;   // ABlock by PID
+    DetailIndex roles;    // ARoles by pid
 };
 
 // Returns the number of partners written.
-int writeProject(TVantrelData& data, const IXMLProject& p) {
-    StagingTable& t = data.AProject;
-    const QString projectId = text(t, u"ID"_qs);
+int writeProject(const TVantrelData& data, const Indexes& ix, const At& t, const IXMLProject& p) {
+    const QString projectId = t.text(u"ID"_qs);
     p.Set_Id(projectId);
-    p.Set_Status(integer(t, u"Status"_qs));
-    p.Set_Name(text(t, u"Name"_qs));
-    p.Get_Beneficiary().Set_EntityId(text(t, u"BeneficiaryID"_qs));
-    p.Set_StartDate(text(t, u"Start"_qs));
-    p.Set_EndDate(text(t, u"End"_qs));
-    p.Set_ECFinancialAssistance(text(t, u"ECFinance"_qs));
-    p.Set_OtherContributions(text(t, u"OtherCont"_qs));
-    p.Set_Income(text(t, u"Income"_qs));
-    p.Set_TotalCost(text(t, u"TotalCost"_qs));
-    p.Set_ThematicObjective(integer(t, u"Objective"_qs));
-    int partnerCount = 0;
-    {
-        StagingTable& partners = data.AProjectPartner;
-        RowFilter filter(partners, u"PID"_qs, projectId);
-        if (partners.recordCount() > 0) {
-            partners.first();
-            const int count = partnerCount = partners.recordCount();
-            const IXMLProject_Partners list = p.Get_Partners();
-            for (int j = 0; j < count; ++j) {
-                list.Insert(j).Set_Id(id(partners, u"ID"_qs));
-                partners.next();
-            }
-        }
+    p.Set_Status(t.integer(u"Status"_qs));
+    p.Set_Name(t.text(u"Name"_qs));
+    p.Get_Beneficiary().Set_EntityId(t.text(u"BeneficiaryID"_qs));
+    p.Set_StartDate(t.text(u"Start"_qs));
+    p.Set_EndDate(t.text(u"End"_qs));
+    p.Set_ECFinancialAssistance(t.text(u"ECFinance"_qs));
+    p.Set_OtherContributions(t.text(u"OtherCont"_qs));
+    p.Set_Income(t.text(u"Income"_qs));
+    p.Set_TotalCost(t.text(u"TotalCost"_qs));
+    p.Set_ThematicObjective(t.integer(u"Objective"_qs));
+    const std::vector<int>& partners = ix.partners.rowsOf(projectId);
+    if (!partners.empty()) {
+        const IXMLProject_Partners list = p.Get_Partners();
+        int j = 0;
+        for (int row : partners)
+            list.Insert(j++).Set_Id(At{data.AProjectPartner, row}.id(u"ID"_qs));
     }
-    {
-        StagingTable& blocks = data.ABlock;
-        RowFilter filter(blocks, u"PID"_qs, projectId);
-        const bool found = blocks.recordCount() > 0;
-        if (found) blocks.first();
-        const IXMLBlock block = p.Get_Block();
-        block.Set_Dg(found ? text(blocks, u"DG"_qs) : QString());
-        block.Set_ProjectType(found ? integer(blocks, u"Projecttype"_qs) : 0);
-    }
-    return partnerCount;
+    const std::vector<int>& blocks = ix.blocks.rowsOf(projectId);
+    const bool found = !blocks.empty();
+    const At block{data.ABlock, found ? blocks.front() : -1};
+    const IXMLBlock b = p.Get_Block();
+    b.Set_Dg(found ? block.text(u"DG"_qs) : QString());
+    b.Set_ProjectType(found ? block.integer(u"Projecttype"_qs) : 0);
+    return static_cast<int>(partners.size());
 }
 
-void writeEntity(const StagingTable& t, const IXMLEntity& e) {
-    e.Set_Id(id(t, u"ID"_qs));
-    e.Set_Name(text(t, u"Name"_qs));
-    e.Set_VAT(text(t, u"VAT"_qs));
-    e.Set_Type_(integer(t, u"EType"_qs));
-    e.Set_CorrProcurementProcedure(t.asBoolean(u"Correction"_qs));
-    e.Set_Turnover(amount(t, u"Turnover"_qs));
+void writeEntity(const At& t, const IXMLEntity& e) {
+    e.Set_Id(t.id(u"ID"_qs));
+    e.Set_Name(t.text(u"Name"_qs));
+    e.Set_VAT(t.text(u"VAT"_qs));
+    e.Set_Type_(t.integer(u"EType"_qs));
+    e.Set_CorrProcurementProcedure(t.boolean(u"Correction"_qs));
+    e.Set_Turnover(t.amount(u"Turnover"_qs));
     const IXMLAddress address = e.Get_Address();
-    address.Set_Street(text(t, u"Street"_qs));
-    address.Set_ExtraInfo(text(t, u"ExtraInfo"_qs));
-    address.Set_Number(text(t, u"Number"_qs));
-    address.Set_ZipCode(text(t, u"ZipCode"_qs));
-    address.Set_City(text(t, u"City"_qs));
-    address.Set_Country(text(t, u"Country"_qs));
+    address.Set_Street(t.text(u"Street"_qs));
+    address.Set_ExtraInfo(t.text(u"ExtraInfo"_qs));
+    address.Set_Number(t.text(u"Number"_qs));
+    address.Set_ZipCode(t.text(u"ZipCode"_qs));
+    address.Set_City(t.text(u"City"_qs));
+    address.Set_Country(t.text(u"Country"_qs));
 }
 
 // Returns the number of roles written.
-int writePerson(TVantrelData& data, const IXMLPerson& person) {
-    StagingTable& t = data.APersons;
-    person.Set_FirstName(text(t, u"FirstName"_qs));
-    person.Set_LastName(text(t, u"LastName"_qs));
-    StagingTable& roles = data.ARoles;
-    RowFilter filter(roles, u"pid"_qs, id(t, u"id"_qs));
-    roles.first();
-    const int count = roles.recordCount();
-    for (int k = 0; k < count; ++k) {
-        const IXMLPerson_Roles_Role role = person.Get_Roles().Insert(k);
-        role.Set_ProjectId(text(roles, u"projectid"_qs));
-        role.Set_Function_(text(roles, u"function"_qs));
-        roles.next();
+int writePerson(const TVantrelData& data, const Indexes& ix, const At& t, const IXMLPerson& person) {
+    person.Set_FirstName(t.text(u"FirstName"_qs));
+    person.Set_LastName(t.text(u"LastName"_qs));
+    const std::vector<int>& roles = ix.roles.rowsOf(t.id(u"id"_qs));
+    int k = 0;
+    for (int row : roles) {
+        const At role{data.ARoles, row};
+        const IXMLPerson_Roles_Role r = person.Get_Roles().Insert(k++);
+        r.Set_ProjectId(role.text(u"projectid"_qs));
+        r.Set_Function_(role.text(u"function"_qs));
     }
-    return count;
+    return k;
 }
 
-void writeExpense(const StagingTable& t, const IXMLExpense& x) {
-    x.Set_Id(id(t, u"id"_qs));
-    x.Set_ProjectId(text(t, u"projectid"_qs));
-    x.Set_Type_(integer(t, u"ExpType"_qs));
-    x.Set_InvoiceDate(text(t, u"invoicedate"_qs));
-    x.Set_PaymentDate(text(t, u"paymentdate"_qs));
-    x.Set_Amount(amount(t, u"amounteur"_qs));
-    x.Set_Description(text(t, u"description"_qs));
+void writeExpense(const At& t, const IXMLExpense& x) {
+    x.Set_Id(t.id(u"id"_qs));
+    x.Set_ProjectId(t.text(u"projectid"_qs));
+    x.Set_Type_(t.integer(u"ExpType"_qs));
+    x.Set_InvoiceDate(t.text(u"invoicedate"_qs));
+    x.Set_PaymentDate(t.text(u"paymentdate"_qs));
+    x.Set_Amount(t.amount(u"amounteur"_qs));
+    x.Set_Description(t.text(u"description"_qs));
 }
 
-// Walks every row of `table` from the first, placing one item per row at the end of the collection that
+// Places one item per stored row of `table`, in table order, at the end of the collection that
 // `collection` reaches; the collection element comes into being with its first item.
 template <typename CollectionFn, typename WriteFn>
-int writeSection(StagingTable& table, ProgressCounter& progress, CollectionFn collection, WriteFn write) {
-    table.first();
-    const int count = table.recordCount();
+int writeSection(const StagingTable& table, ProgressCounter& progress, CollectionFn collection,
+                 WriteFn write) {
+    const int count = table.storedRowCount();
     if (count == 0) return 0;
     const auto items = collection();
     for (int i = 0; i < count; ++i) {
         progress.step();
-        write(items.Insert(i));
-        table.next();
+        write(At{table, i}, items.Insert(i));
     }
     return count;
 }
 
 } // namespace
 
-ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
-                               const Progress& progress) {
+ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const Progress& progress) {
+    for (const StagingTable* t : {&data.AHead, &data.AProject, &data.AProjectPartner, &data.ABlock,
+                                  &data.AEntities, &data.APersons, &data.ARoles, &data.AExpenses})
+        t->requireOpen();
     ProgressCounter counter(progress);
     for (const StagingTable* t : {&data.AProject, &data.AEntities, &data.APersons, &data.AExpenses})
-        counter.addToTotal(t->recordCount());
+        counter.addToTotal(t->storedRowCount());
+    const Indexes ix{DetailIndex(data.AProjectPartner, u"PID"_qs), DetailIndex(data.ABlock, u"PID"_qs),
+                     DetailIndex(data.ARoles, u"pid"_qs)};
     doc.Clear();
     doc.SetNodeIndentStr(u"\t"_qs);
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
     doc.SetEncoding(u"utf-8"_qs);
 
-    const StagingTable& head = data.AHead;
-    root.Set_Source(text(head, u"Source"_qs));
-    root.Set_Date(text(head, u"Date"_qs));
-    root.Set_Author(text(head, u"Author"_qs));
-    root.Set_ManagingAuthorityId(text(head, u"Authority"_qs));
-    root.Set_OperationalProgramId(text(head, u"OP"_qs));
-    root.Set_MemberState(text(head, u"MS"_qs));
-    root.Set_Currency(text(head, u"Currency"_qs));
+    // The header is the current row of its table (the first, as a preparation or an import leaves it).
+    const At head{data.AHead, std::max(0, data.AHead.currentRow())};
+    root.Set_Source(head.text(u"Source"_qs));
+    root.Set_Date(head.text(u"Date"_qs));
+    root.Set_Author(head.text(u"Author"_qs));
+    root.Set_ManagingAuthorityId(head.text(u"Authority"_qs));
+    root.Set_OperationalProgramId(head.text(u"OP"_qs));
+    root.Set_MemberState(head.text(u"MS"_qs));
+    root.Set_Currency(head.text(u"Currency"_qs));
 
     ExportSummary s;
     s.projects = writeSection(
         data.AProject, counter, [&] { return root.Get_Projects(); },
-        [&](const IXMLProject& p) { s.projectPartners += writeProject(data, p); });
+        [&](const At& t, const IXMLProject& p) { s.projectPartners += writeProject(data, ix, t, p); });
     s.entities = writeSection(
         data.AEntities, counter, [&] { return root.Get_Entities(); },
-        [&](const IXMLEntity& e) { writeEntity(data.AEntities, e); });
+        [&](const At& t, const IXMLEntity& e) { writeEntity(t, e); });
     s.persons = writeSection(
         data.APersons, counter, [&] { return root.Get_RelatedPeople(); },
-        [&](const IXMLPerson& p) { s.roles += writePerson(data, p); });
+        [&](const At& t, const IXMLPerson& p) { s.roles += writePerson(data, ix, t, p); });
     s.expenses = writeSection(
         data.AExpenses, counter, [&] { return root.Get_Expenses(); },
-        [&](const IXMLExpense& x) { writeExpense(data.AExpenses, x); });
+        [&](const At& t, const IXMLExpense& x) { writeExpense(t, x); });
+    return s;
+}
 
+ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
+                               const Progress& progress) {
+    const ExportSummary s = buildArachneXml(data, doc, progress);
     doc.SaveToFile(fileName);
     return s;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Export: writes the staging tables as one exchange document and saves it. The tables are only read:
-// they are walked in their own order (never a view's), and left on their last rows without filters.
+// Export: writes the staging tables as one exchange document and saves it. The tables are only read, by
+// position in their own order (never a view's); the rows of a project, a person and a block are found
+// through indexes built in one pass. No cursor, filter or state of a table moves, so views see nothing, and
+// the building may run on another thread while no one changes the tables.
 
 #include "prepare/Progress.h"
 #include "prepare/SectionCounts.h"
@@ -16,6 +18,10 @@ class XMLDocument;
 }
 
 using ExportSummary = SectionCounts;
+
+// Empties `doc` and builds the document from data's staging tables, without saving it. Throws Error.
+ExportSummary buildArachneXml(const TVantrelData& data, exchange::XMLDocument& doc,
+                              const Progress& progress = {});
 
 // Empties `doc`, builds the document from data's staging tables, and saves it to `fileName` (atomically:
 // a failure leaves any existing file as it was). Throws Error.

@@ -45,11 +45,9 @@ double amount(const QString& text) {
 
 class Reading {
 public:
-    Reading(TVantrelData& data, const IXMLECDataExchangeXmlFormat& root, const Progress& progress)
+    Reading(int personCounter, const IXMLECDataExchangeXmlFormat& root, const Progress& progress)
         : root_(root), progress_(progress) {
-        scratch_.C = data.C; // the person counter goes on from where it stands
-        for (StagingTable* t : scratch_.dataTables())
-            t->open();
+        scratch_.C = personCounter; // the person counter goes on from where it stands
     }
 
     ImportSummary run() {
@@ -64,15 +62,7 @@ public:
         return s;
     }
 
-    void commitTo(TVantrelData& data) {
-        const auto from = scratch_.dataTables();
-        const auto to = data.dataTables();
-        for (size_t i = 0; i < to.size(); ++i) {
-            to[i]->takeRowsFrom(*from[i]);
-            to[i]->first();
-        }
-        data.C = scratch_.C;
-    }
+    StagedTables takeTables() { return std::move(staged_); }
 
 private:
     void readHeader() {
@@ -220,20 +210,34 @@ private:
 
     const IXMLECDataExchangeXmlFormat& root_;
     ProgressCounter progress_;
-    TVantrelData scratch_;
+    StagedTables staged_;
+    TVantrelData& scratch_ = staged_.data();
 };
 
 } // namespace
 
-ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
-                               const Progress& progress) {
+ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& fileName,
+                            const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
-    Reading reading(data, root, progress);
-    const ImportSummary summary = reading.run();
-    reading.commitTo(data);
-    return summary;
+    Reading reading(personCounter, root, progress);
+    ImportedData imported{reading.run(), reading.takeTables()};
+    imported.tables.handOver();
+    return imported;
+}
+
+void ImportedData::commitTo(TVantrelData& data) {
+    tables.commitTo(data);
+    for (StagingTable* t : data.dataTables())
+        t->first();
+}
+
+ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
+                               const Progress& progress) {
+    ImportedData imported = loadArachneXml(data.C, doc, fileName, progress);
+    imported.commitTo(data);
+    return imported.summary;
 }
 
 } // namespace vantrel

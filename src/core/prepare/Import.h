@@ -5,17 +5,30 @@
 
 #include "prepare/Progress.h"
 #include "prepare/SectionCounts.h"
+#include "staging/DataF.h"
 
 #include <QString>
 
 namespace vantrel {
 
-class TVantrelData;
 namespace exchange {
 class XMLDocument;
 }
 
 using ImportSummary = SectionCounts;
+
+// The tables of one import, built aside.
+struct ImportedData {
+    ImportSummary summary;
+    StagedTables tables;
+    // Replaces data's eight tables (and its person counter) by these, each on its first row.
+    void commitTo(TVantrelData& data);
+};
+
+// Empties `doc`, loads `fileName` into it and builds the tables from it aside, the person counter going on
+// from personCounter. Touches no data module, so it may run on another thread. Throws Error.
+ImportedData loadArachneXml(int personCounter, exchange::XMLDocument& doc, const QString& fileName,
+                            const Progress& progress = {});
 
 // Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content.
 // Throws Error.

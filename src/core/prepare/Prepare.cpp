@@ -44,13 +44,7 @@ template <size_t N> int lookup(const std::pair<int, int> (&table)[N], int key, i
 class Preparation {
 public:
     Preparation(const PrepareSources& sources, const PrepareHeader& header, const Progress& progress)
-        : src_(sources), header_(header), progress_(progress) {
-        scratch_.C = 0;
-        for (StagingTable* t : scratch_.dataTables()) {
-            t->empty();
-            t->open();
-        }
-    }
+        : src_(sources), header_(header), progress_(progress) {}
 
     void run() {
         writeHeader();
@@ -59,33 +53,29 @@ public:
         if (src_.persons) writeEmsPersons();
     }
 
-    // Hands the finished tables and the person counter over to `data`.
-    PrepareSummary commitTo(TVantrelData& data) {
+    // The finished tables, with what they hold.
+    PrepareSummary summary() const {
         PrepareSummary s;
-        s.projects = scratch_.AProject.recordCount();
-        s.entities = scratch_.AEntities.recordCount();
-        s.projectPartners = scratch_.AProjectPartner.recordCount();
-        s.persons = scratch_.APersons.recordCount();
-        s.roles = scratch_.ARoles.recordCount();
-        s.expenses = scratch_.AExpenses.recordCount();
+        s.projects = scratch_->AProject.recordCount();
+        s.entities = scratch_->AEntities.recordCount();
+        s.projectPartners = scratch_->AProjectPartner.recordCount();
+        s.persons = scratch_->APersons.recordCount();
+        s.roles = scratch_->ARoles.recordCount();
+        s.expenses = scratch_->AExpenses.recordCount();
         s.invoicesLeftOut = invoicesLeftOut_;
-        const auto from = scratch_.dataTables();
-        const auto to = data.dataTables();
-        for (size_t i = 0; i < to.size(); ++i)
-            to[i]->takeRowsFrom(*from[i]);
-        data.C = scratch_.C;
         return s;
     }
+    StagedTables takeTables() { return std::move(staged_); }
 
 private:
     QString programmeText(const QString& field) const {
         // A closed programme dataset gives empty values; the project walk then reports the closed datasets.
-        return src_.programme.isOpen() && src_.programme.recordCount() > 0 ? src_.programme.asString(field)
-                                                                           : QString();
+        const ems::EmsDataset& p = src_.programme;
+        return p.isOpen() && p.recordCount() > 0 ? p.stringAt(p.resultRowOf(0), field) : QString();
     }
 
     void writeHeader() {
-        StagingTable& t = scratch_.AHead;
+        StagingTable& t = scratch_->AHead;
         const QString abbreviation = programmeText(u"abbreviation"_qs);
         prefix_ = programmeText(u"projectid_prefix"_qs);
         t.insert();
@@ -100,94 +90,108 @@ private:
         t.post();
     }
 
+    // The rows are read by position: no cursor, filter or master link of the sources moves, so views over
+    // them see nothing of the preparation.
     void writeProjects() {
-        ems::EmsDataset& p = src_.projects;
-        p.first();
+        const ems::EmsDataset& p = src_.projects;
+        p.requireOpen();
         const int count = p.recordCount();
         progress_.addToTotal(count + src_.invoices.recordCount());
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const QString number = prefix_ + QString::number(p.asInteger(u"OriginalProjectid"_qs));
-            projectNumbers_.insert(p.asInteger(u"projectid"_qs), number);
+            const int row = p.resultRowOf(i);
+            const QString number = prefix_ + QString::number(p.integerAt(row, u"OriginalProjectid"_qs));
+            const qint64 key = p.int64At(row, u"projectid"_qs);
+            projectNumbers_.insert(p.integerAt(row, u"projectid"_qs), number);
+            const std::vector<int>& partners = partnersOf(key);
 
-            StagingTable& t = scratch_.AProject;
+            StagingTable& t = scratch_->AProject;
             t.insert();
             t.setValue(u"PID"_qs, 1);
             t.setValue(u"ID"_qs, number);
-            t.setValue(u"Status"_qs, arachneStatus(p.asString(u"status"_qs)));
-            t.setValue(u"Name"_qs, QString(p.asString(u"acronym"_qs) + u" - " + p.asString(u"title"_qs)));
-            t.setValue(u"BeneficiaryID"_qs, leadPartner());
-            t.setValue(u"Start"_qs, dateText(p.asDate(u"startdate"_qs)));
-            t.setValue(u"End"_qs, dateText(p.asDate(u"enddate"_qs)));
-            t.setValue(u"ECFinance"_qs, FloatToStrWithDecimalPoint(p.asFloat(u"ERDF"_qs), kAmountFormat));
-            t.setValue(u"OtherCont"_qs, FloatToStrWithDecimalPoint(p.asFloat(u"Other"_qs), kAmountFormat));
+            t.setValue(u"Status"_qs, arachneStatus(p.stringAt(row, u"status"_qs)));
+            t.setValue(u"Name"_qs,
+                       QString(p.stringAt(row, u"acronym"_qs) + u" - " + p.stringAt(row, u"title"_qs)));
+            t.setValue(u"BeneficiaryID"_qs, leadPartner(partners));
+            t.setValue(u"Start"_qs, dateText(p.dateAt(row, u"startdate"_qs)));
+            t.setValue(u"End"_qs, dateText(p.dateAt(row, u"enddate"_qs)));
+            t.setValue(u"ECFinance"_qs,
+                       FloatToStrWithDecimalPoint(p.floatAt(row, u"ERDF"_qs), kAmountFormat));
+            t.setValue(u"OtherCont"_qs,
+                       FloatToStrWithDecimalPoint(p.floatAt(row, u"Other"_qs), kAmountFormat));
             t.setValue(u"Income"_qs, u"0.0"_qs);
-            t.setValue(u"TotalCost"_qs, FloatToStrWithDecimalPoint(p.asFloat(u"total"_qs), kAmountFormat));
-            t.setValue(u"Objective"_qs, p.asInteger(u"tocode_id"_qs));
+            t.setValue(u"TotalCost"_qs,
+                       FloatToStrWithDecimalPoint(p.floatAt(row, u"total"_qs), kAmountFormat));
+            t.setValue(u"Objective"_qs, p.integerAt(row, u"tocode_id"_qs));
             t.post();
 
-            writePartners(number);
+            writePartners(number, partners);
 
-            StagingTable& b = scratch_.ABlock;
+            StagingTable& b = scratch_->ABlock;
             b.insert();
             b.setValue(u"PID"_qs, number);
             b.setValue(u"DG"_qs, u"DG_REGIO"_qs);
             b.setValue(u"Projecttype"_qs, 1);
             b.post();
-
-            p.next();
         }
+    }
+
+    // The partner rows of a project, in the server's order; the index is built in one pass over every
+    // partner when the first project asks.
+    const std::vector<int>& partnersOf(qint64 project) {
+        if (!partnerIndexBuilt_) {
+            const ems::EmsDataset& a = src_.partners;
+            a.requireOpen();
+            for (int r = 0; r < a.resultRowCount(); ++r)
+                if (!a.resultValue(r, u"project_id"_qs).isNull())
+                    partnersByProject_[a.int64At(r, u"project_id"_qs)].push_back(r);
+            partnerIndexBuilt_ = true;
+        }
+        static const std::vector<int> none;
+        const auto it = partnersByProject_.constFind(project);
+        return it == partnersByProject_.cend() ? none : *it;
     }
 
     // The entity number of the project's first lead partner, or "0".
-    QString leadPartner() {
-        ems::EmsDataset& partners = src_.partners;
-        partners.setFilter(u"role='LP'"_qs);
-        partners.setFiltered(true);
-        QString id = u"0"_qs;
-        if (partners.recordCount() > 0) {
-            partners.first();
-            id = QString::number(partners.asInteger(u"id"_qs));
-        }
-        partners.setFilter(QString());
-        partners.setFiltered(false);
-        return id;
+    QString leadPartner(const std::vector<int>& partners) const {
+        const ems::EmsDataset& a = src_.partners;
+        for (int r : partners)
+            if (a.resultValue(r, u"role"_qs).toString() == u"LP")
+                return QString::number(a.integerAt(r, u"id"_qs));
+        return u"0"_qs;
     }
 
-    void writePartners(const QString& number) {
-        ems::EmsDataset& a = src_.partners;
-        a.first();
-        const int count = a.recordCount();
-        for (int i = 0; i < count; ++i) {
-            StagingTable& e = scratch_.AEntities;
+    void writePartners(const QString& number, const std::vector<int>& partners) {
+        const ems::EmsDataset& a = src_.partners;
+        for (int r : partners) {
+            StagingTable& e = scratch_->AEntities;
             e.insert();
-            e.setValue(u"ID"_qs, a.asInteger(u"id"_qs));
-            e.setValue(u"Name"_qs, a.asString(u"name"_qs));
-            e.setValue(u"EType"_qs, arachneEntityType(a.asInteger(u"legalstatus_id"_qs)));
+            e.setValue(u"ID"_qs, a.integerAt(r, u"id"_qs));
+            e.setValue(u"Name"_qs, a.stringAt(r, u"name"_qs));
+            e.setValue(u"EType"_qs, arachneEntityType(a.integerAt(r, u"legalstatus_id"_qs)));
             e.setValue(u"Correction"_qs, false);
             e.setValue(u"Turnover"_qs, 0.0);
-            e.setValue(u"Street"_qs, a.asString(u"street"_qs));
-            e.setValue(u"Number"_qs, a.asString(u"housenumber"_qs));
-            e.setValue(u"ExtraInfo"_qs, a.asString(u"otheridentifyer"_qs));
-            e.setValue(u"ZipCode"_qs, a.asString(u"postalcode"_qs));
-            e.setValue(u"City"_qs, a.asString(u"city"_qs));
-            e.setValue(u"Country"_qs, a.asString(u"nuts_id"_qs).left(2));
-            e.setValue(u"VAT"_qs, CleanAllChars(a.asString(u"vatnumber"_qs), kVatCharacters));
+            e.setValue(u"Street"_qs, a.stringAt(r, u"street"_qs));
+            e.setValue(u"Number"_qs, a.stringAt(r, u"housenumber"_qs));
+            e.setValue(u"ExtraInfo"_qs, a.stringAt(r, u"otheridentifyer"_qs));
+            e.setValue(u"ZipCode"_qs, a.stringAt(r, u"postalcode"_qs));
+            e.setValue(u"City"_qs, a.stringAt(r, u"city"_qs));
+            e.setValue(u"Country"_qs, a.stringAt(r, u"nuts_id"_qs).left(2));
+            e.setValue(u"VAT"_qs, CleanAllChars(a.stringAt(r, u"vatnumber"_qs), kVatCharacters));
             e.post();
 
-            if (a.asString(u"role"_qs) == u"PP") {
-                StagingTable& pp = scratch_.AProjectPartner;
+            if (a.stringAt(r, u"role"_qs) == u"PP") {
+                StagingTable& pp = scratch_->AProjectPartner;
                 pp.insert();
                 pp.setValue(u"PID"_qs, number);
-                pp.setValue(u"ID"_qs, a.asInteger(u"id"_qs));
-                pp.setValue(u"Name"_qs, a.asString(u"name"_qs));
+                pp.setValue(u"ID"_qs, a.integerAt(r, u"id"_qs));
+                pp.setValue(u"Name"_qs, a.stringAt(r, u"name"_qs));
                 pp.post();
             }
-            registerPerson(a.asString(u"legalrep_name"_qs), a.asString(u"legalrep_lastname"_qs), false,
+            registerPerson(a.stringAt(r, u"legalrep_name"_qs), a.stringAt(r, u"legalrep_lastname"_qs), false,
                            u"Legal representative"_qs, number);
-            registerPerson(a.asString(u"contact_name"_qs), a.asString(u"contact_lastname"_qs), true,
+            registerPerson(a.stringAt(r, u"contact_name"_qs), a.stringAt(r, u"contact_lastname"_qs), true,
                            u"Contact person"_qs, number);
-            a.next();
         }
     }
 
@@ -198,7 +202,7 @@ private:
         const QString first = CleanString(firstName);
         const QString last = CleanString(lastName);
         if (first.isEmpty() && last.isEmpty()) return;
-        StagingTable& persons = scratch_.APersons;
+        StagingTable& persons = scratch_->APersons;
         StagingTable::LocateOptions options = StagingTable::CaseInsensitive;
         if (prefixRule) options |= StagingTable::PartialKey;
         if (!persons.locate(u"FirstName;LastName"_qs, {first, last}, options)) {
@@ -207,7 +211,7 @@ private:
             persons.setValue(u"LastName"_qs, last);
             persons.post();
         }
-        StagingTable& roles = scratch_.ARoles;
+        StagingTable& roles = scratch_->ARoles;
         roles.insert();
         roles.setValue(u"pid"_qs, persons.asInteger(u"id"_qs));
         roles.setValue(u"projectid"_qs, project);
@@ -216,51 +220,55 @@ private:
     }
 
     void writeExpenses() {
-        ems::EmsDataset& inv = src_.invoices;
-        inv.first();
+        const ems::EmsDataset& inv = src_.invoices;
+        inv.requireOpen();
         const int count = inv.recordCount();
         for (int i = 0; i < count; ++i) {
             progress_.step();
+            const int r = inv.resultRowOf(i);
             // Only invoices of the selected projects: any other project number would be a guess.
-            const auto project = projectNumbers_.constFind(inv.asInteger(u"project_id"_qs));
+            const auto project = projectNumbers_.constFind(inv.integerAt(r, u"project_id"_qs));
             if (project == projectNumbers_.cend()) {
                 ++invoicesLeftOut_;
-            } else {
-                StagingTable& t = scratch_.AExpenses;
-                t.insert();
-                t.setValue(u"id"_qs, inv.asInteger(u"id"_qs));
-                t.setValue(u"invoiceno"_qs, inv.asString(u"invoicenumber"_qs));
-                t.setValue(u"amounteur"_qs, inv.asFloat(u"declaredamountineur"_qs));
-                t.setValue(u"partnerprogress"_qs, inv.asInteger(u"partnerprogressreport_id"_qs));
-                t.setValue(u"invoicedate"_qs, dateText(inv.asDate(u"invoicedate"_qs)));
-                t.setValue(u"paymentdate"_qs, dateText(inv.asDate(u"paymentdate"_qs)));
-                t.setValue(u"ExpType"_qs, arachneExpenseType(inv.asInteger(u"budgetline_id"_qs)));
-                t.setValue(u"Contractor"_qs, QString(u""_qs));
-                t.setValue(u"description"_qs, inv.asString(u"description1"_qs));
-                t.setValue(u"projectid"_qs, *project);
-                t.post();
+                continue;
             }
-            inv.next();
+            StagingTable& t = scratch_->AExpenses;
+            t.insert();
+            t.setValue(u"id"_qs, inv.integerAt(r, u"id"_qs));
+            t.setValue(u"invoiceno"_qs, inv.stringAt(r, u"invoicenumber"_qs));
+            t.setValue(u"amounteur"_qs, inv.floatAt(r, u"declaredamountineur"_qs));
+            t.setValue(u"partnerprogress"_qs, inv.integerAt(r, u"partnerprogressreport_id"_qs));
+            t.setValue(u"invoicedate"_qs, dateText(inv.dateAt(r, u"invoicedate"_qs)));
+            t.setValue(u"paymentdate"_qs, dateText(inv.dateAt(r, u"paymentdate"_qs)));
+            t.setValue(u"ExpType"_qs, arachneExpenseType(inv.integerAt(r, u"budgetline_id"_qs)));
+            t.setValue(u"Contractor"_qs, QString(u""_qs));
+            t.setValue(u"description"_qs, inv.stringAt(r, u"description1"_qs));
+            t.setValue(u"projectid"_qs, *project);
+            t.post();
         }
     }
 
     void writeEmsPersons() {
-        ems::EmsDataset& p = *src_.persons;
-        p.first();
+        const ems::EmsDataset& p = *src_.persons;
+        p.requireOpen();
         const int count = p.recordCount();
         for (int i = 0; i < count; ++i) {
-            registerPerson(p.asString(u"firstname"_qs), p.asString(u"lastname"_qs), false,
-                           p.asString(u"function"_qs), prefix_ + QString::number(p.asInt64(u"projectid"_qs)));
-            p.next();
+            const int r = p.resultRowOf(i);
+            registerPerson(p.stringAt(r, u"firstname"_qs), p.stringAt(r, u"lastname"_qs), false,
+                           p.stringAt(r, u"function"_qs),
+                           prefix_ + QString::number(p.int64At(r, u"projectid"_qs)));
         }
     }
 
     const PrepareSources& src_;
     const PrepareHeader& header_;
     ProgressCounter progress_;
-    TVantrelData scratch_;
+    StagedTables staged_;
+    TVantrelData* scratch_ = &staged_.data();
     QString prefix_;
     QHash<int, QString> projectNumbers_; // eMS project key -> project number, of the selected projects
+    QHash<qint64, std::vector<int>> partnersByProject_; // eMS project key -> its partners' result rows
+    bool partnerIndexBuilt_ = false;
     int invoicesLeftOut_ = 0;
 };
 
@@ -280,11 +288,20 @@ int arachneExpenseType(int budgetLineId) {
     return lookup(kExpenseTypes, budgetLineId, 9);
 }
 
-PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,
-                                  const PrepareHeader& header, const Progress& progress) {
+PreparedData buildArachneData(const PrepareSources& sources, const PrepareHeader& header,
+                              const Progress& progress) {
     Preparation preparation(sources, header, progress);
     preparation.run();
-    return preparation.commitTo(data);
+    PreparedData prepared{preparation.summary(), preparation.takeTables()};
+    prepared.tables.handOver();
+    return prepared;
+}
+
+PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,
+                                  const PrepareHeader& header, const Progress& progress) {
+    PreparedData prepared = buildArachneData(sources, header, progress);
+    prepared.tables.commitTo(data);
+    return prepared.summary;
 }
 
 PrepareSummary prepareArachneData(TVantrelData& data, const PrepareHeader& header, bool includePersons,

@@ -1,16 +1,20 @@
 #pragma once
 // Preparation: turns the selected eMS projects, their partners and every invoice into the eight staging
 // tables. All or nothing: the result is built aside and replaces the tables in one step, so a failure
-// leaves them exactly as they were.
+// leaves them exactly as they were. The sources are read by position and the partners of each project found
+// through an index built in one pass: no cursor, filter or master link that a view can see moves.
+//
+// The two steps can run apart: buildArachneData reads the (unchanging) sources and builds the tables aside,
+// on any thread; PreparedData::tables.commitTo puts them in place, on the thread that owns the data module.
 
 #include "prepare/Progress.h"
+#include "staging/DataF.h"
 
 #include <QDate>
 #include <QString>
 
 namespace vantrel {
 
-class TVantrelData;
 namespace ems {
 class EmsDataset;
 }
@@ -19,7 +23,7 @@ class EmsDataset;
 struct PrepareSources {
     ems::EmsDataset& programme; // emsProgramme: its first row
     ems::EmsDataset& projects;  // emsProject: the selected projects
-    ems::EmsDataset& partners;  // AemsPartner: follows the current emsProject row
+    ems::EmsDataset& partners;  // AemsPartner or emsPartner: every partner of the result is read
     ems::EmsDataset& invoices;  // emsInvoices: every invoice
     ems::EmsDataset* persons;   // emsPersons, when persons are to be included; nullptr otherwise
 };
@@ -41,6 +45,16 @@ struct PrepareSummary {
     int expenses = 0;
     int invoicesLeftOut = 0; // invoices of projects that are not among the selected ones
 };
+
+// The staging tables of one preparation, built aside: put them in place with tables.commitTo(data).
+struct PreparedData {
+    PrepareSummary summary;
+    StagedTables tables;
+};
+
+// Builds the tables of a preparation aside; throws Error, changing nothing, when anything fails.
+PreparedData buildArachneData(const PrepareSources& sources, const PrepareHeader& header,
+                              const Progress& progress = {});
 
 // Fills data's eight staging tables (and its person counter) from the sources. Throws Error, with the
 // tables and the counter unchanged, when anything fails.

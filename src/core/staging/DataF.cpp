@@ -2,6 +2,8 @@
 
 #include "staging/CodeLists.h"
 
+#include <QCoreApplication>
+
 namespace vantrel {
 
 namespace {
@@ -154,6 +156,26 @@ void TVantrelData::DataModuleDestroy() {
         t->close();
     for (reg::RegisterTable* t : reg.tables())
         t->close();
+}
+
+StagedTables::StagedTables() : data_(std::make_unique<TVantrelData>()) {
+    for (StagingTable* t : data_->dataTables())
+        t->open();
+}
+StagedTables::~StagedTables() = default;
+StagedTables::StagedTables(StagedTables&&) noexcept = default;
+StagedTables& StagedTables::operator=(StagedTables&&) noexcept = default;
+
+void StagedTables::handOver() {
+    if (const QCoreApplication* app = QCoreApplication::instance()) data_->moveToThread(app->thread());
+}
+
+void StagedTables::commitTo(TVantrelData& target) {
+    const auto from = data_->dataTables();
+    const auto to = target.dataTables();
+    for (size_t i = 0; i < to.size(); ++i)
+        to[i]->takeRowsFrom(*from[i]);
+    target.C = data_->C;
 }
 
 } // namespace vantrel

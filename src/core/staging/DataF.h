@@ -45,4 +45,24 @@ public:
     void DataModuleDestroy();
 };
 
+// The eight data tables and the person counter of one preparation or import, built aside (on any thread) in
+// a data module of their own, and put in place in one step.
+class StagedTables {
+public:
+    StagedTables(); // the tables open and empty, the counter 0
+    ~StagedTables();
+    StagedTables(StagedTables&&) noexcept;
+    StagedTables& operator=(StagedTables&&) noexcept;
+
+    TVantrelData& data() { return *data_; }
+    // Hands the module over to the application's thread, where it is committed and destroyed; called by
+    // the thread that built it.
+    void handOver();
+    // Replaces target's eight tables (and its counter) by these in constant time; these are left empty.
+    void commitTo(TVantrelData& target);
+
+private:
+    std::unique_ptr<TVantrelData> data_;
+};
+
 } // namespace vantrel

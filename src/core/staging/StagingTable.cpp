@@ -333,7 +333,17 @@ void StagingTable::edit() {
 void StagingTable::post() {
     requireOpen();
     const bool filtering = d_->filterOn;
+    // Whether a row with these values passes the active filter; decided before anything changes, so that
+    // views hear of a row leaving before it has left.
+    const auto kept = [&](const std::vector<QVariant>& values) {
+        const int f = d_->filterField;
+        return !filtering ||
+               keyOf(fields_[static_cast<size_t>(f)], values[static_cast<size_t>(f)], false) == d_->filterKey;
+    };
     if (state_ == State::Insert) {
+        const int row = d_->pendingRow;
+        const bool stays = kept(d_->buffer);
+        if (!stays) beginRemoveRows({}, row, row);
         Row* r = new Row;
         r->values = std::move(d_->buffer);
         d_->buffer.clear();
@@ -342,12 +352,10 @@ void StagingTable::post() {
         indexAdd(d_->indexes, fields_, r);
         d_->current = r;
         state_ = State::Browse;
-        const int row = d_->pendingRow;
         if (filtering) rebuildVisible(*d_, fields_);
-        if (!filtering || d_->view().positionOf(r) >= 0) {
+        if (stays) {
             Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
         } else {
-            beginRemoveRows({}, row, row);
             d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
             endRemoveRows();
         }
@@ -356,18 +364,17 @@ void StagingTable::post() {
         Q_EMIT currentRowChanged(currentRow());
     } else if (state_ == State::Edit) {
         Row* r = d_->current;
+        if (filtering) beginResetModel();
         indexRemove(d_->indexes, fields_, r);
         r->values = std::move(d_->buffer);
         d_->buffer.clear();
         indexAdd(d_->indexes, fields_, r);
+        state_ = State::Browse;
         if (filtering) {
-            beginResetModel();
-            state_ = State::Browse;
             rebuildVisible(*d_, fields_);
             if (d_->view().positionOf(r) < 0) d_->current = d_->view().at(0);
             endResetModel();
         } else {
-            state_ = State::Browse;
             const int row = currentRow();
             Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
         }
@@ -494,11 +501,11 @@ QVariant StagingTable::valueAt(int row, int field) const {
     return r->values[static_cast<size_t>(field)];
 }
 
-int StagingTable::asInteger(const QString& field) const {
-    const int i = requireField(field);
-    const QVariant v = value(i);
+namespace {
+
+int integerOf(const QVariant& v, FieldType type) {
     if (!v.isValid()) return 0;
-    switch (fields_[static_cast<size_t>(i)].type) {
+    switch (type) {
     case FieldType::Integer:
         return v.toInt();
     case FieldType::Float:
@@ -516,11 +523,9 @@ int StagingTable::asInteger(const QString& field) const {
     }
 }
 
-double StagingTable::asFloat(const QString& field) const {
-    const int i = requireField(field);
-    const QVariant v = value(i);
+double floatOf(const QVariant& v, FieldType type) {
     if (!v.isValid()) return 0;
-    switch (fields_[static_cast<size_t>(i)].type) {
+    switch (type) {
     case FieldType::Integer:
     case FieldType::Float:
         return v.toDouble();
@@ -537,14 +542,10 @@ double StagingTable::asFloat(const QString& field) const {
     }
 }
 
-bool StagingTable::asBoolean(const QString& field) const {
-    const int i = requireField(field);
-    const QVariant v = value(i);
+bool booleanOf(const QVariant& v, FieldType type) {
     if (!v.isValid()) return false;
-    if (fields_[static_cast<size_t>(i)].type == FieldType::Boolean) return v.toBool();
-    if (fields_[static_cast<size_t>(i)].type != FieldType::Text &&
-        fields_[static_cast<size_t>(i)].type != FieldType::UnicodeText)
-        return v.toDouble() != 0;
+    if (type == FieldType::Boolean) return v.toBool();
+    if (!isText(type)) return v.toDouble() != 0;
     const QString s = v.toString().trimmed();
     if (s.isEmpty() || s.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return false;
     if (s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
@@ -554,17 +555,84 @@ bool StagingTable::asBoolean(const QString& field) const {
     return n != 0;
 }
 
-QString StagingTable::asString(const QString& field) const {
-    const int i = requireField(field);
-    const QVariant v = value(i);
+QString stringOf(const QVariant& v, FieldType type) {
     if (!v.isValid()) return {};
-    switch (fields_[static_cast<size_t>(i)].type) {
+    switch (type) {
     case FieldType::Float:
         return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case FieldType::Boolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default:
         return v.toString();
+    }
+}
+
+} // namespace
+
+int StagingTable::asInteger(const QString& field) const {
+    const int i = requireField(field);
+    return integerOf(value(i), fieldDef(i).type);
+}
+
+double StagingTable::asFloat(const QString& field) const {
+    const int i = requireField(field);
+    return floatOf(value(i), fieldDef(i).type);
+}
+
+bool StagingTable::asBoolean(const QString& field) const {
+    const int i = requireField(field);
+    return booleanOf(value(i), fieldDef(i).type);
+}
+
+QString StagingTable::asString(const QString& field) const {
+    const int i = requireField(field);
+    return stringOf(value(i), fieldDef(i).type);
+}
+
+// ---- reading by position ----------------------------------------------------------------------------
+
+int StagingTable::storedRowCount() const {
+    return d_->rows.size();
+}
+
+QVariant StagingTable::storedValue(int row, int field) const {
+    const Row* r = d_->rows.at(row);
+    if (!r || field < 0 || field >= fieldCount()) return {};
+    return r->values[static_cast<size_t>(field)];
+}
+
+int StagingTable::integerAt(int row, int field) const {
+    return integerOf(storedValue(row, field), fieldDef(field).type);
+}
+
+double StagingTable::floatAt(int row, int field) const {
+    return floatOf(storedValue(row, field), fieldDef(field).type);
+}
+
+bool StagingTable::booleanAt(int row, int field) const {
+    return booleanOf(storedValue(row, field), fieldDef(field).type);
+}
+
+QString StagingTable::stringAt(int row, int field) const {
+    return stringOf(storedValue(row, field), fieldDef(field).type);
+}
+
+QHash<QString, std::vector<int>> StagingTable::storedRowsByKey(int field) const {
+    QHash<QString, std::vector<int>> rows;
+    const FieldDef& def = fieldDef(field);
+    const int count = d_->rows.size();
+    for (int i = 0; i < count; ++i)
+        rows[keyOf(def, d_->rows.at(i)->values[static_cast<size_t>(field)], false)].push_back(i);
+    return rows;
+}
+
+QString StagingTable::filterKey(int field, const QString& value) const {
+    const FieldDef& def = fieldDef(field);
+    try {
+        const QVariant v = normalised(field, value);
+        return (isText(def.type) || v.isValid()) ? keyOf(def, v, false) : QStringLiteral("\x01");
+    } catch (const Error&) {
+        return QStringLiteral("\x01"); // a value of the wrong type keeps no row
     }
 }
 
@@ -645,13 +713,7 @@ void StagingTable::setFilter(const QString& expression) {
             throw Error(name_ + QStringLiteral(": Unsupported filter expression: ") + expression);
         field = requireField(m.captured(1));
         QString value = m.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"));
-        const FieldDef& def = fields_[static_cast<size_t>(field)];
-        try {
-            const QVariant v = normalised(field, value);
-            key = (isText(def.type) || v.isValid()) ? keyOf(def, v, false) : QStringLiteral("\x01");
-        } catch (const Error&) {
-            key = QStringLiteral("\x01"); // a value of the wrong type keeps no row
-        }
+        key = filterKey(field, value);
     }
     if (open_) postPending();
     beginResetModel();

@@ -11,6 +11,7 @@
 #include "Dataset.h"
 
 #include <QFlags>
+#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@ public:
     // Error("<name>: Cannot perform this operation on a closed dataset") otherwise.
     void open();
     void close();
+    void requireOpen() const;
     // Removes every row (abandoning an insert or edit first); keeps the table open or closed as it was.
     void empty();
     // Replaces this table's rows by those of `source` (same fields), which is left empty; abandons an
@@ -68,6 +70,22 @@ public:
     QString asString(const QString& field) const;
     // Needs insert or edit state.
     void setValue(const QString& field, const QVariant& v) { setValue(requireField(field), v); }
+
+    // Reading by position, moving nothing: the stored rows in table order, whatever the filter, the cursor
+    // or a row being inserted or edited. Conversions as the as... functions; a field is a field index.
+    // Safe to call from another thread while no one changes the table.
+    int storedRowCount() const;
+    QVariant storedValue(int row, int field) const;
+    int integerAt(int row, int field) const;
+    double floatAt(int row, int field) const;
+    bool booleanAt(int row, int field) const;
+    QString stringAt(int row, int field) const;
+    // The stored rows by the key a filter FIELD='value' compares (see filterKey), each list in table
+    // order: an index of a detail table built in one pass.
+    QHash<QString, std::vector<int>> storedRowsByKey(int field) const;
+    // The key that a filter FIELD='value' looks for; a key that no stored row has when the value does not
+    // convert to the field's type.
+    QString filterKey(int field, const QString& value) const;
 
     // Finds the first visible row, from the top, whose fields (names separated by ";") equal the values;
     // makes it current and returns true, or leaves the cursor and returns false.
@@ -109,7 +127,6 @@ public:
 
 private:
     QVariant normalised(int field, const QVariant& v) const;
-    void requireOpen() const;
     void requireEditing() const;
     void setState(State s);
     bool isEditing() const { return state_ == State::Insert || state_ == State::Edit; }

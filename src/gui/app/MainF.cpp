@@ -1,9 +1,10 @@
 #include "app/MainF.h"
 
+#include "Error.h"
 #include "app/AboutF.h"
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
-#include "app/WorkProgress.h"
+#include "app/WorkRunner.h"
 #include "ems/EmsSource.h"
 #include "ems/StatusFilter.h"
 #include "grid/DataGrid.h"
@@ -300,8 +301,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         return QFileDialog::getOpenFileName(this, QString(), QDir::currentPath(), kArachneFilter);
     };
     showInformation = [this](const QString& text) {
-        QMessageBox::information(this, QCoreApplication::applicationName(), text);
+        QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                        this);
+        box.setInformativeText(informationDetail_);
+        box.exec();
     };
+    confirmCloseDuringWork = [this] {
+        return QMessageBox::question(
+                   this, QCoreApplication::applicationName(),
+                   QStringLiteral("Work is still running. Cancel it and close the window?")) ==
+               QMessageBox::Yes;
+    };
+    work_ = new WorkRunner(this);
+    connect(work_, &WorkRunner::busyChanged, this, [this](bool busy) { setWorkControlsEnabled(!busy); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -471,8 +483,82 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (work_->isBusy()) {
+        if (!confirmCloseDuringWork()) {
+            event->ignore();
+            return;
+        }
+        closing_ = true;
+        work_->cancelAndWait();
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) emit closed();
+}
+
+// --- Work ------------------------------------------------------------------------------------------------
+
+void TMainForm::inform(const QString& text, const QString& detail) {
+    informationDetail_ = detail;
+    showInformation(text);
+    informationDetail_.clear();
+}
+
+void TMainForm::informCancelled(const QString& text) {
+    if (!closing_) inform(text);
+}
+
+// The controls that start work. The grids cannot be edited meanwhile either: the progress dialog is modal to
+// the window, which keeps painting.
+void TMainForm::setWorkControlsEnabled(bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{FStatus, GroupBox1, CheckBox1, CheckBox2, CheckBox3,
+                                                      Button2, Button1, Button3})
+        w->setEnabled(enabled);
+    for (QAction* a : {RegisterSettings1, ArachneNamespace1})
+        a->setEnabled(enabled);
+}
+
+// A row being typed into a grid is stored before work reads the tables, as moving off it would.
+void TMainForm::postPendingEdits() {
+    for (StagingTable* t : data_->dataTables())
+        if (t->state() == Dataset::State::Insert || t->state() == Dataset::State::Edit) t->post();
+}
+
+// Opens the closed ones of `datasets`: their rows are fetched on the worker thread, in order, and put in
+// place here together. All or nothing: a failure (thrown) or a cancel (false) opens none of them.
+bool TMainForm::openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets) {
+    std::vector<ems::EmsDataset*> closed;
+    for (ems::EmsDataset* d : datasets)
+        if (!d->isOpen()) closed.push_back(d);
+    if (closed.empty()) return true;
+    auto fetched = work_->run(step, [&](WorkRunner::Job& job) {
+        std::vector<ems::EmsDataset::Fetched> rows;
+        const int count = static_cast<int>(closed.size());
+        for (int i = 0; i < count && job.report(i, count); ++i)
+            rows.push_back(closed[static_cast<size_t>(i)]->fetch());
+        return rows;
+    });
+    if (!fetched) return false;
+    for (size_t i = 0; i < closed.size(); ++i)
+        closed[i]->install(std::move((*fetched)[i]));
+    return true;
+}
+
+// "Include persons" opens emsPersons when the eMS database is connected, whichever box is ticked first.
+void TMainForm::openPersonsIfWanted() {
+    if (!CheckBox3->isChecked() || !source().emsProject.isOpen()) return;
+    try {
+        if (!openOnWorker(QStringLiteral("Reading the persons..."), {&source().emsPersons}))
+            CheckBox3->setChecked(false);
+    } catch (...) {
+        CheckBox3->setChecked(false);
+        throw;
+    }
+}
+
+// The boxes show what is open, also after a failure or a cancel.
+void TMainForm::showConnectedBoxes() {
+    CheckBox2->setChecked(source().emsProject.isOpen());
+    CheckBox1->setChecked(data_->reg.DataConnection.isConnected());
 }
 
 // --- Handlers --------------------------------------------------------------------------------------------
@@ -481,42 +567,92 @@ void TMainForm::FormShow() {
     CheckBox2Click();
 }
 
-void TMainForm::applyStatusCondition() {
+bool TMainForm::applyStatusCondition() {
     ems::StatusTicks ticks{};
     for (int i = 0; i < FStatus->count(); ++i)
         ticks[static_cast<size_t>(i)] = FStatus->item(i)->checkState() == Qt::Checked;
-    source().setStatusCondition(ems::statusCondition(ticks));
+    const QString condition = ems::statusCondition(ticks);
+    ems::EmsSource& e = source();
+    if (!e.emsProject.isOpen()) {
+        e.setStatusCondition(condition); // kept for the next connect
+        return true;
+    }
+    // The list of the new condition is read aside; until it is there, and after a failure or a cancel, the
+    // list of the previous condition stays.
+    auto rows = work_->run(QStringLiteral("Reading the projects..."),
+                           [&](WorkRunner::Job&) { return e.fetchProjects(condition); });
+    if (!rows) return false;
+    e.setStatusCondition(condition, std::move(*rows));
+    return true;
 }
 
 void TMainForm::FStatusClickCheck(QListWidgetItem* item) {
+    // The project list kept its previous condition: so do the ticks.
+    const auto putTickBack = [&] {
+        const QSignalBlocker blocker(FStatus);
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    };
     guarded(this, [&] {
         try {
-            applyStatusCondition();
+            if (applyStatusCondition()) return;
         } catch (...) {
-            // The project list kept its previous condition: so do the ticks.
-            const QSignalBlocker blocker(FStatus);
-            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            putTickBack();
             throw;
         }
+        putTickBack();
+        informCancelled(cancelledMessage(QStringLiteral("Reading the projects")));
     });
 }
 
 void TMainForm::CheckBox1Click() {
-    guarded(this, [&] { reg::connectRegister(*data_, CheckBox1->isChecked(), this); });
+    guarded(this, [&] {
+        const bool ticked = CheckBox1->isChecked();
+        try {
+            reg::connectRegister(*data_, ticked, this);
+        } catch (...) {
+            showConnectedBoxes();
+            throw;
+        }
+        if (ticked && !data_->reg.DataConnection.isConnected()) {
+            CheckBox1->setChecked(false);
+            inform(QStringLiteral("The register is not connected: no password was given."));
+        }
+    });
 }
 
 void TMainForm::CheckBox2Click() {
     guarded(this, [&] {
         const ems::ConnectionGroup group{Edit4->text(), Edit6->text(), Edit5->text(), Edit7->text(),
                                          Edit8->text()};
-        source().applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
-        saveConnectionGroup(group);
-        source().setConnected(CheckBox2->isChecked());
+        ems::EmsSource& e = source();
+        try {
+            e.applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
+            saveConnectionGroup(group);
+            if (CheckBox2->isChecked()) {
+                const auto sets = e.connectedDatasets();
+                if (!openOnWorker(QStringLiteral("Connecting to the eMS database..."),
+                                  {sets.begin(), sets.end()})) {
+                    e.emcConnection.disconnect();
+                    informCancelled(cancelledMessage(QStringLiteral("Connecting to the eMS database")));
+                }
+                openPersonsIfWanted();
+            }
+        } catch (...) {
+            e.emcConnection.disconnect();
+            showConnectedBoxes();
+            throw;
+        }
+        showConnectedBoxes();
     });
 }
 
 void TMainForm::CheckBox3Click() {
-    guarded(this, [&] { source().setPersonsOpen(CheckBox3->isChecked()); });
+    guarded(this, [&] {
+        if (CheckBox3->isChecked())
+            openPersonsIfWanted();
+        else
+            source().setPersonsOpen(false);
+    });
 }
 
 void TMainForm::Button2Click() {
@@ -525,12 +661,13 @@ void TMainForm::Button2Click() {
         const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices,
                                      CheckBox3->isChecked() ? &e.emsPersons : nullptr};
         const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
-        {
-            WorkProgress progress(this, QStringLiteral("Preparing Arachne data..."));
-            prepareArachneData(*data_, sources, header,
-                               [&](int done, int total) { return progress.report(done, total); });
-        }
-        showInformation(kPreparedMessage);
+        const QString step = QStringLiteral("Preparing Arachne data...");
+        auto prepared = work_->run(
+            step, [&](WorkRunner::Job& job) { return buildArachneData(sources, header, job.progress()); });
+        if (!prepared) return informCancelled(cancelledMessage(step));
+        prepared->tables.commitTo(*data_);
+        inform(kPreparedMessage, QStringLiteral("Invoices left out (projects not selected): %1")
+                                     .arg(prepared->summary.invoicesLeftOut));
     });
 }
 
@@ -541,11 +678,19 @@ void TMainForm::Button1Click() {
             showInformation(kExportCanceled);
             return;
         }
-        {
-            WorkProgress progress(this, QStringLiteral("Exporting Arachne XML..."));
-            exportArachneXml(*data_, XMLDoc, fileName,
-                             [&](int done, int total) { return progress.report(done, total); });
-        }
+        postPendingEdits();
+        // The document is built aside and takes XMLDoc's place once saved.
+        exchange::XMLDocument built;
+        built.SetOptions(XMLDoc.options());
+        built.SetTargetNamespace(XMLDoc.TargetNamespace());
+        const bool saved =
+            work_->runVoid(QStringLiteral("Exporting Arachne XML..."), [&](WorkRunner::Job& job) {
+                buildArachneXml(*data_, built, job.progress());
+                if (!job.enterFinalStep(QStringLiteral("Saving the file..."))) return;
+                built.SaveToFile(fileName);
+            });
+        if (!saved) return informCancelled(kExportCanceled);
+        XMLDoc.swap(built);
         showInformation(kExportSaved);
     });
 }
@@ -557,11 +702,17 @@ void TMainForm::Button3Click() {
             showInformation(kImportCancelled);
             return;
         }
-        {
-            WorkProgress progress(this, QStringLiteral("Importing Arachne XML..."));
-            importArachneXml(*data_, XMLDoc, fileName,
-                             [&](int done, int total) { return progress.report(done, total); });
-        }
+        // The document is loaded and the tables built aside; both take their places together.
+        exchange::XMLDocument loaded;
+        loaded.SetOptions(XMLDoc.options());
+        loaded.SetTargetNamespace(XMLDoc.TargetNamespace());
+        const int personCounter = data_->C;
+        auto imported = work_->run(QStringLiteral("Importing Arachne XML..."), [&](WorkRunner::Job& job) {
+            return loadArachneXml(personCounter, loaded, fileName, job.progress());
+        });
+        if (!imported) return informCancelled(kImportCancelled);
+        imported->commitTo(*data_);
+        XMLDoc.swap(loaded);
         showInformation(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath());
     });
 }

@@ -12,6 +12,12 @@
 // Every handler runs inside the error guard (app/ErrorGuard.h): a failure is shown in the error dialog
 // and the window stays usable. File dialogs and information boxes go through the replaceable functions
 // chooseSaveFile, chooseOpenFile and showInformation.
+//
+// Long work (connecting, a re-run after a status tick, preparation, export, import) runs on a worker
+// thread through the window's WorkRunner (app/WorkRunner.h): the window keeps painting, a progress dialog
+// offers Cancel, and the result is put in place here in one step; a cancel or a failure changes nothing.
+// While work runs, the controls that would start other work are disabled; closing the window asks, then
+// cancels the work and waits for it.
 
 #include "exchange/XMLDocument.h"
 
@@ -34,8 +40,9 @@ class QTabWidget;
 namespace vantrel {
 class TVantrelData;
 namespace ems {
+class EmsDataset;
 class EmsSource;
-}
+} // namespace ems
 namespace grid {
 class DataGrid;
 }
@@ -44,6 +51,7 @@ class DataGrid;
 namespace vantrel::app {
 
 class TAboutForm;
+class WorkRunner;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -64,8 +72,15 @@ public:
     std::function<QString()> chooseSaveFile;
     // The existing file chosen in the open dialog of the import; empty when cancelled.
     std::function<QString()> chooseOpenFile;
-    // A plain information box with the text alone.
+    // A plain information box with the text, and below it informationDetail() when that is not empty.
     std::function<void(const QString&)> showInformation;
+    // The line shown below the text of the information box now being shown (empty for most boxes).
+    QString informationDetail() const { return informationDetail_; }
+    // Whether to cancel running work and close the window; asked when the window closes during work.
+    std::function<bool()> confirmCloseDuringWork;
+
+    // The runner of the window's long work.
+    WorkRunner& work() const { return *work_; }
 
     // The grids, by their names cxGrid1 ... cxGrid7; nullptr before bindData.
     grid::DataGrid* grid(const QString& name) const;
@@ -120,9 +135,16 @@ private:
     void buildStatusPage();
     void buildPreparationPage();
     void buildMenu();
-    void applyStatusCondition();
+    bool applyStatusCondition(); // false when cancelled
     void showWindow(QWidget* window);
     ems::EmsSource& source() const;
+    void inform(const QString& text, const QString& detail = {});
+    void informCancelled(const QString& text);
+    void setWorkControlsEnabled(bool enabled);
+    void postPendingEdits();
+    bool openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets);
+    void openPersonsIfWanted();
+    void showConnectedBoxes();
 
     TVantrelData* data_ = nullptr;
     std::vector<grid::DataGrid*> grids_;
@@ -131,6 +153,9 @@ private:
     QWidget* involvements_ = nullptr;
     TAboutForm* about_ = nullptr;
     bool shown_ = false;
+    WorkRunner* work_ = nullptr;
+    QString informationDetail_;
+    bool closing_ = false; // closing during work: the cancelled work says nothing
 };
 
 } // namespace vantrel::app

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -504,6 +505,20 @@ TEST_F(EmsScratchTest, TheStatementRunsWhereTheServerWantsFullGroupBy) {
     const QString mode =
         source.emcConnection.connect().query(QStringLiteral("SELECT @@SESSION.sql_mode")).toText(0, 0);
     EXPECT_EQ(mode, QStringLiteral("STRICT_TRANS_TABLES"));
+}
+
+// An index on the invoices' project column lets the server read them in project order; the statement asks
+// for invoice order, so the same database always gives the same rows in the same order.
+TEST_F(EmsScratchTest, InvoicesComeInInvoiceOrderWhateverTheIndexes) {
+    alter(QStringLiteral("invoice ADD INDEX by_project (project_id)"));
+    admin.execute(QStringLiteral("ANALYZE TABLE %1.invoice").arg(scratch));
+    connect(demoGroup(scratch));
+    std::vector<int> ids;
+    EmsDataset& invoices = source.emsInvoices;
+    for (int r = 0; r < invoices.recordCount(); ++r)
+        ids.push_back(invoices.valueAt(r, invoices.fieldIndex(QStringLiteral("id"))).toInt());
+    ASSERT_GT(ids.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
 }
 
 } // namespace

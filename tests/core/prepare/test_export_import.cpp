@@ -133,8 +133,8 @@ TEST(Export, SmallContentByteExactUnderACommaLocale) {
     EXPECT_EQ(s.roles, 2);
     EXPECT_EQ(s.expenses, 0);
 
-    // The tables are left on their last rows, unfiltered; a second export gives the same file.
-    EXPECT_EQ(data.AProject.asString(u"ID"_qs), u"HUSK2"_qs);
+    // The tables are only read: they stay on their rows, unfiltered; a second export gives the same file.
+    EXPECT_EQ(data.AProject.asString(u"ID"_qs), u"HUSK1"_qs);
     EXPECT_FALSE(data.ARoles.isFiltered());
     EXPECT_EQ(data.AProjectPartner.recordCount(), 3);
     const QString again = dir.filePath(u"again.xml"_qs);

@@ -11,6 +11,7 @@
 #include "support/TestDb.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -322,4 +323,96 @@ TEST(PrepareDemo, DemoProgrammeExportsTheExpectedFile) {
     QFile expected(golden);
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     EXPECT_EQ(actual.toStdString(), expected.readAll().toStdString());
+}
+
+namespace {
+
+// Records every signal by which a view learns that a dataset moved its cursor, changed state, filtered,
+// reset or changed rows.
+class ViewSignals {
+public:
+    explicit ViewSignals(const std::vector<Dataset*>& datasets) {
+        for (Dataset* d : datasets) {
+            const auto hear = [this, d](const char* what) {
+                return [this, d, what] { heard << d->name() + u": " + QLatin1String(what); };
+            };
+            connections_.insert(
+                connections_.end(),
+                {QObject::connect(d, &Dataset::currentRowChanged, d, hear("currentRowChanged")),
+                 QObject::connect(d, &Dataset::stateChanged, d, hear("stateChanged")),
+                 QObject::connect(d, &QAbstractItemModel::modelReset, d, hear("modelReset")),
+                 QObject::connect(d, &QAbstractItemModel::rowsInserted, d, hear("rowsInserted")),
+                 QObject::connect(d, &QAbstractItemModel::rowsRemoved, d, hear("rowsRemoved")),
+                 QObject::connect(d, &QAbstractItemModel::dataChanged, d, hear("dataChanged")),
+                 QObject::connect(d, &QAbstractItemModel::layoutChanged, d, hear("layoutChanged"))});
+        }
+    }
+    ~ViewSignals() {
+        for (const QMetaObject::Connection& c : connections_)
+            QObject::disconnect(c);
+    }
+    QStringList heard;
+
+private:
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+} // namespace
+
+// Preparation and export read the datasets by position: views over them see nothing but the final swap of
+// the prepared tables, and every cursor stays where the user left it.
+TEST(PrepareDemo, PreparationAndExportMoveNoView) {
+    TVantrelData data;
+    data.ems.setStatusCondition(ems::statusCondition(ems::defaultStatusTicks()));
+    data.ems.emcConnection.settings = test::testServer(u"ems_demo"_qs);
+    data.ems.setConnected(true);
+    data.ems.setPersonsOpen(true);
+    ems::EmsSource& e = data.ems;
+    e.emsProject.setCurrentRow(2);
+    e.emsInvoices.setCurrentRow(5);
+    const int partnerRows = e.AemsPartner.recordCount();
+
+    std::vector<Dataset*> all{&e.emsProgramme, &e.emsProject,  &e.emsPartner, &e.AemsPartner,
+                              &e.emsInvoices,  &e.emsPersons,  &data.AStatus, &data.AProjectType,
+                              &data.AEType,    &data.AExpenseT};
+    for (StagingTable* t : data.dataTables())
+        all.push_back(t);
+    ViewSignals views(all);
+
+    PrepareHeader h;
+    h.date = QDate(2026, 12, 1);
+    const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices, &e.emsPersons};
+    PreparedData prepared = buildArachneData(sources, h);
+    EXPECT_EQ(views.heard, QStringList{});
+    EXPECT_EQ(e.emsProject.currentRow(), 2);
+    EXPECT_EQ(e.emsInvoices.currentRow(), 5);
+    EXPECT_EQ(e.AemsPartner.recordCount(), partnerRows);
+    EXPECT_GT(prepared.summary.projects, 0);
+    EXPECT_GT(prepared.summary.roles, 0);
+
+    // The swap: one reset of each data table, and nothing else anywhere.
+    prepared.tables.commitTo(data);
+    QStringList resets;
+    for (StagingTable* t : data.dataTables())
+        resets << t->name() + u": modelReset";
+    QStringList heardResets = views.heard.filter(u": modelReset"_qs);
+    heardResets.sort();
+    resets.sort();
+    EXPECT_EQ(heardResets, resets);
+    for (const QString& signal : views.heard)
+        EXPECT_TRUE(data.table(signal.section(u':', 0, 0)) != nullptr) << signal.toStdString();
+    EXPECT_EQ(data.AProject.recordCount(), prepared.summary.projects);
+
+    data.AProject.setCurrentRow(1);
+    data.APersons.setCurrentRow(3);
+    views.heard.clear();
+    exchange::XMLDocument doc;
+    QTemporaryDir dir;
+    const ExportSummary s = exportArachneXml(data, doc, dir.filePath(u"demo.xml"_qs));
+    EXPECT_EQ(views.heard, QStringList{});
+    EXPECT_EQ(data.AProject.currentRow(), 1);
+    EXPECT_EQ(data.APersons.currentRow(), 3);
+    EXPECT_FALSE(data.ARoles.isFiltered());
+    EXPECT_EQ(s.projects, prepared.summary.projects);
+    EXPECT_EQ(s.roles, prepared.summary.roles);
 }

@@ -282,3 +282,39 @@ TEST(DataModule, PersonCounterAndRoleLinking) {
     EXPECT_EQ(data.APersons.asInteger(u"id"_qs), 99);
     EXPECT_EQ(data.C, 4);
 }
+
+// Posting a row that the active filter rejects: views hear of its leaving before it has left, and an edit
+// that moves the row out of the filter resets the model around the change.
+TEST(StagingTable, PostingARowTheFilterRejectsKeepsTheModelContract) {
+    StagingTable t = makeTable();
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    t.open();
+    add(t, u"A"_qs, 1);
+    add(t, u"B"_qs, 2);
+    t.setFilter(u"N='1'"_qs);
+    t.setFiltered(true);
+    ASSERT_EQ(names(t), QStringList{u"A"_qs});
+
+    std::vector<int> countsBeforeRemoval;
+    QObject::connect(&t, &QAbstractItemModel::rowsAboutToBeRemoved, &t,
+                     [&] { countsBeforeRemoval.push_back(t.rowCount()); });
+    std::vector<int> countsBeforeReset;
+    QObject::connect(&t, &QAbstractItemModel::modelAboutToBeReset, &t,
+                     [&] { countsBeforeReset.push_back(t.rowCount()); });
+
+    t.insert();
+    t.setValue(u"Name"_qs, u"C"_qs);
+    t.setValue(u"N"_qs, 3);
+    ASSERT_EQ(t.rowCount(), 2);
+    t.post();
+    EXPECT_EQ(countsBeforeRemoval, std::vector<int>{2}) << "the row leaves while it is still counted";
+    EXPECT_EQ(names(t), QStringList{u"A"_qs});
+
+    t.edit();
+    t.setValue(u"N"_qs, 4);
+    t.post();
+    EXPECT_EQ(countsBeforeReset, std::vector<int>{1});
+    EXPECT_EQ(t.rowCount(), 0);
+    t.setFiltered(false);
+    EXPECT_EQ(names(t), (QStringList{u"B"_qs, u"C"_qs, u"A"_qs})) << "C went in front of A, current then";
+}
