@@ -12,6 +12,7 @@
 #include "Error.h"
 #include "Terminal.h"
 #include "Version.h"
+#include "db/ConnectionSettings.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
@@ -75,6 +76,20 @@ struct Command {
     int (*run)(const QCommandLineParser& given);
 };
 
+// The options of the database connection: TLS and the timeout (applyConnectionOptions maps them).
+const std::vector<Option> kConnectionOptions{
+    {"ssl", nullptr, "Require TLS (it is used whenever the server offers it)."},
+    {"ssl-ca", "FILE", "Require TLS and verify the server's certificate and host name against this CA."},
+    {"ssl-verify-server-cert", nullptr,
+     "Require TLS and verify the server's certificate and host name against the system's CAs."},
+    {"timeout", "SECONDS", "The longest wait for the server, on the connect and on every read.",
+     Use::Optional, "120"},
+};
+std::vector<Option> withConnectionOptions(std::vector<Option> options) {
+    options.insert(options.end(), kConnectionOptions.begin(), kConnectionOptions.end());
+    return options;
+}
+
 int prepare(const QCommandLineParser& given);
 int convert(const QCommandLineParser& given);
 int check(const QCommandLineParser& given);
@@ -94,7 +109,7 @@ const std::vector<Command>& commands() {
         {"prepare",
          "Read the eMS database and write an Arachne exchange document.",
          {},
-         {
+         withConnectionOptions({
              {"host", "H", "eMS database server (default: this computer)."},
              {"port", "N", "Its TCP port.", Use::Optional, "3306"},
              {"socket", "PATH", "Its local socket, in place of host and port."},
@@ -108,7 +123,7 @@ const std::vector<Command>& commands() {
              {"date", "YYYY-MM-DD", "Date of the document (default: today)."},
              namespaceOption,
              {"output", "FILE", "The document to write.", Use::Required},
-         },
+         }),
          prepare},
         {"convert",
          "Read an Arachne exchange document and write it again.",
@@ -241,6 +256,17 @@ QString arachneNamespace(const QCommandLineParser& given) {
                                      : fromEnvironment;
 }
 
+// The connection options into the settings: --ssl requireTls, --ssl-ca tlsCaFile, --ssl-verify-server-cert
+// verifyServerCertificate, --timeout timeoutSeconds (a whole number above 0).
+void applyConnectionOptions(const QCommandLineParser& given, db::ConnectionSettings& s) {
+    s.requireTls = given.isSet(u"ssl"_qs);
+    s.tlsCaFile = given.value(u"ssl-ca"_qs);
+    s.verifyServerCertificate = given.isSet(u"ssl-verify-server-cert"_qs);
+    bool ok = false;
+    s.timeoutSeconds = given.value(u"timeout"_qs).toUInt(&ok);
+    if (!ok || s.timeoutSeconds == 0) throw UsageError{QStringLiteral("--timeout takes a number of seconds")};
+}
+
 // The password from the environment, else typed on the terminal without echo.
 QString emsPassword() {
     if (qEnvironmentVariableIsSet("VANTREL_EMS_PASSWORD"))
@@ -305,6 +331,7 @@ int prepare(const QCommandLineParser& given) {
 
     TVantrelData data;
     ems::EmsSource& source = data.ems;
+    applyConnectionOptions(given, source.emcConnection.settings); // before the password is asked
     source.applyConnectionGroup(given.value(u"host"_qs), given.value(u"port"_qs), given.value(u"user"_qs),
                                 emsPassword(), given.value(u"database"_qs));
     source.emcConnection.settings.socket = given.value(u"socket"_qs);

@@ -7,6 +7,7 @@
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
+#include "app/WorkRunner.h"
 #include "db/Connection.h"
 #include "db/Result.h"
 #include "exchange/XMLDocument.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -344,6 +346,41 @@ private Q_SLOTS:
         QVERIFY(!file.readAll().contains("s3cret"));
     }
 
+    // "Use TLS" with a CA file in the connection group: the eMS session is encrypted, against a server
+    // whose certificate that CA signed; the next run shows the same choice. A CA that did not sign it is
+    // refused, saying so.
+    void useTlsInTheConnectionGroup() {
+        const db::ConnectionSettings s = test::tlsServer(u"ems_demo"_qs);
+        QVERIFY(!w().UseTls->isChecked());
+        QVERIFY(!w().CaFile->isEnabled());
+        w().Edit4->setText(s.host);
+        w().Edit6->setText(QString::number(s.port));
+        w().Edit5->setText(s.user);
+        w().Edit8->setText(s.database);
+        QTest::mouseClick(w().UseTls, Qt::LeftButton);
+        QVERIFY(w().CaFile->isEnabled());
+        w().CaFile->setText(test::otherCa());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(u"The server's certificate does not verify: "_qs),
+                 qPrintable(errors[0]));
+        QVERIFY(!data().ems.emsProject.isOpen());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+
+        errors.clear();
+        w().CaFile->setText(test::tlsCa());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QVERIFY(data().ems.emsProject.isOpen());
+        QVERIFY(!data().ems.emcConnection.connect().tlsCipher().isEmpty());
+
+        QSettings().sync();
+        app.reset();
+        start();
+        QVERIFY(w().UseTls->isChecked());
+        QCOMPARE(w().CaFile->text(), test::tlsCa());
+    }
+
     void preparationFillsTheSixPages() {
         connectDemo();
         w().Edit1->setText(u"ma@example.org"_qs);
@@ -589,6 +626,239 @@ private Q_SLOTS:
         answer(QString()); // empty: back to the built-in namespace
         QVERIFY(!QSettings().contains(u"arachne/namespace"_qs));
         QCOMPARE(w().XMLDoc.TargetNamespace(), QString::fromLatin1(exchange::kDefaultArachneNamespace));
+    }
+
+    // Every value of the eight data tables, the person counter and the exchange document.
+    QString snapshot() {
+        QString all;
+        for (StagingTable* t : data().dataTables()) {
+            all += t->name() + u'\n';
+            for (const QVariantList& row : rows(*t))
+                for (const QVariant& v : row)
+                    all += v.toString() + u'|';
+        }
+        all += u"C=" + QString::number(data().C);
+        all += u"doc=" + (w().XMLDoc.Active() ? QString::fromUtf8(w().XMLDoc.SaveToXML()) : QString());
+        return all;
+    }
+
+    // Clicks Cancel in the next work's dialog as soon as it is there.
+    void cancelNextWork() {
+        auto* once = new QObject(&w());
+        connect(&w().work(), &WorkRunner::busyChanged, once, [this, once](bool busy) {
+            if (!busy) return;
+            QPushButton* cancel = w().work().dialog()->findChild<QPushButton*>();
+            QCOMPARE(cancel->text(), u"Cancel"_qs);
+            cancel->click();
+            once->deleteLater();
+        });
+    }
+
+    void longWorkRunsAsideWhileTheWindowAnswers() {
+        connectDemo();
+        bool answered = false;
+        bool controlsDisabled = false;
+        QString label;
+        auto* once = new QObject(&w());
+        connect(&w().work(), &WorkRunner::busyChanged, once, [&, once](bool busy) {
+            if (!busy) return;
+            label = w().work().dialog()->labelText();
+            // A posted event, answered while the preparation still runs.
+            QMetaObject::invokeMethod(
+                &w(),
+                [&] {
+                    answered = w().work().isBusy();
+                    controlsDisabled = !w().Button2->isEnabled() && !w().Button1->isEnabled() &&
+                                       !w().Button3->isEnabled() && !w().CheckBox2->isEnabled() &&
+                                       !w().FStatus->isEnabled();
+                },
+                Qt::QueuedConnection);
+            once->deleteLater();
+        });
+        prepare();
+        QVERIFY(answered);
+        QVERIFY(controlsDisabled);
+        QCOMPARE(label, u"Preparing Arachne data..."_qs);
+        QVERIFY(!w().work().isBusy());
+        QVERIFY(w().Button2->isEnabled() && w().CheckBox2->isEnabled());
+        QVERIFY(data().AProject.recordCount() > 0);
+    }
+
+    void cancelledWorkChangesNothing() {
+        connectDemo();
+        const QString file = files.filePath(u"cancelled.xml"_qs);
+        w().chooseSaveFile = [&] { return file; };
+        w().chooseOpenFile = [&] { return file; };
+
+        // Nothing prepared yet: a cancelled preparation leaves the empty tables.
+        QString before = snapshot();
+        cancelNextWork();
+        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(information.last(), cancelledMessage(u"Preparing Arachne data..."_qs));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(data().AProject.state(), Dataset::State::Inactive);
+
+        prepare();
+        before = snapshot();
+        cancelNextWork();
+        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QCOMPARE(snapshot(), before);
+
+        // A cancelled export writes no file and keeps the document.
+        cancelNextWork();
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(information.last(), kExportCanceled);
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(snapshot(), before);
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(information.last(), kExportSaved);
+        QVERIFY(QFile::exists(file));
+
+        // A cancelled import: the tables and the document as they were.
+        data().AHead.edit();
+        data().AHead.setValue(u"Author"_qs, u"changed@example.org"_qs);
+        data().AHead.post();
+        before = snapshot();
+        cancelNextWork();
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(information.last(), kImportCancelled);
+        QCOMPARE(snapshot(), before);
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QCOMPARE(information.last(), kImportDonePrefix + QFileInfo(file).absoluteFilePath());
+        QVERIFY(snapshot() != before);
+    }
+
+    void closingDuringWorkAsksCancelsAndWaits() {
+        connectDemo();
+        int asked = 0;
+        w().confirmCloseDuringWork = [&] {
+            ++asked;
+            return asked > 1; // the first time the user keeps the window
+        };
+        auto* once = new QObject(&w());
+        connect(&w().work(), &WorkRunner::busyChanged, once, [&, once](bool busy) {
+            if (!busy) return;
+            QMetaObject::invokeMethod(
+                &w(), [&] { w().close(); }, Qt::QueuedConnection);
+            once->deleteLater();
+        });
+        prepare();
+        QCOMPARE(asked, 1);
+        QVERIFY(w().isVisible());
+
+        const QString before = snapshot();
+        QSignalSpy closed(&w(), &TMainForm::closed);
+        information.clear();
+        once = new QObject(&w());
+        connect(&w().work(), &WorkRunner::busyChanged, once, [&, once](bool busy) {
+            if (!busy) return;
+            QMetaObject::invokeMethod(
+                &w(), [&] { w().close(); }, Qt::QueuedConnection);
+            once->deleteLater();
+        });
+        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QCOMPARE(asked, 2);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!w().isVisible());
+        QVERIFY(!w().work().isBusy());
+        QCOMPARE(snapshot(), before);
+        QVERIFY(information.isEmpty()); // the window is gone: the cancelled work says nothing
+    }
+
+    void includePersonsFollowsBothBoxesInEitherOrder() {
+        // Ticked before connecting: persons open with the connection.
+        QTest::mouseClick(w().CheckBox3, Qt::LeftButton);
+        QVERIFY(w().CheckBox3->isChecked());
+        QVERIFY(!data().ems.emsPersons.isOpen());
+        connectDemo();
+        QVERIFY(data().ems.emsPersons.isOpen());
+        prepare();
+        const int withPersons = data().APersons.recordCount();
+
+        // Disconnecting closes them; connecting again opens them again.
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QVERIFY(!data().ems.emsPersons.isOpen());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QVERIFY(data().ems.emsPersons.isOpen());
+        prepare();
+
+        // Ticked after connecting.
+        QTest::mouseClick(w().CheckBox3, Qt::LeftButton);
+        QVERIFY(!data().ems.emsPersons.isOpen());
+        prepare();
+        QVERIFY(data().APersons.recordCount() < withPersons);
+        QTest::mouseClick(w().CheckBox3, Qt::LeftButton);
+        QVERIFY(data().ems.emsPersons.isOpen());
+        prepare();
+        QCOMPARE(data().APersons.recordCount(), withPersons);
+    }
+
+    void aFailingRerunKeepsTheListOfTheRestoredCondition() {
+        connectDemo();
+        const QList<QVariantList> shown = rows(data().ems.emsProject);
+        QVERIFY(!shown.isEmpty());
+        const db::Result mine = sql(u"SELECT id FROM information_schema.processlist WHERE db = 'ems_demo' "
+                                    "AND host LIKE '127.0.0.1%' AND id <> CONNECTION_ID()"_qs);
+        QCOMPARE(mine.rowCount(), 1);
+        sql(u"KILL CONNECTION %1"_qs.arg(mine.toInt64(0, 0)));
+        clickStatus("CR");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!ticked("CR"));
+        QVERIFY(data().ems.emsProject.isOpen());
+        QCOMPARE(rows(data().ems.emsProject), shown);
+        QCOMPARE(shownRows("cxGrid1"), shown.size());
+    }
+
+    void connectBoxesShowWhatIsOpen() {
+        // A failed connect: the box is not left ticked.
+        w().Edit6->setText(u"33o6"_qs);
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!w().CheckBox2->isChecked());
+        errors.clear();
+        const db::ConnectionSettings s = test::testServerTcp();
+        w().Edit6->setText(QString::number(s.port));
+        w().Edit4->setText(s.host);
+        w().Edit5->setText(s.user);
+        w().Edit8->setText(u"no_such_database"_qs);
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!w().CheckBox2->isChecked());
+        for (ems::EmsDataset* d : data().ems.connectedDatasets())
+            QVERIFY(!d->isOpen());
+
+        // The register's password prompt cancelled: unticked, and the window says why.
+        errors.clear();
+        qunsetenv("VANTREL_REGISTER_PASSWORD");
+        QTimer::singleShot(0, [] {
+            if (QWidget* prompt = QApplication::activeModalWidget()) {
+                QCOMPARE(prompt->objectName(), u"RegisterPassword"_qs);
+                static_cast<QDialog*>(prompt)->reject();
+            }
+        });
+        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(!w().CheckBox1->isChecked());
+        QVERIFY(!data().reg.Risks.isOpen());
+        QCOMPARE(information.last(), u"The register is not connected: no password was given."_qs);
+    }
+
+    void preparedMessageSaysHowManyInvoicesWereLeftOut() {
+        connectDemo();
+        QStringList details;
+        w().showInformation = [&](const QString& text) {
+            information << text;
+            details << w().informationDetail();
+        };
+        prepare();
+        const int all =
+            sqlCount(u"SELECT COUNT(*) FROM invoice JOIN project ON invoice.project_id = project.id"_qs);
+        const int leftOut = all - data().AExpenses.recordCount();
+        QVERIFY(leftOut > 0);
+        QCOMPARE(details.last(), u"Invoices left out (projects not selected): %1"_qs.arg(leftOut));
+        QCOMPARE(w().informationDetail(), QString()); // only under the prepared message
     }
 
     void aboutBoxIsModalCentredAndClosesWithEnter() {

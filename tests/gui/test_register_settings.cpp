@@ -10,6 +10,7 @@
 #include "support/TestDb.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QInputDialog>
@@ -169,6 +170,37 @@ private Q_SLOTS:
         QCOMPARE(connectError(kWrong), QString()); // a box would answer wrongly: none is shown
         QCOMPARE(asked.size(), 3);
         QVERIFY(data->reg.Involvement.isOpen());
+        qunsetenv("VANTREL_REGISTER_PASSWORD");
+    }
+
+    // "Use TLS" with a CA file: the register session is encrypted, against a server whose certificate
+    // that CA signed; against a server without TLS the connection is refused saying so.
+    void useTlsWithACaFileVerifiesTheServer() {
+        connectRegister(*data, false, nullptr);
+        qputenv("VANTREL_REGISTER_PASSWORD", QByteArray()); // root has no password on the test servers
+        const db::ConnectionSettings tls = test::tlsServer();
+        RegisterSettingsDialog dialog;
+        QVERIFY(!dialog.UseTls->isChecked());
+        QVERIFY(!dialog.CaFile->isEnabled());
+        dialog.Server->setText(tls.host);
+        dialog.Port->setValue(static_cast<int>(tls.port));
+        dialog.User->setText(tls.user);
+        dialog.UseTls->click();
+        QVERIFY(dialog.CaFile->isEnabled());
+        dialog.CaFile->setText(test::tlsCa());
+        dialog.accept();
+        QCOMPARE(loadRegisterServer().caFile, test::tlsCa());
+        QCOMPARE(connectError(std::nullopt), QString());
+        QVERIFY(data->reg.Risks.isOpen());
+        QVERIFY(!data->reg.DataConnection.connect().tlsCipher().isEmpty());
+
+        connectRegister(*data, false, nullptr);
+        const db::ConnectionSettings plain = test::testServerTcp();
+        saveRegisterServer({plain.host, static_cast<int>(plain.port), plain.user, QStringLiteral("vantrel"),
+                            true, QString()});
+        QCOMPARE(connectError(std::nullopt),
+                 QStringLiteral("TLS is required, but the server does not offer it"));
+        QVERIFY(!anyTableOpen());
         qunsetenv("VANTREL_REGISTER_PASSWORD");
     }
 

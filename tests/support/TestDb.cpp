@@ -33,6 +33,30 @@ db::ConnectionSettings testServerTcp(const QString& database) {
     return s;
 }
 
+db::ConnectionSettings tlsServer(const QString& database) {
+    db::ConnectionSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = requiredEnv("VANTREL_TEST_TLS_DB_PORT").toUInt();
+    s.user = QStringLiteral("root");
+    s.database = database;
+    return s;
+}
+
+db::ConnectionSettings tlsServerSocket(const QString& database) {
+    db::ConnectionSettings s;
+    s.socket = requiredEnv("VANTREL_TEST_TLS_DB_SOCKET");
+    s.user = QStringLiteral("root");
+    s.database = database;
+    return s;
+}
+
+QString tlsCa() {
+    return requiredEnv("VANTREL_TEST_TLS_CA");
+}
+QString otherCa() {
+    return requiredEnv("VANTREL_TEST_TLS_OTHER_CA");
+}
+
 QString dataPath(const QString& relative) {
     return QStringLiteral(VANTREL_TEST_DATA_DIR "/") + relative;
 }

@@ -2,6 +2,10 @@
 
 #include "Error.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <errmsg.h>
 #include <mysql.h>
 
 namespace vantrel::db {
@@ -24,30 +28,91 @@ st_mysql* Connection::requireOpen() const {
     return mysql_;
 }
 
+namespace {
+
+// The authentication plugins that never hand the password itself to the server. The others (the
+// clear-text one, and "dialog", which PAM uses to ask for it in clear) are allowed only on a TLS
+// connection whose certificate verified, where the server is known to be the right one.
+constexpr char kPasswordSafePlugins[] =
+    "mysql_native_password,client_ed25519,caching_sha2_password,sha256_password,auth_gssapi_client";
+
+// The client's message for a refused connection, told in terms of what the settings asked for.
+QString connectFailure(MYSQL* m, const ConnectionSettings& settings) {
+    QString reason = QString::fromUtf8(mysql_error(m));
+    switch (mysql_errno(m)) {
+    case CR_PLUGIN_NOT_ALLOWED:
+        return QStringLiteral("The server asks for the password in clear text; it is only sent over TLS "
+                              "with a verified server certificate (%1)")
+            .arg(reason);
+    case CR_SSL_CONNECTION_ERROR:
+        reason.remove(QRegularExpression(QStringLiteral("^TLS/SSL error: ")));
+        if (reason.contains(QLatin1String("server does not support it")))
+            return QStringLiteral("TLS is required, but the server does not offer it");
+        // The library's words for a certificate that verified but names another host.
+        if (reason == QLatin1String("Validation of SSL server certificate failed"))
+            return QStringLiteral("The server's certificate is not issued for the host name '%1'")
+                .arg(settings.host);
+        if (settings.verifiesServer())
+            return QStringLiteral("The server's certificate does not verify: %1").arg(reason);
+        return QStringLiteral("The TLS connection failed: %1").arg(reason);
+    default:
+        return reason; // names user and host, never the password
+    }
+}
+
+} // namespace
+
 void Connection::open(const ConnectionSettings& settings) {
     close();
+    if (!settings.tlsCaFile.isEmpty() && !QFileInfo(settings.tlsCaFile).isReadable())
+        throw Error(QStringLiteral("Cannot read the CA file '%1'").arg(settings.tlsCaFile));
     MYSQL* m = mysql_init(nullptr);
     if (!m) throw Error(QStringLiteral("Out of memory while connecting to the database server"));
-    const unsigned connectTimeout = settings.connectTimeoutSeconds;
-    const unsigned readTimeout = settings.readTimeoutSeconds;
+    const unsigned timeout = settings.timeoutSeconds;
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
-    mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
-    mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+
+    // TLS whenever the server offers it; the certificate is checked when the settings ask for it.
+    const my_bool yes = 1;
+    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &yes);
+    const QByteArray ca = settings.tlsCaFile.toLocal8Bit();
+    if (!ca.isEmpty()) mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
+    if (settings.verifiesServer())
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes);
+    else
+        mysql_optionsv(m, MARIADB_OPT_RESTRICTED_AUTH, kPasswordSafePlugins);
 
     const QByteArray host = settings.host.toUtf8(), user = settings.user.toUtf8(),
                      password = settings.password.toUtf8(), database = settings.database.toUtf8(),
                      socket = settings.socket.toUtf8();
     // Empty host, database and socket mean the library's defaults: the local machine, no schema, TCP.
+    // Affected rows count the rows a statement matched, so that a write can tell a row it found.
     const auto text = [](const QByteArray& b) { return b.isEmpty() ? nullptr : b.constData(); };
     if (!mysql_real_connect(m, text(host), user.constData(), password.constData(), text(database),
-                            settings.port, text(socket), 0)) {
-        // The client's message names user and host, never the password.
+                            settings.port, text(socket), CLIENT_FOUND_ROWS)) {
+        const QString message = connectFailure(m, settings);
+        mysql_close(m);
+        throw Error(message);
+    }
+    // The library itself does not refuse a server without TLS unless the certificate is verified.
+    if (settings.requiresTls() && !mysql_get_ssl_cipher(m)) {
+        mysql_close(m);
+        throw Error(QStringLiteral("TLS is required, but the server does not offer it"));
+    }
+    // Each statement is committed on its own, whatever the server's default for new sessions.
+    if (mysql_autocommit(m, 1)) {
         const QString message = QString::fromUtf8(mysql_error(m));
         mysql_close(m);
         throw Error(message);
     }
     mysql_ = m;
+}
+
+QString Connection::tlsCipher() const {
+    const char* cipher = mysql_get_ssl_cipher(requireOpen());
+    return cipher ? QString::fromLatin1(cipher) : QString();
 }
 
 Result Connection::query(const QString& sql) {

@@ -1,8 +1,12 @@
 #pragma once
 // A connection to a MySQL or MariaDB server through MariaDB Connector/C, owned by this object (RAII).
 // Text travels as utf8mb4; connect, read and write timeouts make a dead server an error, not a hang.
-// Every failure throws vantrel::Error with the server's or the client's own message. The password is
-// handed to the client library only; it never appears in a message.
+// TLS is used whenever the server offers it, and required or verified as the settings say; a password
+// is never sent in clear text except over TLS to a verified server. Each statement commits on its own
+// (autocommit is set, whatever the server's default), and affected rows count the rows a statement
+// matched. Every failure throws vantrel::Error with the server's or the client's own message, or one
+// that says which TLS condition failed. The password is handed to the client library only; it never
+// appears in a message.
 
 #include "db/ConnectionSettings.h"
 #include "db/Result.h"
@@ -35,6 +39,9 @@ public:
     void execute(const QString& sql);
     // Prepares one statement with ? placeholders, for writes with bound parameters.
     Statement prepare(const QString& sql);
+
+    // The cipher of the TLS session; empty when the connection is not encrypted.
+    QString tlsCipher() const;
 
     quint64 lastInsertId() const;
     quint64 affectedRows() const;

@@ -44,6 +44,7 @@ EmsSource::~EmsSource() {
 
 void EmsSource::CheckBox2Click(const ConnectionGroup& group, bool ticked) {
     applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
+    emcConnection.settings.setTlsChoice(group.useTls, group.caFile);
     setConnected(ticked);
 }
 

@@ -13,13 +13,15 @@
 
 namespace vantrel::ems {
 
-// The texts of the connection group's edits, as typed.
+// The texts of the connection group's edits, as typed, and its TLS choice.
 struct ConnectionGroup {
     QString server;
     QString port = QStringLiteral("3306");
     QString user;
     QString password;
     QString database;
+    bool useTls = false;
+    QString caFile;
 };
 
 class EmsSource : public QObject {
@@ -41,7 +43,8 @@ public:
         return {&emsProgramme, &emsProject, &emsPartner, &AemsPartner, &emsInvoices};
     }
 
-    // The "Connect eMS database" box: applyConnectionGroup, then setConnected with the box's new state.
+    // The "Connect eMS database" box: applyConnectionGroup and the group's TLS choice, then setConnected
+    // with the box's new state.
     void CheckBox2Click(const ConnectionGroup& group, bool ticked);
     // Disconnects (closing every dataset), then takes server, port, user, password and database in
     // this order. A port that is not an integer throws "'<text>' is not a valid integer value": the

@@ -22,27 +22,46 @@ bool isIntegral(ValueType t) {
     return t == ValueType::Integer || t == ValueType::LargeInt;
 }
 
+// Values as the database tells them apart: NULL is no value, and text compares byte for byte.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    return a == b;
+}
+
+const QString kChangedByAnother = QStringLiteral("The row was changed or deleted by another user");
+
 } // namespace
 
 RegisterTable::RegisterTable(const RegisterTableDef& def, RegisterConnection& connection, QObject* parent)
     : Dataset(parent), def_(def), connection_(connection) {
-    QStringList all, assignments, placeholders;
+    QStringList all, placeholders;
     for (const RegisterColumn& c : def_.columns)
         all.append(quoted(c.name));
-    for (const RegisterColumn& c : def_.columns.subspan(1)) {
-        assignments.append(quoted(c.name) + QStringLiteral(" = ?"));
+    for (size_t i = 1; i < def_.columns.size(); ++i)
         placeholders.append(QStringLiteral("?"));
-    }
     const QString table = quoted(def_.table), key = quoted(def_.columns[keyField].name);
     select_ = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(all.join(QStringLiteral(", ")), table, key);
     insert_ = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(table, all.mid(1).join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
-    update_ = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                  .arg(table, assignments.join(QStringLiteral(", ")), key);
     delete_ = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key);
 }
 
 RegisterTable::~RegisterTable() = default;
+
+QString RegisterTable::updateOf(const std::vector<int>& fields) const {
+    QStringList assignments, unchanged;
+    for (const int f : fields) {
+        const QString column = quoted(def_.columns[static_cast<size_t>(f)].name);
+        assignments.append(column + QStringLiteral(" = ?"));
+        // Text is compared as bytes, so that a change of case or of trailing spaces counts as a change.
+        unchanged.append(isIntegral(fieldType(f))
+                             ? column + QStringLiteral(" <=> ?")
+                             : QStringLiteral("CAST(%1 AS BINARY) <=> CAST(? AS BINARY)").arg(column));
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4")
+        .arg(quoted(def_.table), assignments.join(QStringLiteral(", ")), quoted(def_.columns[keyField].name),
+             unchanged.join(QStringLiteral(" AND ")));
+}
 
 QString RegisterTable::name() const {
     return QLatin1String(def_.dataset);
@@ -192,11 +211,26 @@ void RegisterTable::post() {
         emitRowChanged(current_);
         Q_EMIT stateChanged(state_);
     } else if (state_ == State::Edit) {
-        db::Statement statement = connection_.connect().prepare(update_);
+        // Only the columns the user changed are written, and only while they still hold the values
+        // read: a colleague's change of another column stays, one of the same column (or a deletion) is
+        // reported and the row stays in editing with the user's values.
+        const Row& original = rows_[static_cast<size_t>(current_)];
+        std::vector<int> changed;
         for (int f = 1; f < fieldCount(); ++f)
-            statement.bind(f - 1, buffer_[static_cast<size_t>(f)]);
-        statement.bind(fieldCount() - 1, buffer_[keyField]);
-        statement.execute();
+            if (!sameValue(buffer_[static_cast<size_t>(f)], original[static_cast<size_t>(f)]))
+                changed.push_back(f);
+        if (!changed.empty()) {
+            db::Statement statement = connection_.connect().prepare(updateOf(changed));
+            int p = 0;
+            for (const int f : changed)
+                statement.bind(p++, buffer_[static_cast<size_t>(f)]);
+            statement.bind(p++, buffer_[keyField]);
+            for (const int f : changed)
+                statement.bind(p++, original[static_cast<size_t>(f)]);
+            statement.execute();
+            // The connection counts matched rows, so an update to the values already stored counts too.
+            if (statement.affectedRows() != 1) throw Error(kChangedByAnother);
+        }
         rows_[static_cast<size_t>(current_)] = std::move(buffer_);
         buffer_.clear();
         state_ = State::Browse;
@@ -228,6 +262,7 @@ void RegisterTable::remove() {
     db::Statement statement = connection_.connect().prepare(delete_);
     statement.bind(0, rows_[static_cast<size_t>(current_)][keyField]);
     statement.execute();
+    if (statement.affectedRows() != 1) throw Error(kChangedByAnother);
     cancel(); // an edit of the deleted row has nothing left to write
     beginRemoveRows({}, current_, current_);
     rows_.erase(rows_.begin() + current_);

@@ -1,8 +1,13 @@
 #pragma once
 // A live table of the register database: every row of one SQL table, read when the table opens, with a
 // current row; each posted insert, change or deletion is written to the database at once with a prepared
-// statement, rows identified by their key `id` (the first declared column, assigned by the database on
-// insert and read back). There is no cached writing and no transaction of the program's own.
+// statement (the session commits each statement), rows identified by their key `id` (the first declared
+// column, assigned by the database on insert and read back). There is no cached writing.
+//
+// A change writes only the columns the user changed, and only where they still hold the values read:
+// otherwise (a colleague changed the same column or deleted the row) the change, like the deletion of a
+// row that is gone, throws "The row was changed or deleted by another user" and leaves the row as it was,
+// in editing with the user's values; a refresh shows the colleague's row.
 //
 // A write the database refuses throws Error with the server's message and leaves the row in insert or
 // edit state with the values as typed, so the user can correct or cancel it. Only the declared table and
@@ -62,7 +67,7 @@ public:
     void setCurrentRow(int row) override; // posts a pending insert or edit first
     void insert() override;
     void edit() override;
-    void post() override;    // INSERT (reading back the key) or UPDATE ... WHERE id = ?
+    void post() override;    // INSERT (reading back the key) or UPDATE of the changed columns
     void cancel() override;  // nothing happens when not inserting or editing
     void remove() override;  // DELETE ... WHERE id = ?; a row being inserted is only abandoned
     void refresh() override; // posts, re-reads, and keeps the current row by its key where it still exists
@@ -87,12 +92,14 @@ private:
     void setState(State s);
     std::vector<Row> readRows();
     QVariant normalised(int field, const QVariant& v) const;
+    // UPDATE of these fields by key, holding their values as read in the WHERE.
+    QString updateOf(const std::vector<int>& fields) const;
     void emitRowChanged(int row);
 
     RegisterTableDef def_;
     RegisterConnection& connection_;
     // Statements built once from the declaration.
-    QString select_, insert_, update_, delete_;
+    QString select_, insert_, delete_;
 
     std::vector<Row> rows_;
     State state_ = State::Inactive;

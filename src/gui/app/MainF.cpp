@@ -321,7 +321,7 @@ TMainForm::~TMainForm() = default;
 void TMainForm::buildStatusPage() {
     TabSheet1 = page("TabSheet1");
     PageControl1->addTab(TabSheet1, QStringLiteral("Project statuses in eMS"));
-    Panel2 = panel(TabSheet1, "Panel2", 97);
+    Panel2 = panel(TabSheet1, "Panel2", 121);
     TabSheet1->layout()->addWidget(Panel2);
 
     FStatus = place(new QListWidget(Panel2), "FStatus", 19, 7, 318, 84);
@@ -345,7 +345,7 @@ void TMainForm::buildStatusPage() {
     connect(FStatus, &QListWidget::itemChanged, this, &TMainForm::FStatusClickCheck);
 
     GroupBox1 =
-        place(new QGroupBox(QStringLiteral("MariaDB connection"), Panel2), "GroupBox1", 351, 5, 282, 86);
+        place(new QGroupBox(QStringLiteral("MariaDB connection"), Panel2), "GroupBox1", 351, 5, 282, 110);
     Label4 = label(GroupBox1, "Label4", "Server:", 3, 18);
     Edit4 = edit(GroupBox1, "Edit4", 45, 15, 150, 21);
     Label5 = label(GroupBox1, "Label5", "Port:", 211, 18);
@@ -360,6 +360,12 @@ void TMainForm::buildStatusPage() {
     Edit7 = edit(GroupBox1, "Edit7", 176, 62, 95, 21);
     Edit7->setEchoMode(QLineEdit::Password);
     Edit7->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+    UseTls = checkBox(GroupBox1, "UseTls", "Use TLS", 3, 87, 70, 17);
+    label(GroupBox1, "CaFileLabel", "CA file:", 120, 89);
+    CaFile = edit(GroupBox1, "CaFile", 176, 85, 95, 21);
+    CaFile->setToolTip(
+        QStringLiteral("With \"Use TLS\": the CA that must have signed the server's certificate"));
+    connect(UseTls, &QCheckBox::toggled, CaFile, &QWidget::setEnabled);
 
     const ems::ConnectionGroup remembered = loadConnectionGroup();
     Edit4->setText(remembered.server);
@@ -367,6 +373,9 @@ void TMainForm::buildStatusPage() {
     Edit5->setText(remembered.user);
     Edit7->setText(remembered.password);
     Edit8->setText(remembered.database);
+    UseTls->setChecked(remembered.useTls);
+    CaFile->setText(remembered.caFile);
+    CaFile->setEnabled(remembered.useTls);
 
     CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Risk/Control", 639, 7, 124, 17);
     CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect eMS database", 639, 23, 137, 18);
@@ -622,11 +631,12 @@ void TMainForm::CheckBox1Click() {
 
 void TMainForm::CheckBox2Click() {
     guarded(this, [&] {
-        const ems::ConnectionGroup group{Edit4->text(), Edit6->text(), Edit5->text(), Edit7->text(),
-                                         Edit8->text()};
+        const ems::ConnectionGroup group{Edit4->text(), Edit6->text(),       Edit5->text(), Edit7->text(),
+                                         Edit8->text(), UseTls->isChecked(), CaFile->text()};
         ems::EmsSource& e = source();
         try {
             e.applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
+            e.emcConnection.settings.setTlsChoice(group.useTls, group.caFile);
             saveConnectionGroup(group);
             if (CheckBox2->isChecked()) {
                 const auto sets = e.connectedDatasets();

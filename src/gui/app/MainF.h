@@ -111,6 +111,8 @@ public:
     QLabel *Label4, *Label5, *Label6, *Label7, *Label8;
     QLineEdit *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3;
+    QCheckBox* UseTls; // in GroupBox1: the eMS connection's TLS choice, with the CA file
+    QLineEdit* CaFile;
     QPushButton* Button2;
 
     QWidget* TabSheet2;

@@ -18,7 +18,9 @@ constexpr Field kFields[] = {
     {"emsConnection/port", &ems::ConnectionGroup::port},
     {"emsConnection/user", &ems::ConnectionGroup::user},
     {"emsConnection/database", &ems::ConnectionGroup::database},
+    {"emsConnection/caFile", &ems::ConnectionGroup::caFile},
 };
+constexpr char kUseTls[] = "emsConnection/useTls";
 
 QString environment(const char* name) {
     return qEnvironmentVariable(name);
@@ -31,6 +33,7 @@ ems::ConnectionGroup loadConnectionGroup() {
     ems::ConnectionGroup group;
     for (const Field& f : kFields)
         group.*f.member = settings.value(QLatin1String(f.key), group.*f.member).toString();
+    group.useTls = settings.value(QLatin1String(kUseTls), group.useTls).toBool();
     group.password = passwordFromEnvironment();
     return group;
 }
@@ -39,6 +42,7 @@ void saveConnectionGroup(const ems::ConnectionGroup& group) {
     QSettings settings;
     for (const Field& f : kFields)
         settings.setValue(QLatin1String(f.key), group.*f.member);
+    settings.setValue(QLatin1String(kUseTls), group.useTls);
 }
 
 QString passwordFromEnvironment() {

@@ -1,7 +1,8 @@
 #pragma once
 // The window's remembered preferences, in QSettings under the application's organisation and name:
 //
-//   emsConnection/server, emsConnection/port, emsConnection/user, emsConnection/database
+//   emsConnection/server, emsConnection/port, emsConnection/user, emsConnection/database,
+//   emsConnection/useTls, emsConnection/caFile
 //       the connection group's fields as last applied (the port as its text); never the password
 //   arachne/namespace
 //       the Arachne namespace URI of the exchange documents

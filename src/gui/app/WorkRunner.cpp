@@ -65,7 +65,6 @@ void WorkRunner::runErased(const QString& step, const std::function<void(Job&)>&
     job_ = &job;
     busy_ = true;
     cancelled_ = false;
-    Q_EMIT busyChanged(true);
 
     auto* dialog = new QProgressDialog(step, QStringLiteral("Cancel"), 0, 0, window_);
     dialog->setObjectName(QStringLiteral("WorkProgress"));
@@ -77,6 +76,7 @@ void WorkRunner::runErased(const QString& step, const std::function<void(Job&)>&
     connect(dialog, &QProgressDialog::canceled, this, [&job] { job.cancel(); });
     dialog_ = dialog;
     dialog->show();
+    Q_EMIT busyChanged(true); // the dialog is there: whoever listens may already cancel
 
     std::exception_ptr failure;
     QFutureWatcher<void> watcher;

@@ -88,6 +88,7 @@ public:
     void cancelAndWait();
 
 Q_SIGNALS:
+    // Work starts (its dialog is shown, the work not yet started) or has ended.
     void busyChanged(bool busy);
 
 private:

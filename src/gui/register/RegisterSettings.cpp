@@ -3,6 +3,7 @@
 #include "register/Register.h"
 #include "staging/DataF.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QInputDialog>
@@ -34,6 +35,8 @@ RegisterServer loadRegisterServer() {
     s.port = settings.value(QStringLiteral("port"), defaults.port).toInt();
     s.user = settings.value(QStringLiteral("user"), defaults.user).toString();
     s.database = settings.value(QStringLiteral("database"), defaults.database).toString();
+    s.useTls = settings.value(QStringLiteral("useTls"), false).toBool();
+    s.caFile = settings.value(QStringLiteral("caFile")).toString();
     return s;
 }
 
@@ -44,6 +47,8 @@ void saveRegisterServer(const RegisterServer& s) {
     settings.setValue(QStringLiteral("port"), s.port);
     settings.setValue(QStringLiteral("user"), s.user);
     settings.setValue(QStringLiteral("database"), s.database);
+    settings.setValue(QStringLiteral("useTls"), s.useTls);
+    settings.setValue(QStringLiteral("caFile"), s.caFile);
 }
 
 std::optional<QString> registerPassword(QWidget* parent, const RegisterServer& server) {
@@ -77,6 +82,7 @@ void connectRegister(TVantrelData& data, bool ticked, QWidget* parent) {
         s.user = server.user;
         s.database = server.database;
         s.password = *password;
+        s.setTlsChoice(server.useTls, server.caFile);
     }
     try {
         r.setConnected(true);
@@ -101,12 +107,23 @@ RegisterSettingsDialog::RegisterSettingsDialog(QWidget* parent) : QDialog(parent
     User->setObjectName(QStringLiteral("User"));
     Database = new QLineEdit(s.database, this);
     Database->setObjectName(QStringLiteral("Database"));
+    UseTls = new QCheckBox(QStringLiteral("Use TLS"), this);
+    UseTls->setObjectName(QStringLiteral("UseTls"));
+    UseTls->setChecked(s.useTls);
+    CaFile = new QLineEdit(s.caFile, this);
+    CaFile->setObjectName(QStringLiteral("CaFile"));
+    CaFile->setToolTip(
+        QStringLiteral("With \"Use TLS\": the CA that must have signed the server's certificate"));
+    CaFile->setEnabled(s.useTls);
+    connect(UseTls, &QCheckBox::toggled, CaFile, &QWidget::setEnabled);
 
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Server:"), Server);
     form->addRow(QStringLiteral("Port:"), Port);
     form->addRow(QStringLiteral("Username:"), User);
     form->addRow(QStringLiteral("Database name:"), Database);
+    form->addRow(QString(), UseTls);
+    form->addRow(QStringLiteral("CA file:"), CaFile);
     auto* note = new QLabel(QStringLiteral("The password is taken from %1 or asked once per run; it is never "
                                            "stored. Changes apply when the register is next connected.")
                                 .arg(QLatin1String(kPasswordVariable)),
@@ -120,8 +137,8 @@ RegisterSettingsDialog::RegisterSettingsDialog(QWidget* parent) : QDialog(parent
 }
 
 void RegisterSettingsDialog::accept() {
-    saveRegisterServer(
-        {Server->text().trimmed(), Port->value(), User->text().trimmed(), Database->text().trimmed()});
+    saveRegisterServer({Server->text().trimmed(), Port->value(), User->text().trimmed(),
+                        Database->text().trimmed(), UseTls->isChecked(), CaFile->text().trimmed()});
     QDialog::accept();
 }
 

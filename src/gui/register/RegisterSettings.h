@@ -2,20 +2,22 @@
 // Where the register database is and how the window side reaches it, and the "Connect Risk/Control"
 // toggle of the main window.
 //
-// Server, port, user and database are preferences in QSettings (under the application's organisation and
-// name), edited in the register settings dialog:
+// Server, port, user, database and the TLS choice are preferences in QSettings (under the application's
+// organisation and name), edited in the register settings dialog:
 //
-//   register/server, register/port, register/user, register/database
+//   register/server, register/port, register/user, register/database, register/useTls, register/caFile
 //
-// defaulting to the local machine, port 3306, user "vantrel", database "vantrel". The password is never
-// stored: it comes from VANTREL_REGISTER_PASSWORD or, when that is unset, is asked once per run in a
-// password box and kept in memory only; a connection that fails makes it be asked again.
+// defaulting to the local machine, port 3306, user "vantrel", database "vantrel", TLS when the server
+// offers it. "Use TLS" requires TLS; a CA file given with it also verifies the server's certificate. The
+// password is never stored: it comes from VANTREL_REGISTER_PASSWORD or, when that is unset, is asked once per
+// run in a password box and kept in memory only; a connection that fails makes it be asked again.
 
 #include <QDialog>
 #include <QString>
 
 #include <optional>
 
+class QCheckBox;
 class QLineEdit;
 class QSpinBox;
 
@@ -30,6 +32,8 @@ struct RegisterServer {
     int port = 3306;
     QString user;
     QString database;
+    bool useTls = false;
+    QString caFile;
 };
 
 // The remembered settings, with the defaults for those never saved.
@@ -48,8 +52,8 @@ void forgetRegisterPassword();
 // the connection.
 void connectRegister(TVantrelData& data, bool ticked, QWidget* parent);
 
-// The settings dialog: server, port, user and database; OK stores them. Changes take effect at the next
-// connection.
+// The settings dialog: server, port, user, database, "Use TLS" and the CA file; OK stores them. Changes take
+// effect at the next connection.
 class RegisterSettingsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -61,6 +65,8 @@ public:
     QSpinBox* Port;
     QLineEdit* User;
     QLineEdit* Database;
+    QCheckBox* UseTls;
+    QLineEdit* CaFile;
 };
 
 // Shows the settings dialog, modal.

@@ -1,6 +1,7 @@
 // vantrel-cli as a script would run it: exit codes, messages, the files it writes and never half-writes.
 
 #include "Version.h"
+#include "support/SilentServer.h"
 #include "support/TestDb.h"
 
 #include <QDeadlineTimer>
@@ -319,3 +320,52 @@ TEST(Cli, ThePasswordIsTypedOnTheTerminalWithoutEcho) {
     EXPECT_FALSE(QFile::exists(dir.filePath(u"unused.xml"_qs)));
 }
 #endif
+
+// TLS and the timeout on the command line: the demo prepared over a verified TLS connection gives the same
+// file; each refusal says which condition failed, and a server that never answers ends after --timeout.
+TEST(Cli, TlsAndTimeoutOptions) {
+    QTemporaryDir dir;
+    const QString output = dir.filePath(u"tls.xml"_qs);
+    const auto tcp = [&](const vantrel::db::ConnectionSettings& s) {
+        QStringList args = prepareArgs(output);
+        const qsizetype socket = args.indexOf(u"--socket"_qs);
+        args.remove(socket, 2);
+        return args << u"--host"_qs << s.host << u"--port"_qs << QString::number(s.port);
+    };
+    const auto tls = vantrel::test::tlsServer(), plain = vantrel::test::testServerTcp();
+    const CliRun verified = cli(tcp(tls) << u"--ssl-ca"_qs << vantrel::test::tlsCa());
+    ASSERT_EQ(verified.exitCode, 0) << verified.err.toStdString();
+    EXPECT_EQ(readFile(output), readFile(vantrel::test::dataPath(u"prepare/demo_expected.xml"_qs)));
+    QFile::remove(output);
+
+    const vantrel::test::SilentServer silent;
+    vantrel::db::ConnectionSettings silentServer;
+    silentServer.host = u"127.0.0.1"_qs;
+    silentServer.port = silent.port();
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QString err;
+    } cases[] = {
+        {"TLS required, plain server", tcp(plain) << u"--ssl"_qs, 1,
+         u"vantrel-cli: TLS is required, but the server does not offer it"_qs},
+        {"another CA", tcp(tls) << u"--ssl-ca"_qs << vantrel::test::otherCa(), 1,
+         u"vantrel-cli: The server's certificate does not verify: "_qs},
+        {"system CAs", tcp(tls) << u"--ssl-verify-server-cert"_qs, 1,
+         u"vantrel-cli: The server's certificate does not verify: "_qs},
+        {"unreadable CA file", tcp(tls) << u"--ssl-ca"_qs << dir.filePath(u"none.pem"_qs), 1,
+         u"vantrel-cli: Cannot read the CA file"_qs},
+        {"silent server", tcp(silentServer) << u"--timeout"_qs << u"1"_qs, 1,
+         u"vantrel-cli: Lost connection"_qs},
+        {"no timeout", tcp(plain) << u"--timeout"_qs << u"0"_qs, 2,
+         u"--timeout takes a number of seconds"_qs},
+        {"ssl takes no value", tcp(plain) << u"--ssl=yes"_qs, 2, u"unexpected value after '--ssl'"_qs},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << c.name << ": " << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(output)) << c.name;
+    }
+}

@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "db/Connection.h"
 #include "support/Errors.h"
+#include "support/SilentServer.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,11 @@ TEST_F(DbTest, PreparedWritesBindEveryKindAndReportKeys) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("Data too long"))) << e.message().toStdString();
     }
+    // Affected rows count the rows matched, also one already holding the new value.
+    update.bindText(0, name);
+    update.execute();
+    EXPECT_EQ(update.affectedRows(), 1u);
+
     db::Statement unbound = conn.prepare(QStringLiteral("DELETE FROM t WHERE id = ?"));
     EXPECT_THROW(unbound.execute(), Error);
     EXPECT_EQ(conn.query(QStringLiteral("SELECT COUNT(*) AS n FROM t")).toInt(0, 0), 2);
@@ -227,13 +233,30 @@ TEST_F(DbTest, LoginFailuresNameNoPassword) {
 // A server that stops answering gives an error after the read timeout instead of a hang.
 TEST_F(DbTest, ReadTimeoutEndsAWaitForADeadServer) {
     db::ConnectionSettings s = test::testServer(QString());
-    s.readTimeoutSeconds = 1;
+    s.timeoutSeconds = 1;
     db::Connection slow;
     slow.open(s);
     QElapsedTimer timer;
     timer.start();
     EXPECT_THROW(slow.query(QStringLiteral("SELECT SLEEP(30)")), Error);
     EXPECT_LT(timer.elapsed(), 20000);
+}
+
+// A server that accepts the connection and then never answers: the connect gives up after the timeout.
+TEST_F(DbTest, TimeoutEndsAConnectToAServerThatNeverAnswers) {
+    const test::SilentServer silent;
+    db::ConnectionSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = silent.port();
+    s.user = QStringLiteral("root");
+    s.timeoutSeconds = 1;
+    db::Connection c;
+    QElapsedTimer timer;
+    timer.start();
+    const QString error = errorOf([&] { c.open(s); });
+    EXPECT_TRUE(error.contains(QStringLiteral("Lost connection"))) << error.toStdString();
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_FALSE(c.isOpen());
 }
 
 } // namespace

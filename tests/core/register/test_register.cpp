@@ -303,4 +303,107 @@ TEST_F(RegisterTest, RefreshShowsWhatOthersChanged) {
     EXPECT_EQ(inv.value(field(inv, "name")).toString(), QStringLiteral("B, renamed"));
 }
 
+// Some servers start every session with autocommit=0. This one does so while the guard lives.
+class SessionsWithoutAutocommit {
+public:
+    explicit SessionsWithoutAutocommit(db::Connection& admin) : admin_(admin) {
+        admin_.execute(QStringLiteral("SET GLOBAL autocommit = 0"));
+    }
+    ~SessionsWithoutAutocommit() { admin_.execute(QStringLiteral("SET GLOBAL autocommit = 1")); }
+    SessionsWithoutAutocommit(const SessionsWithoutAutocommit&) = delete;
+    SessionsWithoutAutocommit& operator=(const SessionsWithoutAutocommit&) = delete;
+
+private:
+    db::Connection& admin_;
+};
+
+// Each posted write is committed at once: a second session sees it while the register stays connected,
+// and nothing is lost at disconnect, also on a server whose sessions do not commit by default.
+TEST_F(RegisterTest, PostedWritesAreCommittedAtOnceOnAServerWithoutAutocommit) {
+    const SessionsWithoutAutocommit guard(admin);
+    reg.setConnected(true);
+    RegisterTable& risks = reg.Risks;
+    insertRisk(QStringLiteral("Double funding"));
+    const qint64 id = currentId(risks);
+    EXPECT_EQ(stored("risks", id, "riskname").toString(), QStringLiteral("Double funding"));
+    insertRisk(QStringLiteral("Conflict of interest"));
+    const qint64 kept = currentId(risks);
+
+    risks.setCurrentRow(1);
+    ASSERT_EQ(currentId(risks), id);
+    risks.edit();
+    risks.setValue(field(risks, "riskname"), QStringLiteral("Double funding, confirmed"));
+    risks.post();
+    EXPECT_EQ(stored("risks", id, "riskname").toString(), QStringLiteral("Double funding, confirmed"));
+    // The row is not held locked: the second session can change it at once.
+    admin.execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+    admin.execute(QStringLiteral("UPDATE risks SET risk_description = 'seen' WHERE id = %1").arg(id));
+    risks.remove();
+    EXPECT_EQ(stored("risks", id, "riskname").toString(), QStringLiteral("<no row>"));
+
+    reg.setConnected(false);
+    EXPECT_EQ(stored("risks", kept, "riskname").toString(), QStringLiteral("Conflict of interest"));
+    EXPECT_EQ(storedRows("risks"), 1);
+}
+
+// A change writes only the columns the user changed: what a colleague changed meanwhile in another
+// column stays.
+TEST_F(RegisterTest, ChangeKeepsAColleaguesChangeOfAnotherColumn) {
+    const qint64 id = adminInsert(
+        QStringLiteral("INSERT INTO risks (riskname, risk_description) VALUES ('Fraud', 'first words')"));
+    reg.setConnected(true);
+    admin.execute(
+        QStringLiteral("UPDATE risks SET risk_description = 'a colleague''s words' WHERE id = %1").arg(id));
+    reg.Risks.edit();
+    reg.Risks.setValue(field(reg.Risks, "riskname"), QStringLiteral("Fraud, suspected"));
+    reg.Risks.post();
+    EXPECT_EQ(reg.Risks.state(), Dataset::State::Browse);
+    EXPECT_EQ(stored("risks", id, "riskname").toString(), QStringLiteral("Fraud, suspected"));
+    EXPECT_EQ(stored("risks", id, "risk_description").toString(), QStringLiteral("a colleague's words"));
+}
+
+// A change or deletion of a row that a colleague changed in the same column, or deleted, is refused;
+// the row stays in editing with the user's values, and the colleague's row is untouched.
+TEST_F(RegisterTest, ChangeOfARowChangedOrDeletedByAnotherUserIsRefusedAndKept) {
+    const QString changed = QStringLiteral("The row was changed or deleted by another user");
+    struct Case {
+        const char* what;
+        const char* colleague; // %1: the row's key
+        const char* column;    // the column the user changes
+        const char* colleaguesName;
+    };
+    const Case cases[] = {
+        {"same column changed", "UPDATE risks SET riskname = 'Theirs' WHERE id = %1", "riskname", "Theirs"},
+        {"only the case changed", "UPDATE risks SET riskname = 'FRAUD' WHERE id = %1", "riskname", "FRAUD"},
+        {"a NULL filled in", "UPDATE risks SET risk_description = 'theirs' WHERE id = %1", "risk_description",
+         "Fraud"},
+        {"row deleted", "DELETE FROM risks WHERE id = %1", "riskname", "<no row>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        admin.execute(QStringLiteral("DELETE FROM risks"));
+        const qint64 id = adminInsert(QStringLiteral("INSERT INTO risks (riskname) VALUES ('Fraud')"));
+        reg.setConnected(true);
+        RegisterTable& risks = reg.Risks;
+        admin.execute(QString::fromLatin1(c.colleague).arg(id));
+        risks.edit();
+        const int f = field(risks, c.column);
+        risks.setValue(f, QStringLiteral("Mine"));
+        EXPECT_EQ(test::errorOf([&] { risks.post(); }), changed);
+        EXPECT_EQ(risks.state(), Dataset::State::Edit);
+        EXPECT_EQ(risks.value(f).toString(), QStringLiteral("Mine"));
+        EXPECT_EQ(stored("risks", id, "riskname").toString(), QLatin1String(c.colleaguesName));
+        // Moving away posts, and is refused the same way.
+        EXPECT_EQ(test::errorOf([&] { risks.refresh(); }), changed);
+        EXPECT_EQ(risks.state(), Dataset::State::Edit);
+        risks.cancel();
+        // Deleting a row that is gone is refused the same way, and the row stays in the table.
+        if (QLatin1String(c.colleaguesName) == QLatin1String("<no row>")) {
+            EXPECT_EQ(test::errorOf([&] { risks.remove(); }), changed);
+            EXPECT_EQ(risks.rowCount(), 1);
+        }
+        reg.setConnected(false);
+    }
+}
+
 } // namespace

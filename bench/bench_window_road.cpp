@@ -1,0 +1,165 @@
+// The window's road against the command line's: the main window driven as a user drives it (tick
+// "Connect eMS database", "Prepare Arachne data", "Export to XML file", "Import data from XML file") on a
+// typical and a large synthetic programme, beside the same work done by the core alone in the same run.
+// For each step: its time, the window's time as a ratio to the core's, and the longest time the window
+// stood still (the longest gap between ticks of a 10 ms timer).
+//
+//   bench_window_road [typical|large|both]   (default both; needs VANTREL_TEST_DB_SOCKET and
+//                                              VANTREL_TEST_DB_PORT, as scripts/dev-db start prints them)
+
+#include "BenchSupport.h"
+#include "app/ErrorGuard.h"
+#include "app/MainF.h"
+#include "app/StartUp.h"
+#include "ems/StatusFilter.h"
+#include "exchange/XMLDocument.h"
+#include "prepare/Export.h"
+#include "prepare/Import.h"
+#include "prepare/Prepare.h"
+#include "staging/DataF.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+using namespace vantrel;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("ems_window_bench");
+
+struct Size {
+    const char* name;
+    long projects, partners, invoices;
+};
+constexpr Size kSizes[] = {{"typical", 150, 1000, 200000}, {"large", 1000, 10000, 1000000}};
+
+// Times work on the window's thread and the longest gap between ticks of a 10 ms timer meanwhile.
+struct Stall {
+    double seconds = 0;
+    double longestGapMs = 0;
+};
+
+Stall watch(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticks.start();
+    work();
+    const qint64 end = clock.nsecsElapsed();
+    longest = std::max(longest, end - last);
+    return {static_cast<double>(end) / 1e9, static_cast<double>(longest) / 1e6};
+}
+
+struct Step {
+    const char* name;
+    double core;
+    Stall window;
+};
+
+void print(const char* size, const Step& s) {
+    std::printf("%-8s %-8s %9.2f s %9.2f s %7.2fx %9.0f ms\n", size, s.name, s.core, s.window.seconds,
+                s.window.seconds / s.core, s.window.longestGapMs);
+    std::fflush(stdout);
+}
+
+void run(const Size& size, const QString& socket, const QString& port, const QTemporaryDir& dir) {
+    bench::generateProgramme(socket, kDatabase, size.projects, size.partners, size.invoices);
+    const QString coreFile = dir.filePath(QStringLiteral("core.xml"));
+    const QString windowFile = dir.filePath(QStringLiteral("window.xml"));
+
+    // The core alone: the command line's path.
+    db::ConnectionSettings settings;
+    settings.socket = socket;
+    settings.user = QStringLiteral("root");
+    settings.database = kDatabase;
+    double coreConnect = 0, corePrepare = 0, coreExport = 0, coreImport = 0;
+    {
+        TVantrelData data;
+        data.ems.emcConnection.settings = settings;
+        data.ems.setStatusCondition(ems::statusCondition(ems::defaultStatusTicks()));
+        coreConnect = bench::seconds([&] { data.ems.setConnected(true); });
+        corePrepare = bench::seconds([&] { prepareArachneData(data, PrepareHeader{}, false); });
+        exchange::XMLDocument doc;
+        coreExport = bench::seconds([&] { exportArachneXml(data, doc, coreFile); });
+        TVantrelData other;
+        exchange::XMLDocument read;
+        coreImport = bench::seconds([&] { importArachneXml(other, read, coreFile); });
+    }
+
+    // The window, as a user drives it.
+    app::StartUp start;
+    app::TMainForm& w = *start.MainForm;
+    w.showInformation = [](const QString&) {};
+    w.chooseSaveFile = [&] { return windowFile; };
+    w.chooseOpenFile = [&] { return windowFile; };
+    w.show();
+    QCoreApplication::processEvents();
+    w.Edit4->setText(QStringLiteral("127.0.0.1"));
+    w.Edit6->setText(port);
+    w.Edit5->setText(QStringLiteral("root"));
+    w.Edit7->setText(QString());
+    w.Edit8->setText(kDatabase);
+    const Step steps[] = {
+        {"connect", coreConnect, watch([&] { w.CheckBox2->click(); })},
+        {"prepare", corePrepare, watch([&] { w.Button2->click(); })},
+        {"export", coreExport, watch([&] { w.Button1->click(); })},
+        {"import", coreImport, watch([&] { w.Button3->click(); })},
+    };
+    double core = 0, window = 0, longest = 0;
+    for (const Step& s : steps) {
+        print(size.name, s);
+        if (std::strcmp(s.name, "import") != 0) {
+            core += s.core;
+            window += s.window.seconds;
+        }
+        longest = std::max(longest, s.window.longestGapMs);
+    }
+    print(size.name, Step{"road", core, Stall{window, longest}});
+    w.close();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString socket = bench::requiredEnv("VANTREL_TEST_DB_SOCKET");
+    const QString port = bench::requiredEnv("VANTREL_TEST_DB_PORT");
+    const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("both");
+
+    // Settings of the bench's own, in a folder that goes with it.
+    QTemporaryDir dir;
+    QCoreApplication::setOrganizationName(QStringLiteral("VantrelBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_window_road"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    app::setErrorReporter([](QWidget*, const QString& message) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(message));
+        std::exit(1);
+    });
+
+    std::printf("%-8s %-8s %11s %11s %8s %12s\n", "size", "step", "core", "window", "ratio", "longest stall");
+    for (const Size& size : kSizes)
+        if (which == QLatin1String("both") || which == QLatin1String(size.name)) run(size, socket, port, dir);
+    return 0;
+}
