@@ -125,13 +125,13 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
         {"export", coreExport, watch([&] { w.Button1->click(); })},
         {"import", coreImport, watch([&] { w.Button3->click(); })},
     };
+    // The road is connect, prepare and export: what the command line's prepare does.
     double core = 0, window = 0, longest = 0;
     for (const Step& s : steps) {
         print(size.name, s);
-        if (std::strcmp(s.name, "import") != 0) {
-            core += s.core;
-            window += s.window.seconds;
-        }
+        if (std::strcmp(s.name, "import") == 0) continue;
+        core += s.core;
+        window += s.window.seconds;
         longest = std::max(longest, s.window.longestGapMs);
     }
     print(size.name, Step{"road", core, Stall{window, longest}});

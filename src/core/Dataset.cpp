@@ -24,4 +24,13 @@ QVariant Dataset::headerData(int section, Qt::Orientation orientation, int role)
     return {};
 }
 
+bool Dataset::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount()) return false;
+    for (int r = row + count - 1; r >= row; --r) {
+        setCurrentRow(r);
+        remove();
+    }
+    return true;
+}
+
 } // namespace vantrel

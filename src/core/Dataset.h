@@ -42,6 +42,9 @@ public:
     virtual void cancel() = 0; // abandon the row being inserted or edited
     virtual void remove() = 0; // delete the current row
     virtual void refresh() {}  // re-read from the source, where there is one
+    // Deletes `count` rows from `row` on; throws Error. A dataset that can removes them in one step (views
+    // hear of one removal); by default they go one at a time through the cursor.
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
 
     // Value of a field of the current row (the row being edited while inserting or editing).
     // An absent value is an invalid QVariant.

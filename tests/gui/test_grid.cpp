@@ -1,12 +1,15 @@
 // The data grid driven as a user drives it (clicks, keys, the navigator, the header, the group panel, the
 // filter row) over the real staging tables of the data module, with assertions on the datasets afterwards.
 
+#include "grid/ColumnChooser.h"
 #include "grid/DataGrid.h"
 #include "grid/FilterRow.h"
+#include "grid/FindPanel.h"
 #include "grid/GridColumnsModel.h"
 #include "grid/GridFilterModel.h"
 #include "grid/GridFooter.h"
 #include "grid/GridGroupModel.h"
+#include "grid/GridPaste.h"
 #include "grid/GridValues.h"
 #include "grid/GridView.h"
 #include "grid/GroupPanel.h"
@@ -17,15 +20,28 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
+#include <functional>
 #include <memory>
 
 using namespace vantrel;
@@ -132,6 +148,34 @@ void triggerHeaderAction(DataGrid& g, const QString& field, const QString& actio
     action->trigger();
 }
 
+GridColumn amountColumn(const QString& field) {
+    GridColumn c(field);
+    c.amount = true;
+    return c;
+}
+
+// A member of a zip file (an Excel workbook), as text.
+QString unzipped(const QString& zip, const QString& member) {
+    QProcess unzip;
+    unzip.start(u"unzip"_qs, {u"-p"_qs, zip, member});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return {};
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+// Runs `act` and, once the modal dialog it opens is up, `answer` on that dialog.
+template <typename Dialog>
+void answerDialog(const std::function<void(Dialog&)>& answer, const std::function<void()>& act) {
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        answer(*dialog);
+        answered = true;
+    });
+    act();
+    QVERIFY(answered);
+}
+
 const QStringList expenseFields{u"id"_qs, u"projectid"_qs, u"amounteur"_qs, u"ExpType"_qs, u"description"_qs};
 
 } // namespace
@@ -148,7 +192,7 @@ class TestGrid : public QObject {
         d.dataset = &data->AExpenses;
         d.columns = {{u"id"_qs},
                      {u"projectid"_qs},
-                     {u"amounteur"_qs},
+                     amountColumn(u"amounteur"_qs),
                      {u"ExpType"_qs, GridLookup{&data->AExpenseT, u"id"_qs, {u"name"_qs}}},
                      {u"description"_qs}};
         d.sums = {{u"amounteur"_qs, u"0.00"_qs}};
@@ -178,6 +222,7 @@ class TestGrid : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        QLocale::setDefault(QLocale::c()); // plain numbers unless a test chooses a locale
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     }
@@ -670,7 +715,58 @@ private Q_SLOTS:
         QTest::keyClick(g.view(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(
             QApplication::clipboard()->text(),
-            u"description\tid\tprojectid\tamounteur\tExpType\n\"pen\t\"\"blue\"\"\"\t5\tP2\t0.1\tAdministrative costs\n"_qs);
+            u"description\tid\tprojectid\tamounteur\tExpType\n\"pen\t\"\"blue\"\"\"\t5\tP2\t0.10\tAdministrative costs\n"_qs);
+    }
+
+    // An edit of a lookup list signals only the grid rows showing the edited key.
+    void aLookupEditSignalsOnlyTheRowsShowingItsKey() {
+        DataGrid& g = show(expensesGrid());
+        const int expType = g.columnOf(u"ExpType"_qs);
+        QSignalSpy changes(g.columnsModel(), &QAbstractItemModel::dataChanged);
+        StagingTable& types = data->AExpenseT;
+        QVERIFY(types.locate(u"id"_qs, {1}));
+        types.edit();
+        types.setValue(u"name"_qs, u"Staff"_qs);
+        types.post();
+        QSet<int> rows;
+        for (const QList<QVariant>& args : std::as_const(changes)) {
+            const auto from = args[0].toModelIndex();
+            const auto to = args[1].toModelIndex();
+            QCOMPARE(from.column(), expType);
+            QCOMPARE(to.column(), expType);
+            for (int r = from.row(); r <= to.row(); ++r)
+                rows << r;
+        }
+        QCOMPARE(rows, (QSet<int>{1, 4})); // the two expenses of type 1
+        QCOMPARE(g.columnsModel()->data(g.columnsModel()->index(4, expType)).toString(), u"Staff"_qs);
+    }
+
+    // Deleting a selection: one removal per run of adjacent rows.
+    void deletingASelectionRemovesEachRunAtOnce() {
+        DataGrid& g = show(expensesGrid());
+        g.setConfirmDelete(false);
+        clickCell(g, 0, u"id"_qs);
+        clickCell(g, 2, u"id"_qs, Qt::ShiftModifier);
+        clickCell(g, 4, u"id"_qs, Qt::ControlModifier);
+        QCOMPARE(g.selectedRows(), (QList<int>{0, 1, 2, 4}));
+        QSignalSpy removals(&data->AExpenses, &QAbstractItemModel::rowsAboutToBeRemoved);
+        g.deleteRecords();
+        QCOMPARE(removals.count(), 2);
+        QCOMPARE(stored(data->AExpenses, u"id"_qs), QStringList{u"4"_qs});
+        QCOMPARE(shown(g, u"id"_qs), QStringList{u"4"_qs});
+    }
+
+    // Dragging a column's edge resizes it many times; the layout is written once the resizing stops.
+    void aResizeIsSavedOnceItEnds() {
+        DataGrid& g = show(expensesGrid());
+        QHeaderView* h = g.view()->header();
+        const QString key = u"DataGrid/testGrid/widths"_qs;
+        for (int width = 100; width <= 200; width += 10)
+            h->resizeSection(g.columnOf(u"description"_qs), width);
+        QVERIFY(!QSettings().contains(key));
+        QTRY_VERIFY(QSettings().contains(key));
+        const QVariantList widths = QSettings().value(key).toList();
+        QCOMPARE(widths.value(h->visualIndex(g.columnOf(u"description"_qs))).toInt(), 200);
     }
 
     void columnLayoutIsRemembered() {
@@ -686,6 +782,375 @@ private Q_SLOTS:
         QCOMPARE(h->sectionSize(g.columnOf(u"description"_qs)), 321);
         QCOMPARE(h->logicalIndex(0), g.columnOf(u"amounteur"_qs));
         QCOMPARE(h->logicalIndex(1), g.columnOf(u"id"_qs));
+    }
+
+    // Amounts read as the user's locale writes them on screen; copies and the filter keep the plain form.
+    void amountsShowInTheUsersLocale() {
+        data->AExpenses.setCurrentRow(2);
+        data->AExpenses.edit();
+        data->AExpenses.setValue(u"amounteur"_qs, 1234567.5);
+        data->AExpenses.post();
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        DataGrid& g = show(expensesGrid());
+        const int amount = g.columnOf(u"amounteur"_qs);
+        QCOMPARE(g.viewIndex(2, amount).data().toString(), u"1.234.567,50"_qs);
+        QCOMPARE(g.viewIndex(1, amount).data().toString(), u"9,00"_qs);
+        QCOMPARE(g.viewIndex(3, amount).data().toString(), QString());
+        QVERIFY(g.viewIndex(1, amount).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        QCOMPARE(g.footerText(u"amounteur"_qs), u"1.234.587,10"_qs);
+        g.setFilterText(amount, u">1000"_qs);
+        QCOMPARE(shown(g, u"id"_qs), QStringList{u"3"_qs});
+        clickCell(g, 2, u"amounteur"_qs);
+        QTest::keyClick(g.view(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"amounteur\n1234567.50\n"_qs);
+    }
+
+    // The footer says whether it shows all rows or the selected ones, and offers other figures.
+    void footerSaysWhatItShows() {
+        DataGrid& g = show(expensesGrid());
+        QCOMPARE(g.footerLabel(), u"Total"_qs);
+        clickCell(g, 0, u"id"_qs);
+        QCOMPARE(g.footerLabel(), u"Total"_qs); // one focused row is no selection
+        clickCell(g, 2, u"id"_qs, Qt::ControlModifier);
+        QCOMPARE(g.footerLabel(), u"Selected (2 rows)"_qs);
+        QCOMPARE(g.footerText(u"amounteur"_qs), u"110.75"_qs);
+        clickCell(g, 1, u"id"_qs);
+        QCOMPARE(g.footerLabel(), u"Total"_qs);
+
+        auto choose = [&](const QString& field, const QString& action) {
+            std::unique_ptr<QMenu> menu(g.createFooterMenu(g.columnOf(field), &g));
+            QAction* a = menu->findChild<QAction*>(action);
+            QVERIFY2(a, qPrintable(action));
+            a->trigger();
+        };
+        const struct {
+            QString action;
+            QString all;
+            QString selected; // expenses 1 and 4 (no amount)
+        } figures[] = {{u"summaryCount"_qs, u"Count: 4"_qs, u"Count: 1"_qs},
+                       {u"summaryAverage"_qs, u"Avg: 29.96"_qs, u"Avg: 10.50"_qs},
+                       {u"summaryMinimum"_qs, u"Min: 0.10"_qs, u"Min: 10.50"_qs},
+                       {u"summaryMaximum"_qs, u"Max: 100.25"_qs, u"Max: 10.50"_qs},
+                       {u"summarySum"_qs, u"119.85"_qs, u"10.50"_qs}};
+        for (const auto& f : figures) {
+            choose(u"amounteur"_qs, f.action);
+            clickCell(g, 1, u"id"_qs);
+            QCOMPARE(g.footerText(u"amounteur"_qs), f.all);
+            clickCell(g, 0, u"id"_qs);
+            clickCell(g, 3, u"id"_qs, Qt::ControlModifier);
+            QCOMPARE(g.footerText(u"amounteur"_qs), f.selected);
+        }
+        // A column without a declared sum gets a figure, and loses it again.
+        choose(u"description"_qs, u"summaryMaximum"_qs);
+        clickCell(g, 1, u"id"_qs);
+        QCOMPARE(g.footerText(u"description"_qs), u"Max: train"_qs);
+        g.setFilterText(g.columnOf(u"projectid"_qs), u"P2"_qs); // the figure follows the filter
+        QCOMPARE(g.footerText(u"description"_qs), u"Max: phone"_qs);
+        g.setFilterText(g.columnOf(u"projectid"_qs), QString());
+        clickCell(g, 0, u"id"_qs);
+        clickCell(g, 3, u"id"_qs, Qt::ControlModifier);
+        QCOMPARE(g.footerText(u"description"_qs), u"Max: lamp"_qs);
+        choose(u"description"_qs, u"summaryNone"_qs);
+        QCOMPARE(g.footerText(u"description"_qs), QString());
+    }
+
+    // Shift+click adds sort columns; a plain click sorts by one column again.
+    void sortingBySeveralColumns() {
+        DataGrid& g = show(expensesGrid());
+        auto shiftClickHeader = [&](const QString& field) {
+            QHeaderView* h = g.view()->header();
+            const int section = g.columnOf(field);
+            QTest::mouseClick(
+                h->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                QPoint(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2));
+        };
+        const QStringList order = stored(*g.dataset(), u"id"_qs);
+        shiftClickHeader(u"projectid"_qs);
+        shiftClickHeader(u"amounteur"_qs);
+        QCOMPARE(shown(g, u"id"_qs), (QStringList{u"1"_qs, u"3"_qs, u"5"_qs, u"2"_qs, u"4"_qs}));
+        shiftClickHeader(u"amounteur"_qs);
+        QCOMPARE(shown(g, u"id"_qs), (QStringList{u"3"_qs, u"1"_qs, u"2"_qs, u"5"_qs, u"4"_qs}));
+        const QAbstractItemModel* m = g.view()->model();
+        QCOMPARE(m->headerData(g.columnOf(u"projectid"_qs), Qt::Horizontal).toString(),
+                 u"projectid \u25B21"_qs);
+        QCOMPARE(m->headerData(g.columnOf(u"amounteur"_qs), Qt::Horizontal).toString(),
+                 u"amounteur \u25BC2"_qs);
+        shiftClickHeader(u"projectid"_qs); // descending first key, the second still descending
+        QCOMPARE(shown(g, u"id"_qs), (QStringList{u"4"_qs, u"2"_qs, u"5"_qs, u"3"_qs, u"1"_qs}));
+        shiftClickHeader(u"projectid"_qs); // left out
+        QCOMPARE(shown(g, u"id"_qs), (QStringList{u"3"_qs, u"1"_qs, u"2"_qs, u"5"_qs, u"4"_qs}));
+        clickHeader(g, u"id"_qs);
+        QCOMPARE(shown(g, u"id"_qs), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));
+        QCOMPARE(m->headerData(g.columnOf(u"amounteur"_qs), Qt::Horizontal).toString(), u"amounteur"_qs);
+        QCOMPARE(stored(*g.dataset(), u"id"_qs), order);
+    }
+
+    void columnChooserHidesAndRemembers() {
+        {
+            DataGrid& g = show(expensesGrid());
+            ColumnChooser* chooser = g.showColumnChooser();
+            QListWidget* list = chooser->list();
+            QCOMPARE(list->count(), 5);
+            QCOMPARE(list->item(4)->text(), u"description"_qs);
+            list->item(4)->setCheckState(Qt::Unchecked);
+            QVERIFY(g.isColumnHidden(g.columnOf(u"description"_qs)));
+            QCOMPARE(g.shownColumns().size(), 4);
+            // Hiding all but one: the last shown column cannot be unticked.
+            for (int i = 0; i < 3; ++i)
+                chooser->list()->item(i)->setCheckState(Qt::Unchecked);
+            QCOMPARE(g.shownColumns(), QList<int>{g.columnOf(u"ExpType"_qs)});
+            QVERIFY(!(chooser->list()->item(3)->flags() & Qt::ItemIsUserCheckable));
+            g.setColumnHidden(g.columnOf(u"ExpType"_qs), true);
+            QCOMPARE(g.shownColumns().size(), 1);
+            chooser->list()->item(0)->setCheckState(Qt::Checked); // id back
+            grid.reset();
+        }
+        DataGrid& g = show(expensesGrid());
+        QCOMPARE(g.shownColumns(), (QList<int>{g.columnOf(u"id"_qs), g.columnOf(u"ExpType"_qs)}));
+        g.setColumnHidden(g.columnOf(u"description"_qs), false);
+        QVERIFY(g.view()->header()->sectionSize(g.columnOf(u"description"_qs)) > 0);
+    }
+
+    void bestFitShowsEveryValue() {
+        data->AExpenses.setCurrentRow(0);
+        data->AExpenses.edit();
+        data->AExpenses.setValue(u"description"_qs, u"a rather long description of a desk"_qs);
+        data->AExpenses.post();
+        DataGrid& g = show(expensesGrid());
+        QHeaderView* h = g.view()->header();
+        const int description = g.columnOf(u"description"_qs), id = g.columnOf(u"id"_qs);
+        h->resizeSection(description, 20);
+        h->resizeSection(id, 300);
+        triggerHeaderAction(g, u"description"_qs, u"actionBestFitAll"_qs);
+        const QFontMetrics fm = g.view()->fontMetrics();
+        QVERIFY(h->sectionSize(description) >=
+                fm.horizontalAdvance(u"a rather long description of a desk"_qs));
+        QVERIFY(h->sectionSize(id) < 150);
+        QVERIFY(h->sectionSize(id) >= fm.horizontalAdvance(u"id"_qs));
+    }
+
+    void tooltipShowsACutOffText() {
+        DataGrid& g = show(expensesGrid());
+        QHeaderView* h = g.view()->header();
+        const int description = g.columnOf(u"description"_qs);
+        auto hover = [&](int row) -> QString {
+            const QPoint at = cellCenter(g, row, u"description"_qs);
+            QHelpEvent help(QEvent::ToolTip, at, g.view()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(g.view()->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        h->resizeSection(description, 22);
+        QCOMPARE(hover(1), u"phone"_qs);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        h->resizeSection(description, 300);
+        QCOMPARE(hover(1), QString());
+    }
+
+    void findPanelHighlightsAndMoves() {
+        DataGrid& g = show(expensesGrid());
+        clickCell(g, 0, u"id"_qs);
+        QTest::keyClick(g.view(), Qt::Key_F, Qt::ControlModifier);
+        FindPanel* panel = g.findPanel();
+        QVERIFY(panel->isVisible());
+        QVERIFY(panel->edit()->hasFocus());
+        QTest::keyClicks(panel->edit(), u"pe"_qs);
+        QCOMPARE(g.findMatchCount(), 3); // "Personnel costs" twice, "pen"
+        QCOMPARE(panel->findChild<QLabel*>(u"findCount"_qs)->text(), u"3 matches"_qs);
+        const int type = g.columnOf(u"ExpType"_qs), description = g.columnOf(u"description"_qs);
+        QVERIFY(g.isFindMatch(g.viewIndex(3, type)));
+        QVERIFY(!g.isFindMatch(g.viewIndex(1, description)));
+
+        // Enter walks the matches in the order shown, and wraps; Shift+Enter goes back.
+        auto focused = [&] {
+            return std::pair(g.datasetRow(g.view()->currentIndex()), g.view()->currentIndex().column());
+        };
+        QTest::keyClick(panel->edit(), Qt::Key_Return);
+        QCOMPARE(focused(), std::pair(0, type));
+        QTest::keyClick(panel->edit(), Qt::Key_Return);
+        QCOMPARE(focused(), std::pair(3, type));
+        QTest::keyClick(panel->edit(), Qt::Key_Return);
+        QCOMPARE(focused(), std::pair(4, description));
+        QTest::keyClick(panel->edit(), Qt::Key_Return);
+        QCOMPARE(focused(), std::pair(0, type));
+        QTest::keyClick(panel->edit(), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(focused(), std::pair(4, description));
+        QCOMPARE(g.dataset()->currentRow(), 4);
+
+        // A match that is not focused is painted on the marked background; after Escape it is not.
+        const QRect cell = g.view()->visualRect(g.viewIndex(3, type));
+        auto pixel = [&] {
+            return g.view()->viewport()->grab().toImage().pixelColor(cell.topLeft() + QPoint(3, 3));
+        };
+        QCOMPARE(pixel(), QColor(255, 226, 110));
+        QTest::keyClick(panel->edit(), Qt::Key_Escape);
+        QVERIFY(!panel->isVisible());
+        QCOMPARE(g.findMatchCount(), 0);
+        QVERIFY(pixel() != QColor(255, 226, 110));
+    }
+
+    void expandAndCollapseAllGroups() {
+        DataGrid& g = show(expensesGrid());
+        g.groupByColumn(g.columnOf(u"projectid"_qs));
+        g.groupByColumn(g.columnOf(u"ExpType"_qs));
+        GridGroupModel* m = g.groupModel();
+        auto groups = [&](bool expanded) {
+            int n = 0;
+            std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+                for (int r = 0; r < m->rowCount(parent); ++r) {
+                    const QModelIndex i = m->index(r, 0, parent);
+                    if (!m->isGroup(i)) continue;
+                    if (g.view()->isExpanded(i) == expanded) ++n;
+                    walk(i);
+                }
+            };
+            walk({});
+            return n;
+        };
+        triggerHeaderAction(g, u"id"_qs, u"actionCollapseAll"_qs);
+        QCOMPARE(groups(true), 0);
+        triggerHeaderAction(g, u"id"_qs, u"actionExpandAll"_qs);
+        QCOMPARE(groups(false), 0);
+        QCOMPARE(groups(true), 3 + 4); // three projects; P1 and P2 have two types each, P3 one
+    }
+
+    // Rows copied from a spreadsheet go in front of the focused row, after a preview; all or none.
+    void pasteRowsFromASpreadsheet() {
+        DataGrid& g = show(expensesGrid());
+        clickCell(g, 2, u"id"_qs); // expense 3
+        QApplication::clipboard()->setText(u"id\tExpType\tamounteur\tprojectid\tdescription\r\n"
+                                           "7\tOther\t1234.5\tP9\t\"chair, \"\"red\"\"\"\r\n"
+                                           "8\tAdministrative costs\t2\tP9\tink\r\n"_qs);
+        answerDialog<PasteDialog>(
+            [&](PasteDialog& d) {
+                QTableWidget* t = d.preview();
+                QCOMPARE(t->rowCount(), 2);
+                QCOMPARE(t->horizontalHeaderItem(1)->text(), u"ExpType"_qs);
+                QCOMPARE(t->item(0, 4)->text(), u"chair, \"red\""_qs);
+                d.accept();
+            },
+            [&] { QTest::keyClick(g.view(), Qt::Key_V, Qt::ControlModifier); });
+        QCOMPARE(stored(data->AExpenses, u"id"_qs),
+                 (QStringList{u"1"_qs, u"2"_qs, u"7"_qs, u"8"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));
+        QCOMPARE(stored(data->AExpenses, u"ExpType"_qs).mid(2, 2), (QStringList{u"9"_qs, u"1"_qs}));
+        QCOMPARE(stored(data->AExpenses, u"amounteur"_qs).mid(2, 2), (QStringList{u"1234.5"_qs, u"2"_qs}));
+        QCOMPARE(stored(data->AExpenses, u"description"_qs)[2], u"chair, \"red\""_qs);
+
+        // Without captions the cells go into the shown columns from the focused one on.
+        clickCell(g, 0, u"projectid"_qs);
+        answerDialog<PasteDialog>([](PasteDialog& d) { d.accept(); },
+                                  [&] { QVERIFY(g.pasteText(u"P7\t5\n"_qs)); });
+        QCOMPARE(stored(data->AExpenses, u"projectid"_qs)[0], u"P7"_qs);
+        QCOMPARE(stored(data->AExpenses, u"amounteur"_qs)[0], u"5"_qs);
+
+        // Cancelled, or one row that cannot be stored: nothing changes.
+        const QStringList before = stored(data->AExpenses, u"id"_qs);
+        const QString rows = u"9\tP1\t1\tNo such type\n10\tP1\t2\tOther\n"_qs;
+        clickCell(g, 1, u"id"_qs);
+        answerDialog<PasteDialog>([](PasteDialog& d) { d.reject(); }, [&] { QVERIFY(!g.pasteText(rows)); });
+        QCOMPARE(stored(data->AExpenses, u"id"_qs), before);
+        disconnect(grid.get(), &DataGrid::errorOccurred, this, nullptr);
+        QString error;
+        connect(grid.get(), &DataGrid::errorOccurred, this, [&](const QString& m) { error = m; });
+        answerDialog<PasteDialog>([](PasteDialog& d) { d.accept(); }, [&] { QVERIFY(!g.pasteText(rows)); });
+        QCOMPARE(stored(data->AExpenses, u"id"_qs), before);
+        QCOMPARE(
+            error,
+            u"No row was pasted: pasted row 1 cannot be stored.\n\"No such type\" is not in the list of ExpType."_qs);
+        QCOMPARE(g.dataset()->state(), Dataset::State::Browse);
+    }
+
+    // The files hold what the grid shows: filtered, sorted, grouped, hidden columns left out, the footer.
+    void exportWritesWhatTheGridShows() {
+        DataGrid& g = show(expensesGrid());
+        g.setFilterText(g.columnOf(u"amounteur"_qs), u">1"_qs);
+        g.sortByColumn(g.columnOf(u"amounteur"_qs), Qt::DescendingOrder);
+        g.groupByColumn(g.columnOf(u"projectid"_qs));
+        g.setColumnHidden(g.columnOf(u"description"_qs), true);
+        QTemporaryDir dir;
+        QString chosen;
+        g.chooseExportFile = [&](const QString&, const QString&) { return chosen; };
+        auto exportVia = [&](const char* action, const QString& name) {
+            chosen = dir.filePath(name);
+            QAction* a = g.exportButton()->menu()->findChild<QAction*>(QLatin1String(action));
+            QVERIFY(a);
+            a->trigger();
+            QVERIFY(QFileInfo::exists(chosen));
+        };
+
+        exportVia("actionExportCsv", u"expenses.csv"_qs);
+        QFile csv(chosen);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.read(3), QByteArray("\xEF\xBB\xBF")); // UTF-8, as spreadsheets recognise it
+        QCOMPARE(QString::fromUtf8(csv.readAll()), u"id,projectid,amounteur,ExpType\r\n"
+                                                   "projectid: P1  (2 rows; amounteur sum 110.75),,,\r\n"
+                                                   "3,P1,100.25,Other\r\n"
+                                                   "1,P1,10.50,Personnel costs\r\n"
+                                                   "projectid: P2  (1 row; amounteur sum 9.00),,,\r\n"
+                                                   "2,P2,9.00,Administrative costs\r\n"
+                                                   "Total,,119.75,\r\n"_qs);
+
+        exportVia("actionExportXlsx", u"expenses.xlsx"_qs);
+        const QString sheet = unzipped(chosen, u"xl/worksheets/sheet1.xml"_qs);
+        const QString strings = unzipped(chosen, u"xl/sharedStrings.xml"_qs);
+        QVERIFY2(!sheet.isEmpty(), "no sheet in the workbook");
+        auto number = [&](const QString& cell, const QString& value) {
+            return sheet.contains(QRegularExpression(u"<c r=\""_qs + cell + u"\"[^>]*><v>"_qs +
+                                                     QRegularExpression::escape(value) + u"</v></c>"_qs)) &&
+                   !sheet.contains(QRegularExpression(u"<c r=\""_qs + cell + u"\"[^>]*t=\"s\""_qs));
+        };
+        QVERIFY(number(u"A3"_qs, u"3"_qs));
+        QVERIFY(number(u"C3"_qs, u"100.25"_qs));
+        QVERIFY(number(u"C4"_qs, u"10.5"_qs));
+        QVERIFY(number(u"C6"_qs, u"9"_qs));
+        QVERIFY(number(u"C7"_qs, u"119.75"_qs));
+        QVERIFY(!sheet.contains(u"r=\"E1\""_qs)); // the hidden column stays out
+        QVERIFY(sheet.contains(QRegularExpression(u"<row r=\"3\"[^>]*outlineLevel=\"1\""_qs)));
+        for (const QString& text : {u"ExpType"_qs, u"projectid: P1  (2 rows; amounteur sum 110.75)"_qs,
+                                    u"Personnel costs"_qs, u"Total"_qs})
+            QVERIFY2(strings.contains(u"<t>"_qs + text + u"</t>"_qs), qPrintable(text));
+        QVERIFY(!strings.contains(u"desk"_qs));
+        QVERIFY(unzipped(chosen, u"xl/styles.xml"_qs).contains(u"formatCode=\"#,##0.00\""_qs));
+
+        exportVia("actionSavePdf", u"expenses.pdf"_qs);
+        QFile pdf(chosen);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+
+        // Cancelling the file dialog writes nothing.
+        chosen.clear();
+        g.exportButton()->menu()->findChild<QAction*>(u"actionExportCsv"_qs)->trigger();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    }
+
+    // When the filter row hides the focused master row, the detail follows the focus, or shows nothing.
+    void detailFollowsTheMastersFilter() {
+        fill(data->AProject, {u"ID"_qs, u"Name"_qs},
+             {{u"P1"_qs, u"One"_qs}, {u"P2"_qs, u"Two"_qs}, {u"P3"_qs, u"Three"_qs}});
+        fill(data->AProjectPartner, {u"PID"_qs, u"ID"_qs, u"Name"_qs},
+             {{u"P2"_qs, 1, u"a"_qs}, {u"P1"_qs, 2, u"b"_qs}, {u"P3"_qs, 3, u"c"_qs}});
+        auto detail = std::make_shared<GridDetail>();
+        detail->grid.dataset = &data->AProjectPartner;
+        detail->masterField = u"ID"_qs;
+        detail->detailField = u"PID"_qs;
+        GridDeclaration d;
+        d.dataset = &data->AProject;
+        d.columns = {{u"ID"_qs}, {u"Name"_qs}};
+        d.detail = detail;
+        DataGrid& g = show(d);
+        DataGrid& partners = *g.detailGrid();
+        clickCell(g, 1, u"Name"_qs);
+        QCOMPARE(shown(partners, u"Name"_qs), QStringList{u"a"_qs});
+        g.setFilterText(g.columnOf(u"Name"_qs), u"th"_qs);
+        QCOMPARE(shown(g, u"ID"_qs), QStringList{u"P3"_qs});
+        QCOMPARE(data->AProject.currentRow(), 2);
+        QCOMPARE(shown(partners, u"Name"_qs), QStringList{u"c"_qs});
+        g.setFilterText(g.columnOf(u"Name"_qs), u"nothing"_qs);
+        QCOMPARE(shown(partners, u"Name"_qs), QStringList());
+        QVERIFY(!partners.navigator()->button(RecordNavigator::Insert)->isEnabled()); // no master to link to
+        g.setFilterText(g.columnOf(u"Name"_qs), QString());
+        QCOMPARE(shown(partners, u"Name"_qs), QStringList{u"c"_qs});
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,11 +34,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +115,8 @@ class TestMainWindow : public QObject {
     std::unique_ptr<StartUp> app;
     QStringList information;
     QStringList errors;
+    QStringList questions;                      // every question and warning asked, in order
+    QList<QMessageBox::StandardButton> answers; // the next answers; Yes once none are left
 
     TMainForm& w() { return *app->MainForm; }
     TVantrelData& data() { return *app->VantrelData; }
@@ -125,8 +130,17 @@ class TestMainWindow : public QObject {
     void start() {
         information.clear();
         errors.clear();
+        questions.clear();
+        answers.clear();
         app = std::make_unique<StartUp>();
         w().showInformation = [this](const QString& text) { information << text; };
+        w().ask = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+            questions << text;
+            const QMessageBox::StandardButton answer =
+                answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
+            if (!buttons.testFlag(answer)) qWarning("answer not offered: %s", qPrintable(text));
+            return answer;
+        };
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
     }
@@ -166,6 +180,7 @@ class TestMainWindow : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(settingsDir.isValid() && files.isValid());
+        QLocale::setDefault(QLocale::c()); // amounts as plain numbers; the grid's test covers locales
         QCoreApplication::setOrganizationName(QStringLiteral("VantrelTest"));
         QCoreApplication::setApplicationName(QStringLiteral("test_main_window"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
@@ -495,11 +510,20 @@ private Q_SLOTS:
     }
 
     void exportAndImportThroughTheFileDialogs() {
-        // Nothing prepared yet: the export fails in the error dialog and writes nothing.
+        // Nothing prepared yet: the button is disabled and says why; the handler refuses before the file
+        // dialog and writes nothing.
         const QString file = files.filePath(u"Arachne_Export_test.xml"_qs);
-        w().chooseSaveFile = [&] { return file; };
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
-        QCOMPARE(errors.size(), 1);
+        bool asked = false;
+        w().chooseSaveFile = [&] {
+            asked = true;
+            return file;
+        };
+        QVERIFY(!w().Button1->isEnabled());
+        QVERIFY(w().Button1->toolTip().contains(u"prepare Arachne data"_qs));
+        w().Button1Click();
+        QCOMPARE(errors, QStringList{u"Nothing to export yet.\nPrepare Arachne data on the first page, or "
+                                     "import an Arachne XML file, then export."_qs});
+        QVERIFY(!asked);
         QVERIFY(!QFile::exists(file));
         QVERIFY(!information.contains(kExportSaved));
         errors.clear();
@@ -545,6 +569,29 @@ private Q_SLOTS:
         w().chooseOpenFile = [&] { return broken; };
         QTest::mouseClick(w().Button3, Qt::LeftButton);
         QCOMPARE(errors.size(), 1);
+        // The parser's message, then what it means for the named file.
+        QVERIFY2(errors[0].contains(u"\nLine: "_qs), qPrintable(errors[0]));
+        QVERIFY2(errors[0].section(u'\n', -1).startsWith(u"The file "_qs + QDir::toNativeSeparators(broken) +
+                                                         u" is not well-formed XML"_qs),
+                 qPrintable(errors[0]));
+
+        // A document in another namespace: the specified message, then the file and what to do.
+        const QString foreign = files.filePath(u"foreign.xml"_qs);
+        QFile other(foreign);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("<ECDataExchangeXmlFormat xmlns=\"urn:somewhere:else\"/>");
+        other.close();
+        w().chooseOpenFile = [&] { return foreign; };
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors[1].section(u'\n', 0, 0), u"Interface not supported"_qs);
+        QVERIFY2(errors[1].section(u'\n', 1).startsWith(
+                     u"The file "_qs + QDir::toNativeSeparators(foreign) +
+                     u" is not an Arachne exchange document in the namespace "_qs +
+                     w().XMLDoc.TargetNamespace()),
+                 qPrintable(errors[1]));
+        for (size_t i = 0; i < tables.size(); ++i)
+            QCOMPARE(data().dataTables()[i]->recordCount(), counts[i]);
         for (size_t i = 0; i < tables.size(); ++i)
             QCOMPARE(data().dataTables()[i]->recordCount(), counts[i]);
     }
@@ -626,6 +673,198 @@ private Q_SLOTS:
         answer(QString()); // empty: back to the built-in namespace
         QVERIFY(!QSettings().contains(u"arachne/namespace"_qs));
         QCOMPARE(w().XMLDoc.TargetNamespace(), QString::fromLatin1(exchange::kDefaultArachneNamespace));
+    }
+
+    // The grids follow the window; at its minimum size no control of the top panels is cut off.
+    void layoutFollowsTheWindow() {
+        w().PageControl1->setCurrentWidget(w().TabSheet2);
+        w().PageControl2->setCurrentWidget(w().TabSheet7);
+        QTRY_VERIFY(grid("cxGrid7").isVisible());
+        const QSize small = grid("cxGrid7").size();
+        QVERIFY(small.height() >= 400); // the page fills the window from the start
+        w().resize(1400, 1000);
+        QTRY_COMPARE(w().size(), QSize(1400, 1000));
+        const QSize large = grid("cxGrid7").size();
+        QVERIFY(large.width() >= small.width() + 500);
+        QVERIFY(large.height() >= small.height() + 350);
+
+        w().resize(200, 200); // as small as the window goes
+        QTRY_VERIFY(w().width() < 1400);
+        QVERIFY(w().width() > 200 && w().height() > 200);
+        for (QWidget* page : {w().TabSheet1, w().TabSheet2}) {
+            w().PageControl1->setCurrentWidget(page);
+            QWidget* panel = page == w().TabSheet1 ? w().Panel2 : w().Panel1;
+            QTRY_VERIFY(panel->isVisible());
+            for (QWidget* c : panel->findChildren<QWidget*>()) {
+                if (!c->isVisible() || c->parentWidget() != panel) continue;
+                QVERIFY2(panel->rect().contains(c->geometry()), qPrintable(c->objectName()));
+                QVERIFY2(c->width() >= c->minimumSizeHint().width(), qPrintable(c->objectName()));
+            }
+        }
+        for (QWidget* c : std::initializer_list<QWidget*>{w().Edit7, w().Edit6, w().UseTls, w().CaFile}) {
+            QVERIFY2(w().GroupBox1->rect().contains(c->geometry()), qPrintable(c->objectName()));
+            QVERIFY2(c->height() >= c->minimumSizeHint().height(), qPrintable(c->objectName()));
+        }
+        QVERIFY(w().Panel2->rect().contains(w().Button2->geometry()));
+    }
+
+    // Size, position, pages and splitters, and the header fields, come back at the next start.
+    void windowAndHeaderFieldsAreRemembered() {
+        w().resize(1000, 700);
+        w().PageControl1->setCurrentWidget(w().TabSheet2);
+        w().PageControl2->setCurrentWidget(w().Entities);
+        auto* splitter = grid("cxGrid3").findChild<QSplitter*>();
+        QVERIFY(splitter);
+        splitter->setSizes({300, 100});
+        const QList<int> sizes = splitter->sizes();
+        w().Edit1->setText(u"ma@example.org"_qs);
+        w().Edit2->setText(u"HU"_qs);
+        w().Edit3->setText(u"HUF"_qs);
+        QTRY_COMPARE(w().size(), QSize(1000, 700));
+        QVERIFY(w().close());
+        app.reset();
+        start();
+        QCOMPARE(w().size(), QSize(1000, 700));
+        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet2);
+        QCOMPARE(w().PageControl2->currentWidget(), w().Entities);
+        QCOMPARE(grid("cxGrid3").findChild<QSplitter*>()->sizes(), sizes);
+        QCOMPARE(w().Edit1->text(), u"ma@example.org"_qs);
+        QCOMPARE(w().Edit2->text(), u"HU"_qs);
+        QCOMPARE(w().Edit3->text(), u"HUF"_qs);
+
+        w().showMaximized();
+        QTRY_VERIFY(w().isMaximized());
+        QVERIFY(w().close());
+        app.reset();
+        start();
+        QTRY_VERIFY(w().isMaximized());
+    }
+
+    // Buttons whose action cannot run yet are disabled and say why.
+    void buttonsAreDisabledUntilTheyCanRun() {
+        QVERIFY(!w().Button2->isEnabled());
+        QVERIFY(w().Button2->toolTip().contains(u"tick \"Connect eMS database\""_qs));
+        QVERIFY(!w().Button1->isEnabled());
+        QVERIFY(w().Button3->isEnabled());
+        // Run all the same (a shortcut, a script): the data layer's message, then what to do.
+        w().Button2Click();
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].section(u'\n', 0, 0),
+                 u"emsProject: Cannot perform this operation on a closed dataset"_qs);
+        QVERIFY(errors[0].section(u'\n', 1).startsWith(u"The eMS database is not connected"_qs));
+        QCOMPARE(data().AHead.recordCount(), 0);
+        errors.clear();
+        connectDemo();
+        QVERIFY(w().Button2->isEnabled());
+        QVERIFY(!w().Button1->isEnabled());
+        prepare();
+        QVERIFY(w().Button1->isEnabled());
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton); // disconnected
+        QVERIFY(!w().Button2->isEnabled());
+        QVERIFY(w().Button1->isEnabled()); // the prepared tables can still be exported
+    }
+
+    // Header fields typed after preparing: the export asks whether to apply them; empty or non-ISO fields
+    // warn; going back changes nothing.
+    void exportAsksAboutTheHeaderFields() {
+        connectDemo();
+        w().Edit1->clear();
+        w().Edit2->clear();
+        prepare();
+        const QString file = files.filePath(u"header.xml"_qs);
+        QFile::remove(file);
+        w().chooseSaveFile = [&] { return file; };
+        const QList<QVariantList> prepared = rows(data().AHead);
+
+        w().Edit1->setText(u"ma@example.org"_qs);
+        w().Edit2->setText(u"EL"_qs);
+        answers = {QMessageBox::Cancel};
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions[0].startsWith(
+            u"The header fields above the tables differ from the prepared header.\n"_qs));
+        QVERIFY(questions[0].contains(u"Author e-mail: \"ma@example.org\" (prepared: \"\")"_qs));
+        QCOMPARE(rows(data().AHead), prepared);
+        QVERIFY(!QFile::exists(file));
+
+        // Applied, but "EL" is no ISO code: the warning, and going back writes nothing.
+        questions.clear();
+        answers = {QMessageBox::Yes, QMessageBox::No};
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(questions[1].startsWith(u"The country code \"EL\" is not an ISO 3166-1 alpha-2 code.\n"_qs));
+        QCOMPARE(column(data().AHead, u"Author"_qs), QStringList{u"ma@example.org"_qs});
+        QVERIFY(!QFile::exists(file));
+
+        // Exported anyway: the file carries the applied fields, and nothing more is asked.
+        questions.clear();
+        answers = {QMessageBox::Yes};
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(questions.size(), 1); // only the warning: the header has the fields now
+        QCOMPARE(information.last(), kExportSaved);
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray xml = written.readAll();
+        QVERIFY(xml.contains("<Author>ma@example.org</Author>"));
+        QVERIFY(xml.contains("<MemberState>EL</MemberState>"));
+
+        // An empty author and a currency that is not ISO 4217 warn too.
+        w().Edit1->clear();
+        w().Edit2->setText(u"HU"_qs);
+        w().Edit3->setText(u"EURO"_qs);
+        questions.clear();
+        answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No};
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(questions.size(), 3);
+        QVERIFY(questions[1].startsWith(u"The author e-mail is empty.\n"_qs));
+        QVERIFY(questions[2].startsWith(u"The currency \"EURO\" is not an ISO 4217 code.\n"_qs));
+    }
+
+    // Preparing or importing over edited tables, and closing with edits not exported, ask first.
+    void editedTablesAreNotLostWithoutAWord() {
+        connectDemo();
+        prepare();
+        QVERIFY(questions.isEmpty());
+        QVERIFY(!w().tablesEdited());
+        StagingTable& expenses = data().AExpenses;
+        expenses.first();
+        expenses.edit();
+        expenses.setValue(u"description"_qs, u"edited by hand"_qs);
+        expenses.post();
+        QVERIFY(w().tablesEdited());
+
+        answers = {QMessageBox::No};
+        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(
+            questions[0].startsWith(u"Preparing Arachne data replaces the tables, which have changes that "
+                                    "are not exported.\n"_qs));
+        QCOMPARE(expenses.valueAt(0, expenses.fieldIndex(u"description"_qs)).toString(),
+                 u"edited by hand"_qs);
+
+        answers = {QMessageBox::No};
+        bool dialog = false;
+        w().chooseOpenFile = [&] {
+            dialog = true;
+            return QString();
+        };
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QVERIFY(questions.last().startsWith(u"Importing an Arachne XML file replaces the tables"_qs));
+        QVERIFY(!dialog);
+
+        answers = {QMessageBox::No};
+        QVERIFY(!w().close());
+        QVERIFY(w().isVisible());
+        QVERIFY(questions.last().startsWith(u"The tables have changes that are not exported.\n"_qs));
+
+        // Exported: closing asks nothing more.
+        w().chooseSaveFile = [&] { return files.filePath(u"edited.xml"_qs); };
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QCOMPARE(information.last(), kExportSaved);
+        QVERIFY(!w().tablesEdited());
+        const qsizetype asked = questions.size();
+        QVERIFY(w().close());
+        QCOMPARE(questions.size(), asked);
     }
 
     // Every value of the eight data tables, the person counter and the exchange document.

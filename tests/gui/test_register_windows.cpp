@@ -319,6 +319,28 @@ private Q_SLOTS:
         QCOMPARE(w->Grid->datasetRow(w->Grid->view()->currentIndex()), 2);
         w->close();
     }
+
+    // A register window comes back as large, and where, the user left it; it shrinks no further than its
+    // controls need.
+    void windowsRememberTheirPlace() {
+        risks->show();
+        QVERIFY(QTest::qWaitForWindowExposed(risks.get()));
+        risks->resize(900, 640);
+        QTRY_COMPARE(risks->size(), QSize(900, 640));
+        risks->hide();
+        {
+            TRisksForm again(*data);
+            again.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&again));
+            QCOMPARE(again.size(), QSize(900, 640));
+            again.resize(10, 10);
+            QTRY_VERIFY(again.width() > 10);
+            QVERIFY(again.width() >= again.centralWidget()->minimumSizeHint().width());
+            QVERIFY(again.Grid->height() > 0);
+            again.hide();
+        }
+        QSettings().remove(QStringLiteral("window"));
+    }
 };
 
 QTEST_MAIN(TestRegisterWindows)

@@ -1,6 +1,6 @@
 #pragma once
-// Progress of long work on the user-interface thread: the work calls back with how far it is, so a window
-// can repaint its progress dialog. A callback that returns false stops the work, which then throws and
+// Progress of long work: the work calls back with how far it is, on the thread it runs on, so a window can
+// show it in its progress dialog. A callback that returns false stops the work, which then throws and
 // changes nothing.
 
 #include "Error.h"

@@ -417,6 +417,28 @@ void StagingTable::remove() {
     Q_EMIT currentRowChanged(currentRow());
 }
 
+bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
+    requireOpen();
+    if (isEditing()) cancel();
+    const Visible v = d_->view();
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > v.count()) return false;
+    std::vector<Row*> gone;
+    gone.reserve(static_cast<size_t>(count));
+    for (int i = row; i < row + count; ++i)
+        gone.push_back(v.at(i));
+    beginRemoveRows({}, row, row + count - 1);
+    if (d_->filterOn) d_->visible.erase(d_->visible.begin() + row, d_->visible.begin() + row + count);
+    for (Row* r : gone) {
+        indexRemove(d_->indexes, fields_, r);
+        d_->rows.erase(r);
+    }
+    d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
+    endRemoveRows();
+    eof_ = bof_ = d_->current == nullptr;
+    Q_EMIT currentRowChanged(currentRow());
+    return true;
+}
+
 // ---- values -----------------------------------------------------------------------------------------
 
 QVariant StagingTable::normalised(int field, const QVariant& v) const {

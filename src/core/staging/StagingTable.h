@@ -111,6 +111,7 @@ public:
     void post() override;
     void cancel() override;
     void remove() override;
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
     using Dataset::setValue;
     using Dataset::value;
     QVariant value(int field) const override;

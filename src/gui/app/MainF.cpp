@@ -4,11 +4,13 @@
 #include "app/AboutF.h"
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
+#include "app/WindowMemory.h"
 #include "app/WorkRunner.h"
 #include "ems/EmsSource.h"
 #include "ems/StatusFilter.h"
 #include "grid/DataGrid.h"
 #include "prepare/Export.h"
+#include "prepare/HeaderCheck.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
 #include "register/RegisterSettings.h"
@@ -21,7 +23,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QInputDialog>
 #include <QLabel>
@@ -31,6 +35,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -69,10 +74,21 @@ int startWidth(const QString& field) {
     return widths.value(field);
 }
 
+// Money columns: shown right-aligned with two decimals and the user's digit grouping.
+bool isAmount(const QString& field) {
+    static const QSet<QString> amounts{QStringLiteral("turnover"),  QStringLiteral("ERDF"),
+                                       QStringLiteral("Other"),     QStringLiteral("Income"),
+                                       QStringLiteral("total"),     QStringLiteral("TotalCost"),
+                                       QStringLiteral("ECFinance"), QStringLiteral("OtherCont"),
+                                       QStringLiteral("Turnover"),  QStringLiteral("amounteur")};
+    return amounts.contains(field);
+}
+
 GridColumn plain(const QString& field) {
     GridColumn c;
     c.field = field;
     c.width = startWidth(field);
+    c.amount = isAmount(field);
     return c;
 }
 
@@ -226,35 +242,31 @@ public:
     }
 };
 
-// --- Controls placed by their bounds ---------------------------------------------------------------------
+// --- Controls in layouts ------------------------------------------------------------------------------
+// Each control keeps its specified width (and the buttons their height); layouts place them, so the pages
+// follow the window and nothing is cut off at the window's minimum size.
 
-template <class Widget> Widget* place(Widget* w, const char* name, int left, int top, int width, int height) {
+template <class Widget> Widget* named(Widget* w, const char* name, int width = 0, int height = 0) {
     w->setObjectName(QLatin1String(name));
-    w->setGeometry(left, top, width, height);
+    if (width > 0) w->setFixedWidth(width);
+    if (height > 0) w->setFixedHeight(height);
     return w;
 }
 
-// A label sized to its text, at (left, top).
-QLabel* label(QWidget* parent, const char* name, const char* text, int left, int top) {
-    auto* l = new QLabel(QLatin1String(text), parent);
-    l->setObjectName(QLatin1String(name));
-    l->adjustSize();
-    l->move(left, top);
-    return l;
+QLabel* label(QWidget* parent, const char* name, const char* text) {
+    return named(new QLabel(QLatin1String(text), parent), name);
 }
 
-QLineEdit* edit(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    return place(new QLineEdit(parent), name, left, top, width, height);
+QLineEdit* edit(QWidget* parent, const char* name, int width) {
+    return named(new QLineEdit(parent), name, width);
 }
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
-                    int height) {
-    return place(new QCheckBox(QLatin1String(caption), parent), name, left, top, width, height);
+QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption) {
+    return named(new QCheckBox(QLatin1String(caption), parent), name);
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
-                    int height) {
-    return place(new QPushButton(QLatin1String(caption), parent), name, left, top, width, height);
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int width, int height) {
+    return named(new QPushButton(QLatin1String(caption), parent), name, width, height);
 }
 
 QWidget* page(const char* name) {
@@ -266,11 +278,46 @@ QWidget* page(const char* name) {
     return w;
 }
 
+// A panel across the top of a page: its specified height at least, more when its controls need it (an
+// explicit minimum height would hide what they need from the page's layout).
+class Panel : public QWidget {
+public:
+    Panel(QWidget* parent, int height) : QWidget(parent), height_(height) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return atLeast(QWidget::sizeHint()); }
+    QSize minimumSizeHint() const override { return atLeast(QWidget::minimumSizeHint()); }
+
+private:
+    QSize atLeast(QSize s) const { return {s.width(), std::max(s.height(), height_)}; }
+    int height_;
+};
+
 QWidget* panel(QWidget* parent, const char* name, int height) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setFixedHeight(height);
-    return w;
+    return named(new Panel(parent, height), name);
+}
+
+// A failure's message with a second line saying what it means for `file`, for the failures of reading
+// or writing an exchange document.
+QString explainedFileFailure(const QString& message, const QString& file, bool reading) {
+    const QString name = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    if (message == QLatin1String("Interface not supported"))
+        return message + QLatin1Char('\n') +
+               QStringLiteral(
+                   "The file %1 is not an Arachne exchange document in the namespace %2. Check the "
+                   "file, or set the namespace under Program > Arachne namespace. The tables are "
+                   "as they were.")
+                   .arg(name, arachneNamespace());
+    if (reading && message.contains(QLatin1String("\nLine: ")))
+        return message + QLatin1Char('\n') +
+               QStringLiteral("The file %1 is not well-formed XML: it may be cut off or damaged. Check the "
+                              "file or export it again. The tables are as they were.")
+                   .arg(name);
+    return message + QLatin1Char('\n') +
+           (reading ? QStringLiteral("The file %1 was not imported; the tables are as they were.").arg(name)
+                    : QStringLiteral(
+                          "The file %1 was not written; check the folder and the disk, then export again.")
+                          .arg(name));
 }
 
 } // namespace
@@ -280,6 +327,18 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("MainForm"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     XMLDoc.SetTargetNamespace(arachneNamespace());
+    ask = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, buttons, this);
+        // The first line is the message, the rest the explanation.
+        box.setText(text.section(QLatin1Char('\n'), 0, 0));
+        box.setInformativeText(text.section(QLatin1Char('\n'), 1));
+        box.setDefaultButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No);
+        const int pressed = box.exec();
+        return pressed == QMessageBox::Yes || pressed == QMessageBox::No || pressed == QMessageBox::Cancel ||
+                       pressed == QMessageBox::Ok
+                   ? static_cast<QMessageBox::StandardButton>(pressed)
+                   : QMessageBox::Cancel;
+    };
 
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -288,6 +347,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     buildPreparationPage();
     buildMenu();
     resize(803, 560 + menuBar()->sizeHint().height());
+    updateActions();
 
     chooseSaveFile = [this] {
         QFileDialog dialog(this, QStringLiteral("Save Arachne XML to file"), QDir::currentPath(),
@@ -321,10 +381,10 @@ TMainForm::~TMainForm() = default;
 void TMainForm::buildStatusPage() {
     TabSheet1 = page("TabSheet1");
     PageControl1->addTab(TabSheet1, QStringLiteral("Project statuses in eMS"));
-    Panel2 = panel(TabSheet1, "Panel2", 121);
+    Panel2 = panel(TabSheet1, "Panel2", 97);
     TabSheet1->layout()->addWidget(Panel2);
 
-    FStatus = place(new QListWidget(Panel2), "FStatus", 19, 7, 318, 84);
+    FStatus = named(new QListWidget(Panel2), "FStatus", 318, 84);
     // Three columns of six: the items run down each column and wrap into the next. The compact style keeps
     // the longest status with its check box inside a third of the list.
     auto* compact = new CompactCheckListStyle;
@@ -344,28 +404,53 @@ void TMainForm::buildStatusPage() {
     }
     connect(FStatus, &QListWidget::itemChanged, this, &TMainForm::FStatusClickCheck);
 
-    GroupBox1 =
-        place(new QGroupBox(QStringLiteral("MariaDB connection"), Panel2), "GroupBox1", 351, 5, 282, 110);
-    Label4 = label(GroupBox1, "Label4", "Server:", 3, 18);
-    Edit4 = edit(GroupBox1, "Edit4", 45, 15, 150, 21);
-    Label5 = label(GroupBox1, "Label5", "Port:", 211, 18);
-    Label5->hide(); // the port edit is shown without its label
-    // Wide enough for a five-digit port; it reaches into the place of the hidden label.
-    Edit6 = edit(GroupBox1, "Edit6", 229, 15, 42, 21);
-    Label8 = label(GroupBox1, "Label8", "Database name:", 3, 43);
-    Edit8 = edit(GroupBox1, "Edit8", 3, 62, 86, 21);
-    Label6 = label(GroupBox1, "Label6", "Username:", 120, 43);
-    Edit5 = edit(GroupBox1, "Edit5", 176, 39, 95, 21);
-    Label7 = label(GroupBox1, "Label7", "Password:", 120, 66);
-    Edit7 = edit(GroupBox1, "Edit7", 176, 62, 95, 21);
+    // The connection group: the server row, then user and password beside the database name. Its layout
+    // takes further rows below these (the group grows, the panel with it).
+    GroupBox1 = named(new QGroupBox(QStringLiteral("MariaDB connection"), Panel2), "GroupBox1");
+    GroupBox1->setMinimumWidth(282);
+    Label4 = label(GroupBox1, "Label4", "Server:");
+    Edit4 = edit(GroupBox1, "Edit4", 150);
+    Label5 = label(GroupBox1, "Label5", "Port:");
+    Label5->hide();                       // the port edit is shown without its label
+    Edit6 = edit(GroupBox1, "Edit6", 42); // wide enough for a five-digit port
+    Label8 = label(GroupBox1, "Label8", "Database name:");
+    Edit8 = edit(GroupBox1, "Edit8", 86);
+    Label6 = label(GroupBox1, "Label6", "Username:");
+    Edit5 = edit(GroupBox1, "Edit5", 95);
+    Label7 = label(GroupBox1, "Label7", "Password:");
+    Edit7 = edit(GroupBox1, "Edit7", 95);
     Edit7->setEchoMode(QLineEdit::Password);
     Edit7->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
-    UseTls = checkBox(GroupBox1, "UseTls", "Use TLS", 3, 87, 70, 17);
-    label(GroupBox1, "CaFileLabel", "CA file:", 120, 89);
-    CaFile = edit(GroupBox1, "CaFile", 176, 85, 95, 21);
+    auto* connection = new QVBoxLayout(GroupBox1);
+    connection->setContentsMargins(3, 2, 3, 3);
+    connection->setSpacing(2);
+    auto* serverRow = new QHBoxLayout;
+    serverRow->addWidget(Label4);
+    serverRow->addWidget(Edit4);
+    serverRow->addStretch(1);
+    serverRow->addWidget(Label5);
+    serverRow->addWidget(Edit6);
+    connection->addLayout(serverRow);
+    auto* accountRows = new QGridLayout;
+    accountRows->setHorizontalSpacing(6);
+    accountRows->setVerticalSpacing(2);
+    accountRows->addWidget(Label8, 0, 0);
+    accountRows->addWidget(Label6, 0, 2);
+    accountRows->addWidget(Edit5, 0, 3);
+    accountRows->addWidget(Edit8, 1, 0);
+    accountRows->addWidget(Label7, 1, 2);
+    accountRows->addWidget(Edit7, 1, 3);
+    UseTls = checkBox(GroupBox1, "UseTls", "Use TLS");
+    auto* caFileLabel = label(GroupBox1, "CaFileLabel", "CA file:");
+    CaFile = edit(GroupBox1, "CaFile", 95);
     CaFile->setToolTip(
         QStringLiteral("With \"Use TLS\": the CA that must have signed the server's certificate"));
     connect(UseTls, &QCheckBox::toggled, CaFile, &QWidget::setEnabled);
+    accountRows->addWidget(UseTls, 2, 0);
+    accountRows->addWidget(caFileLabel, 2, 2);
+    accountRows->addWidget(CaFile, 2, 3);
+    accountRows->setColumnStretch(1, 1);
+    connection->addLayout(accountRows);
 
     const ems::ConnectionGroup remembered = loadConnectionGroup();
     Edit4->setText(remembered.server);
@@ -377,14 +462,30 @@ void TMainForm::buildStatusPage() {
     CaFile->setText(remembered.caFile);
     CaFile->setEnabled(remembered.useTls);
 
-    CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Risk/Control", 639, 7, 124, 17);
-    CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect eMS database", 639, 23, 137, 18);
-    CheckBox3 = checkBox(Panel2, "CheckBox3", "Include persons", 639, 39, 97, 17);
-    Button2 = button(Panel2, "Button2", "Prepare Arachne data", 639, 66, 137, 25);
+    CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Risk/Control");
+    CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect eMS database");
+    CheckBox3 = checkBox(Panel2, "CheckBox3", "Include persons");
+    Button2 = button(Panel2, "Button2", "Prepare Arachne data", 137, 25);
     connect(CheckBox1, &QCheckBox::clicked, this, &TMainForm::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
     connect(CheckBox3, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
     connect(Button2, &QPushButton::clicked, this, &TMainForm::Button2Click);
+    auto* switches = new QVBoxLayout;
+    switches->setSpacing(0);
+    switches->addWidget(CheckBox1);
+    switches->addWidget(CheckBox2);
+    switches->addWidget(CheckBox3);
+    switches->addStretch(1);
+    switches->addWidget(Button2);
+
+    auto* row = new QHBoxLayout(Panel2);
+    row->setContentsMargins(19, 5, 8, 6);
+    row->setSpacing(6);
+    row->addWidget(FStatus, 0, Qt::AlignTop);
+    row->addSpacing(8);
+    row->addWidget(GroupBox1);
+    row->addLayout(switches);
+    row->addStretch(1);
 }
 
 void TMainForm::buildPreparationPage() {
@@ -393,23 +494,44 @@ void TMainForm::buildPreparationPage() {
     Panel1 = panel(TabSheet2, "Panel1", 65);
     TabSheet2->layout()->addWidget(Panel1);
 
-    Label1 = label(Panel1, "Label1", "Author e-mail:", 8, 8);
-    Edit1 = edit(Panel1, "Edit1", 82, 5, 121, 21);
-    Label2 = label(Panel1, "Label2", "Country code", 208, 8);
-    Edit2 = edit(Panel1, "Edit2", 279, 5, 26, 21);
-    Label3 = label(Panel1, "Label3", "Currency", 311, 8);
-    Edit3 = edit(Panel1, "Edit3", 361, 5, 41, 21);
-    Edit3->setText(QStringLiteral("EUR"));
-    Button3 = button(Panel1, "Button3", "Import data from XML file", 432, 3, 145, 25);
-    Button1 = button(Panel1, "Button1", "Export to XML file", 593, 3, 121, 25);
+    Label1 = label(Panel1, "Label1", "Author e-mail:");
+    Edit1 = edit(Panel1, "Edit1", 121);
+    Label2 = label(Panel1, "Label2", "Country code");
+    Edit2 = edit(Panel1, "Edit2", 26);
+    Label3 = label(Panel1, "Label3", "Currency");
+    Edit3 = edit(Panel1, "Edit3", 41);
+    Button3 = button(Panel1, "Button3", "Import data from XML file", 145, 25);
+    Button1 = button(Panel1, "Button1", "Export to XML file", 121, 25);
     connect(Button3, &QPushButton::clicked, this, &TMainForm::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+    // The header fields as last typed; each change is remembered at once.
+    const HeaderFields header = loadHeaderFields();
+    Edit1->setText(header.author);
+    Edit2->setText(header.country);
+    Edit3->setText(header.currency);
+    for (QLineEdit* e : {Edit1, Edit2, Edit3})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            saveHeaderFields({Edit1->text(), Edit2->text(), Edit3->text()});
+        });
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(5);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Edit1, Label2, Edit2, Label3, Edit3})
+        fields->addWidget(w);
+    fields->addSpacing(24);
+    fields->addWidget(Button3);
+    fields->addSpacing(12);
+    fields->addWidget(Button1);
+    fields->addStretch(1);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(8, 3, 8, 3);
+    panelLayout->addLayout(fields);
+    panelLayout->addStretch(1);
 
+    // The pages below take all the room the window gives them.
     PageControl2 = new QTabWidget(TabSheet2);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    PageControl2->setFixedHeight(448);
     TabSheet2->layout()->addWidget(PageControl2);
-    static_cast<QVBoxLayout*>(TabSheet2->layout())->addStretch();
+    static_cast<QVBoxLayout*>(TabSheet2->layout())->setStretchFactor(PageControl2, 1);
     struct Tab {
         QWidget* TMainForm::*page;
         const char* name;
@@ -462,8 +584,92 @@ void TMainForm::bindData(TVantrelData& dataModule) {
         (this->*place.page)->layout()->addWidget(g);
         grids_.push_back(g);
     }
+    watchEdits();
+    // Preparing needs the eMS projects; exporting needs a header row, prepared or imported.
+    connect(&source().emsProject, &Dataset::stateChanged, this, &TMainForm::updateActions);
+    connect(&data_->AHead, &Dataset::modelReset, this, &TMainForm::updateActions);
+    connect(&data_->AHead, &Dataset::rowsInserted, this, &TMainForm::updateActions);
+    connect(&data_->AHead, &Dataset::rowsRemoved, this, &TMainForm::updateActions);
+    connect(&data_->AHead, &Dataset::stateChanged, this, &TMainForm::updateActions);
+    updateActions();
     // The project list follows the ticks from the start, not only after the first change of a tick.
     guarded(this, [this] { applyStatusCondition(); });
+}
+
+// Any change of a staging table's rows marks the tables edited; preparing, importing and exporting mark
+// them clean again once they are done.
+void TMainForm::watchEdits() {
+    for (StagingTable* table : data_->dataTables()) {
+        auto edited = [this] { edited_ = true; };
+        connect(table, &Dataset::dataChanged, this, edited);
+        connect(table, &Dataset::rowsInserted, this, edited);
+        connect(table, &Dataset::rowsRemoved, this, edited);
+    }
+}
+
+void TMainForm::updateActions() {
+    if (work_ && work_->isBusy()) return; // everything that starts work waits for the running work
+    const bool connected = data_ && source().emsProject.isOpen();
+    Button2->setEnabled(connected);
+    Button2->setToolTip(connected ? QStringLiteral("Fill the tables of \"Arachne data preparation\" from the "
+                                                   "eMS projects of the ticked statuses")
+                                  : QStringLiteral("Connect the eMS database first: fill in the connection "
+                                                   "and tick \"Connect eMS database\"."));
+    const bool prepared = data_ && data_->AHead.isOpen() && data_->AHead.recordCount() > 0;
+    Button1->setEnabled(prepared);
+    Button1->setToolTip(prepared ? QStringLiteral("Write the tables below as an Arachne XML file")
+                                 : QStringLiteral("Nothing to export yet: prepare Arachne data on the first "
+                                                  "page, or import an Arachne XML file."));
+}
+
+bool TMainForm::confirmReplacingEdits(const QString& action) {
+    if (!edited_) return true;
+    return ask(action + QStringLiteral(" replaces the tables, which have changes that are not exported.\n"
+                                       "Replace them and lose the changes? Choose No to keep them and export "
+                                       "them first."),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TMainForm::confirmExportHeader() {
+    StagingTable& head = data_->AHead;
+    struct Field {
+        QLineEdit* edit;
+        const char* column;
+        const char* caption;
+    };
+    const Field fields[] = {
+        {Edit1, "Author", "Author e-mail"}, {Edit2, "MS", "Country code"}, {Edit3, "Currency", "Currency"}};
+    QStringList differences;
+    for (const Field& f : fields) {
+        const QString prepared = head.valueAt(0, head.requireField(QLatin1String(f.column))).toString();
+        if (prepared != f.edit->text())
+            differences << QStringLiteral("%1: \"%2\" (prepared: \"%3\")")
+                               .arg(QLatin1String(f.caption), f.edit->text(), prepared);
+    }
+    if (!differences.isEmpty()) {
+        const QMessageBox::StandardButton answer =
+            ask(QStringLiteral("The header fields above the tables differ from the prepared header.\n") +
+                    differences.join(QStringLiteral("; ")) +
+                    QStringLiteral(". Apply them to the header before exporting? No exports the header as "
+                                   "prepared."),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) return false;
+        if (answer == QMessageBox::Yes) {
+            head.setCurrentRow(0);
+            head.edit();
+            for (const Field& f : fields)
+                head.setValue(QLatin1String(f.column), f.edit->text());
+            head.post();
+        }
+    }
+    auto text = [&](const char* column) {
+        return head.valueAt(0, head.requireField(QLatin1String(column))).toString();
+    };
+    for (const QString& warning : headerWarnings(text("Author"), text("MS"), text("Currency")))
+        if (ask(warning + QStringLiteral(" Export anyway? No goes back."),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return false;
+    return true;
 }
 
 void TMainForm::setWindows(QWidget* risks, QWidget* controls, QWidget* involvements, TAboutForm* about) {
@@ -484,6 +690,7 @@ ems::EmsSource& TMainForm::source() const {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
+    if (!shown_) restoreWindow(this);
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
@@ -499,7 +706,14 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         }
         closing_ = true;
         work_->cancelAndWait();
+    } else if (edited_ && ask(QStringLiteral("The tables have changes that are not exported.\nClose the "
+                                             "program and lose them? Choose No to go back and export them "
+                                             "first."),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
     }
+    saveWindow(this);
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) emit closed();
 }
@@ -524,6 +738,7 @@ void TMainForm::setWorkControlsEnabled(bool enabled) {
         w->setEnabled(enabled);
     for (QAction* a : {RegisterSettings1, ArachneNamespace1})
         a->setEnabled(enabled);
+    if (enabled) updateActions(); // the buttons that still cannot run stay disabled
 }
 
 // A row being typed into a grid is stored before work reads the tables, as moving off it would.
@@ -666,16 +881,27 @@ void TMainForm::CheckBox3Click() {
 }
 
 void TMainForm::Button2Click() {
+    if (!confirmReplacingEdits(QStringLiteral("Preparing Arachne data"))) return;
     guarded(this, [&] {
         ems::EmsSource& e = source();
         const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices,
                                      CheckBox3->isChecked() ? &e.emsPersons : nullptr};
         const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
         const QString step = QStringLiteral("Preparing Arachne data...");
-        auto prepared = work_->run(
-            step, [&](WorkRunner::Job& job) { return buildArachneData(sources, header, job.progress()); });
+        std::optional<PreparedData> prepared;
+        try {
+            prepared = work_->run(step, [&](WorkRunner::Job& job) {
+                return buildArachneData(sources, header, job.progress());
+            });
+        } catch (const Error& failure) {
+            if (e.emsProject.isOpen()) throw;
+            throw Error(failure.message() +
+                        QStringLiteral("\nThe eMS database is not connected: fill in \"MariaDB connection\", "
+                                       "tick \"Connect eMS database\", then prepare again."));
+        }
         if (!prepared) return informCancelled(cancelledMessage(step));
         prepared->tables.commitTo(*data_);
+        edited_ = false;
         inform(kPreparedMessage, QStringLiteral("Invoices left out (projects not selected): %1")
                                      .arg(prepared->summary.invoicesLeftOut));
     });
@@ -683,6 +909,10 @@ void TMainForm::Button2Click() {
 
 void TMainForm::Button1Click() {
     guarded(this, [&] {
+        if (!data_->AHead.isOpen() || data_->AHead.recordCount() == 0)
+            throw Error(QStringLiteral("Nothing to export yet.\nPrepare Arachne data on the first page, or "
+                                       "import an Arachne XML file, then export."));
+        if (!confirmExportHeader()) return;
         const QString fileName = chooseSaveFile();
         if (fileName.isEmpty()) {
             showInformation(kExportCanceled);
@@ -693,19 +923,25 @@ void TMainForm::Button1Click() {
         exchange::XMLDocument built;
         built.SetOptions(XMLDoc.options());
         built.SetTargetNamespace(XMLDoc.TargetNamespace());
-        const bool saved =
-            work_->runVoid(QStringLiteral("Exporting Arachne XML..."), [&](WorkRunner::Job& job) {
+        bool saved = false;
+        try {
+            saved = work_->runVoid(QStringLiteral("Exporting Arachne XML..."), [&](WorkRunner::Job& job) {
                 buildArachneXml(*data_, built, job.progress());
                 if (!job.enterFinalStep(QStringLiteral("Saving the file..."))) return;
                 built.SaveToFile(fileName);
             });
+        } catch (const Error& e) {
+            throw Error(explainedFileFailure(e.message(), fileName, false));
+        }
         if (!saved) return informCancelled(kExportCanceled);
         XMLDoc.swap(built);
+        edited_ = false;
         showInformation(kExportSaved);
     });
 }
 
 void TMainForm::Button3Click() {
+    if (!confirmReplacingEdits(QStringLiteral("Importing an Arachne XML file"))) return;
     guarded(this, [&] {
         const QString fileName = chooseOpenFile();
         if (fileName.isEmpty()) {
@@ -717,12 +953,18 @@ void TMainForm::Button3Click() {
         loaded.SetOptions(XMLDoc.options());
         loaded.SetTargetNamespace(XMLDoc.TargetNamespace());
         const int personCounter = data_->C;
-        auto imported = work_->run(QStringLiteral("Importing Arachne XML..."), [&](WorkRunner::Job& job) {
-            return loadArachneXml(personCounter, loaded, fileName, job.progress());
-        });
+        std::optional<ImportedData> imported;
+        try {
+            imported = work_->run(QStringLiteral("Importing Arachne XML..."), [&](WorkRunner::Job& job) {
+                return loadArachneXml(personCounter, loaded, fileName, job.progress());
+            });
+        } catch (const Error& e) {
+            throw Error(explainedFileFailure(e.message(), fileName, true));
+        }
         if (!imported) return informCancelled(kImportCancelled);
         imported->commitTo(*data_);
         XMLDoc.swap(loaded);
+        edited_ = false;
         showInformation(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath());
     });
 }

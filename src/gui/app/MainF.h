@@ -10,18 +10,25 @@
 // outlive the window. Showing the window the first time runs FormShow.
 //
 // Every handler runs inside the error guard (app/ErrorGuard.h): a failure is shown in the error dialog
-// and the window stays usable. File dialogs and information boxes go through the replaceable functions
-// chooseSaveFile, chooseOpenFile and showInformation.
+// and the window stays usable. File dialogs, information boxes and questions go through the replaceable
+// functions chooseSaveFile, chooseOpenFile, showInformation and ask.
 //
 // Long work (connecting, a re-run after a status tick, preparation, export, import) runs on a worker
 // thread through the window's WorkRunner (app/WorkRunner.h): the window keeps painting, a progress dialog
 // offers Cancel, and the result is put in place here in one step; a cancel or a failure changes nothing.
 // While work runs, the controls that would start other work are disabled; closing the window asks, then
 // cancels the work and waits for it.
+//
+// Nothing is lost without a word: preparing or importing over edited tables, and closing the window with
+// edits not exported, ask first; an export whose header fields differ from the prepared header asks
+// whether to apply them, and one with an empty or non-ISO author, country or currency warns. Buttons whose
+// action cannot run are disabled, their tooltip saying why. The window's size, position, pages and
+// splitters, and the header fields, are remembered between runs.
 
 #include "exchange/XMLDocument.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 
 #include <functional>
 #include <vector>
@@ -74,6 +81,13 @@ public:
     std::function<QString()> chooseOpenFile;
     // A plain information box with the text, and below it informationDetail() when that is not empty.
     std::function<void(const QString&)> showInformation;
+    // A question or warning (what on the first line, why or what to do on the second) with these buttons;
+    // returns the one pressed, Cancel or No when the box is closed.
+    std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons buttons)> ask;
+
+    // Whether the staging tables were changed by hand since they were last prepared, imported or exported.
+    bool tablesEdited() const { return edited_; }
+
     // The line shown below the text of the information box now being shown (empty for most boxes).
     QString informationDetail() const { return informationDetail_; }
     // Whether to cancel running work and close the window; asked when the window closes during work.
@@ -138,6 +152,13 @@ private:
     void buildPreparationPage();
     void buildMenu();
     bool applyStatusCondition(); // false when cancelled
+    void watchEdits();
+    void updateActions();
+    // Asks before `action` replaces edited tables; true when the tables were not edited or the user agrees.
+    bool confirmReplacingEdits(const QString& action);
+    // Asks whether to apply header fields that differ from the prepared header, and warns about empty or
+    // non-ISO ones; false when the user goes back.
+    bool confirmExportHeader();
     void showWindow(QWidget* window);
     ems::EmsSource& source() const;
     void inform(const QString& text, const QString& detail = {});
@@ -158,6 +179,7 @@ private:
     WorkRunner* work_ = nullptr;
     QString informationDetail_;
     bool closing_ = false; // closing during work: the cancelled work says nothing
+    bool edited_ = false;
 };
 
 } // namespace vantrel::app

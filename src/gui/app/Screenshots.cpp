@@ -3,13 +3,23 @@
 #include "app/ErrorGuard.h"
 #include "app/StartUp.h"
 
+#include "grid/DataGrid.h"
+#include "grid/FindPanel.h"
+#include "grid/GridGroupModel.h"
+#include "grid/GridView.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -25,6 +35,21 @@ bool save(QWidget* window, const QDir& folder, const QString& name) {
     QCoreApplication::processEvents();
     const QString path = folder.filePath(name + QStringLiteral(".png"));
     if (!window->grab().save(path)) {
+        print(QStringLiteral("cannot write ") + path);
+        return false;
+    }
+    print(QStringLiteral("written: ") + path);
+    return true;
+}
+
+// The part of the screen the window covers, with what is open over it (a menu).
+bool saveScreen(QWidget& window, const QDir& folder, const QString& name) {
+    QCoreApplication::processEvents();
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    const QRect r = window.frameGeometry();
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    if (!window.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(path)) {
         print(QStringLiteral("cannot write ") + path);
         return false;
     }
@@ -66,6 +91,48 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
     objects.AboutForm->show();
     ok &= save(objects.AboutForm.get(), dir, QStringLiteral("3-about"));
     objects.AboutForm->hide();
+
+    // The grids' own features, on the expenses and the projects.
+    w.PageControl2->setCurrentWidget(w.TabSheet7);
+    grid::DataGrid* expenses = w.grid(QStringLiteral("cxGrid7"));
+    expenses->groupByColumn(expenses->columnOf(QStringLiteral("ExpType")));
+    expenses->expandAllGroups();
+    ok &= save(expenses, dir, QStringLiteral("4-grouped-with-labelled-sums"));
+    // A selection of rows: the footer says the sums are theirs.
+    const QModelIndex group = expenses->groupModel()->index(0, 0);
+    expenses->view()->selectionModel()->select(QItemSelection(expenses->groupModel()->index(1, 0, group),
+                                                              expenses->groupModel()->index(3, 0, group)),
+                                               QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+    ok &= save(expenses, dir, QStringLiteral("5-selected-rows-sums"));
+
+    w.PageControl2->setCurrentWidget(w.TabSheet5);
+    grid::DataGrid* projects = w.grid(QStringLiteral("cxGrid3"));
+    projects->openFind();
+    projects->findPanel()->edit()->setText(QStringLiteral("en"));
+    projects->findNext(+1);
+    ok &= save(projects, dir, QStringLiteral("6-find-panel"));
+    projects->findPanel()->hide();
+
+    // The export menu is a window of its own: the picture is taken from the screen.
+    QMenu* menu = expenses->exportButton()->menu();
+    w.PageControl2->setCurrentWidget(w.TabSheet7);
+    QCoreApplication::processEvents();
+    QToolButton* exportButton = expenses->exportButton();
+    menu->popup(exportButton->mapToGlobal(
+        QPoint(exportButton->width() - menu->sizeHint().width(), -menu->sizeHint().height())));
+    ok &= saveScreen(w, dir, QStringLiteral("7-export-menu"));
+    menu->hide();
+
+    // Without a window manager (Xvfb) nothing maximises the window: it is given the screen first.
+    const QRect screen = w.screen()->availableGeometry();
+    w.setGeometry(screen);
+    w.showMaximized();
+    for (int i = 0; i < 40 && w.width() < screen.width() - 50; ++i) {
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+    }
+    ok &= save(&w, dir, QStringLiteral("8-maximised"));
     return ok ? 0 : 1;
 }
 

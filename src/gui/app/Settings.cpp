@@ -65,4 +65,20 @@ void saveArachneNamespace(const QString& uri) {
         settings.setValue(QStringLiteral("arachne/namespace"), uri.trimmed());
 }
 
+HeaderFields loadHeaderFields() {
+    QSettings settings;
+    HeaderFields fields;
+    fields.author = settings.value(QStringLiteral("header/author"), fields.author).toString();
+    fields.country = settings.value(QStringLiteral("header/country"), fields.country).toString();
+    fields.currency = settings.value(QStringLiteral("header/currency"), fields.currency).toString();
+    return fields;
+}
+
+void saveHeaderFields(const HeaderFields& fields) {
+    QSettings settings;
+    settings.setValue(QStringLiteral("header/author"), fields.author);
+    settings.setValue(QStringLiteral("header/country"), fields.country);
+    settings.setValue(QStringLiteral("header/currency"), fields.currency);
+}
+
 } // namespace vantrel::app

@@ -6,6 +6,8 @@
 //       the connection group's fields as last applied (the port as its text); never the password
 //   arachne/namespace
 //       the Arachne namespace URI of the exchange documents
+//   header/author, header/country, header/currency
+//       the header fields of the preparation page as last typed
 //
 // The password is only typed, or taken from VANTREL_EMS_PASSWORD; it is never written anywhere.
 
@@ -28,5 +30,14 @@ QString passwordFromEnvironment();
 QString arachneNamespace();
 // Remembers the namespace URI; an empty text forgets it (the default applies again).
 void saveArachneNamespace(const QString& uri);
+
+// The header fields as last typed (author and country empty, currency "EUR" when never saved).
+struct HeaderFields {
+    QString author;
+    QString country;
+    QString currency = QStringLiteral("EUR");
+};
+HeaderFields loadHeaderFields();
+void saveHeaderFields(const HeaderFields& fields);
 
 } // namespace vantrel::app

@@ -2,27 +2,42 @@
 
 #include "Dataset.h"
 #include "Error.h"
+#include "grid/ColumnChooser.h"
 #include "grid/FilterRow.h"
+#include "grid/FindPanel.h"
 #include "grid/GridColumnsModel.h"
 #include "grid/GridDelegate.h"
+#include "grid/GridExport.h"
 #include "grid/GridFilterModel.h"
 #include "grid/GridFooter.h"
 #include "grid/GridGroupModel.h"
+#include "grid/GridPaste.h"
+#include "grid/GridPrint.h"
+#include "grid/GridSnapshot.h"
+#include "grid/GridSummary.h"
 #include "grid/GridSums.h"
 #include "grid/GridValues.h"
 #include "grid/GridView.h"
 #include "grid/GroupPanel.h"
+#include "grid/LookupIndex.h"
 #include "grid/RecordNavigator.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSettings>
 #include <QSplitter>
+#include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,6 +84,7 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     view_->setObjectName(QStringLiteral("view"));
     view_->setModel(group_);
     delegate_ = new GridDelegate(columns_, view_);
+    delegate_->setHighlight([this](const QModelIndex& i) { return isFindMatch(i); });
     view_->setGridDelegate(delegate_);
     if (readOnly_) view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int c = 0; c < columns_->columnCount(); ++c) {
@@ -95,6 +111,8 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     connect(view_, &GridView::deleteRequested, this, &DataGrid::deleteRecords);
     connect(view_, &GridView::cancelRequested, this, &DataGrid::cancelRecord);
     connect(view_, &GridView::copyRequested, this, &DataGrid::copySelection);
+    connect(view_, &GridView::pasteRequested, this, &DataGrid::paste);
+    connect(view_, &GridView::findRequested, this, &DataGrid::openFind);
     connect(view_, &GridView::selectRowsRequested, this, &DataGrid::selectWholeRows);
     connect(view_, &QTreeView::expanded, this,
             [this](const QModelIndex& i) { expanded_.insert(group_->groupPath(i)); });
@@ -103,7 +121,12 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     connect(group_, &QAbstractItemModel::modelReset, this, &DataGrid::restoreExpansion);
 
     QHeaderView* header = view_->header();
-    connect(header, &QHeaderView::sectionClicked, this, &DataGrid::cycleSort);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        if (QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier))
+            cycleSortKey(column);
+        else
+            cycleSort(column);
+    });
     connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& pos) {
         const int column = header->logicalIndexAt(pos);
         if (column < 0) return;
@@ -111,7 +134,14 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(header->mapToGlobal(pos));
     });
-    connect(header, &QHeaderView::sectionResized, this, [this] { saveLayout(); });
+    // A drag of a column's edge resizes it many times: the layout is saved once the resizing has stopped.
+    layoutSave_ = new QTimer(this);
+    layoutSave_->setSingleShot(true);
+    layoutSave_->setInterval(300);
+    connect(layoutSave_, &QTimer::timeout, this, [this] { saveLayout(); });
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (layoutRestored_) layoutSave_->start();
+    });
     connect(header, &QHeaderView::sectionMoved, this, [this] { saveLayout(); });
 
     groupPanel_ = new GroupPanel(gridId, this);
@@ -122,11 +152,54 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     for (int c = 0; c < columns_->columnCount(); ++c)
         fields.append(columns_->fieldName(c));
     filterRow_ = new FilterRow(view_, fields, this);
-    connect(filterRow_, &FilterRow::filterChanged, this,
-            [this](int column, const QString& text) { filter_->setColumnFilter(column, text); });
+    connect(filterRow_, &FilterRow::filterChanged, this, [this](int column, const QString& text) {
+        filter_->setColumnFilter(column, text);
+        followFilter();
+    });
+
+    findPanel_ = new FindPanel(this);
+    findPanel_->hide();
+    connect(findPanel_, &FindPanel::textChanged, this, &DataGrid::updateFindHighlight);
+    connect(findPanel_, &FindPanel::nextRequested, this, [this] { findNext(+1); });
+    connect(findPanel_, &FindPanel::previousRequested, this, [this] { findNext(-1); });
+    connect(findPanel_, &FindPanel::closed, this, [this] {
+        updateFindHighlight();
+        view_->setFocus();
+    });
 
     footer_ = new GridFooter(view_, this);
-    footer_->setVisible(sums_->count() > 0);
+    connect(footer_, &GridFooter::menuRequested, this, [this](int column, const QPoint& globalPos) {
+        if (column < 0) return;
+        QMenu* menu = createFooterMenu(column, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(globalPos);
+    });
+
+    exportButton_ = new QToolButton(this);
+    exportButton_->setObjectName(QStringLiteral("exportButton"));
+    exportButton_->setText(tr("Export"));
+    exportButton_->setPopupMode(QToolButton::InstantPopup);
+    exportButton_->setAutoRaise(true);
+    auto* exportMenu = new QMenu(exportButton_);
+    exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    auto addExport = [this, exportMenu](const char* name, const QString& text, auto slot) {
+        QAction* a = exportMenu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    addExport("actionExportCsv", tr("Export to CSV file..."),
+              [this] { exportAs(tr("Export to CSV file"), tr("CSV files (*.csv)"), &DataGrid::exportCsv); });
+    addExport("actionExportXlsx", tr("Export to Excel workbook..."), [this] {
+        exportAs(tr("Export to Excel workbook"), tr("Excel workbooks (*.xlsx)"), &DataGrid::exportXlsx);
+    });
+    exportMenu->addSeparator();
+    addExport("actionPrint", tr("Print..."), [this] { print(); });
+    addExport("actionSavePdf", tr("Save as PDF..."),
+              [this] { exportAs(tr("Save as PDF"), tr("PDF files (*.pdf)"), &DataGrid::savePdf); });
+    exportButton_->setMenu(exportMenu);
+    chooseExportFile = [this](const QString& caption, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+    };
 
     navigator_ = new RecordNavigator(this);
     connect(navigator_, &RecordNavigator::pressed, this, [this](RecordNavigator::Button b) {
@@ -161,10 +234,15 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->setSpacing(0);
     paneLayout->addWidget(groupPanel_);
+    paneLayout->addWidget(findPanel_);
     paneLayout->addWidget(filterRow_);
     paneLayout->addWidget(view_, 1);
     paneLayout->addWidget(footer_);
-    paneLayout->addWidget(navigator_);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(navigator_, 1);
+    bar->addWidget(exportButton_);
+    paneLayout->addLayout(bar);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -193,9 +271,11 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
 }
 
 DataGrid::~DataGrid() {
+    if (layoutSave_->isActive()) saveLayout();
     // An editor left open is dropped, not written: closing the window would otherwise commit it into a
     // dataset whose grid is half gone.
     view_->revertEditor();
+    delegate_->setHighlight({}); // the view repaints while it goes, after this grid's parts
     disconnect(dataset_, nullptr, this, nullptr);
     if (master_) disconnect(master_, nullptr, this, nullptr);
 }
@@ -250,6 +330,7 @@ void DataGrid::endChange() {
     if (busy_ == 0) {
         syncViewToDataset();
         updateNavigator();
+        if (!summaries_.isEmpty()) updateFooter(); // the declared sums follow by themselves
     }
 }
 
@@ -346,21 +427,23 @@ void DataGrid::moveNext() {
 // ---- editing ----------------------------------------------------------------------------------------
 
 void DataGrid::insertRecord() {
-    if (readOnly_) return;
+    if (readOnly_ || (masterGrid_ && !masterGrid_->masterRowShown())) return;
     view_->commitEditor();
     const int focused = datasetRow(view_->currentIndex());
     guarded([&] {
         if (focused >= 0 && focused != dataset_->currentRow()) dataset_->setCurrentRow(focused);
         dataset_->insert();
-        // A detail row belongs to the focused master row, unless the table's own rule linked it already.
-        if (master_ && master_->currentRow() >= 0) {
-            const QVariant link = master_->valueAt(master_->currentRow(), masterField_);
-            if (keyText(dataset_->value(detailField_)) != keyText(link))
-                dataset_->setValue(detailField_, link);
-        }
+        linkNewDetailRow();
     });
     syncViewToDataset();
     view_->setFocus();
+}
+
+// A detail row belongs to the focused master row, unless the table's own rule linked it already.
+void DataGrid::linkNewDetailRow() {
+    if (!master_ || master_->currentRow() < 0) return;
+    const QVariant link = master_->valueAt(master_->currentRow(), masterField_);
+    if (keyText(dataset_->value(detailField_)) != keyText(link)) dataset_->setValue(detailField_, link);
 }
 
 void DataGrid::deleteRecords() {
@@ -381,10 +464,14 @@ void DataGrid::deleteRecords() {
         if (dataset_->state() == Dataset::State::Insert && rows == QList<int>{dataset_->currentRow()})
             return dataset_->cancel();
         if (dataset_->state() != Dataset::State::Browse) dataset_->cancel();
+        // One removal per run of adjacent rows, from the bottom up so the rows above keep their numbers.
         std::sort(rows.begin(), rows.end(), std::greater<>());
-        for (int row : std::as_const(rows)) {
-            dataset_->setCurrentRow(row);
-            dataset_->remove();
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype j = i + 1;
+            while (j < rows.size() && rows[j] == rows[j - 1] - 1)
+                ++j;
+            dataset_->removeRows(rows[j - 1], static_cast<int>(j - i));
+            i = j;
         }
     });
     syncViewToDataset();
@@ -435,12 +522,17 @@ void DataGrid::updateNavigator() {
     navigator_->setButtonEnabled(RecordNavigator::Last,
                                  open && lastDataIndex().isValid() &&
                                      (!onData || lastDataIndex() != current.siblingAtColumn(0)));
-    navigator_->setButtonEnabled(RecordNavigator::Insert, open && !readOnly_);
+    // A detail row needs a master row to belong to.
+    const bool linkable = !masterGrid_ || masterGrid_->masterRowShown();
+    navigator_->setButtonEnabled(RecordNavigator::Insert, open && !readOnly_ && linkable);
     navigator_->setButtonEnabled(RecordNavigator::Delete, hasRow && !readOnly_);
     navigator_->setButtonEnabled(RecordNavigator::Edit, hasRow && !readOnly_ && !editing);
     navigator_->setButtonEnabled(RecordNavigator::Post, editing);
     navigator_->setButtonEnabled(RecordNavigator::Cancel, editing);
     navigator_->setButtonEnabled(RecordNavigator::Refresh, open);
+    exportButton_->setEnabled(open);
+    exportButton_->setToolTip(open ? tr("Export, print or save as PDF what the grid shows")
+                                   : tr("Nothing to export yet: the table is not open."));
 }
 
 // ---- master and detail ------------------------------------------------------------------------------
@@ -461,10 +553,27 @@ void DataGrid::linkToMaster(Dataset* master, int masterField, int detailField) {
     updateLink();
 }
 
+// The detail shows the rows of the master's focused row: none when the master's filter hides that row.
 void DataGrid::updateLink() {
     const int row = master_->currentRow();
-    filter_->setLink(dataset_, detailField_, row < 0 ? QVariant() : master_->valueAt(row, masterField_));
+    const bool shown = row >= 0 && (!masterGrid_ || masterGrid_->masterRowShown());
+    filter_->setLink(dataset_, detailField_, shown ? master_->valueAt(row, masterField_) : QVariant());
     updateNavigator();
+}
+
+bool DataGrid::masterRowShown() const {
+    return viewIndex(dataset_->currentRow()).isValid();
+}
+
+// After the user's filter changed: a focused row the filter hides gives the focus to the first row shown,
+// and the detail follows (showing no rows when none is left).
+void DataGrid::followFilter() {
+    const int row = dataset_->currentRow();
+    if (row >= 0 && !viewIndex(row).isValid()) {
+        const QModelIndex first = firstDataIndex();
+        if (first.isValid()) focusIndex(first);
+    }
+    if (detail_) detail_->updateLink();
 }
 
 // ---- sums -------------------------------------------------------------------------------------------
@@ -482,21 +591,90 @@ QList<int> DataGrid::selectedRows() const {
 }
 
 void DataGrid::updateFooter() {
-    if (sums_->count() == 0) return;
     const QList<int> selected = selectedRows();
     const bool bySelection = selected.size() > 1;
     QList<GridFooter::Item> items;
     for (int s = 0; s < sums_->count(); ++s) {
+        const GridSum& decl = sums_->declaration(s);
+        const int column = decl.underColumn ? columnOf(decl.field) : -1;
+        if (column >= 0 && summaries_.contains(column)) continue; // the user chose another figure there
         qint64 total = sums_->total(s);
         if (bySelection) {
             total = 0;
             for (int row : selected)
                 if (auto a = sums_->amount(row, s)) total += *a;
         }
-        const GridSum& decl = sums_->declaration(s);
-        items.append({decl.underColumn ? columnOf(decl.field) : -1, decl.field, sums_->format(s, total)});
+        const QString plainText = sums_->format(s, total);
+        items.append({column, decl.field, localeNumber(plainText, QLocale()), plainText});
+    }
+    if (!summaries_.isEmpty()) {
+        // The chosen figures cover the same rows as the sums: the selected ones, or all shown.
+        QList<int> rows = selected;
+        if (!bySelection) {
+            rows.clear();
+            for (int r = 0; r < filter_->rowCount(); ++r)
+                rows.append(filter_->mapToSource(filter_->index(r, 0)).row());
+        }
+        for (auto it = summaries_.cbegin(); it != summaries_.cend(); ++it) {
+            if (it.value() == Summary::None) continue;
+            const QString plainText = summaryOf(*columns_, it.key(), it.value(), rows);
+            const bool number = it.value() != Summary::Minimum && it.value() != Summary::Maximum;
+            const QString shownText = number ? localeNumber(plainText, QLocale()) : plainText;
+            static const QHash<Summary, QString> prefixes{{Summary::Count, tr("Count: ")},
+                                                          {Summary::Average, tr("Avg: ")},
+                                                          {Summary::Minimum, tr("Min: ")},
+                                                          {Summary::Maximum, tr("Max: ")}};
+            items.append(
+                {it.key(), columns_->fieldName(it.key()), prefixes.value(it.value()) + shownText, plainText});
+        }
     }
     footer_->setItems(items);
+    footer_->setLabel(bySelection ? tr("Selected (%1 rows)").arg(selected.size()) : tr("Total"));
+    footer_->setVisible(!items.isEmpty());
+}
+
+void DataGrid::setColumnSummary(int column, Summary summary) {
+    if (column < 0 || column >= columns_->columnCount()) return;
+    bool declared = false;
+    for (int s = 0; s < sums_->count(); ++s)
+        declared = declared ||
+                   (sums_->declaration(s).underColumn && columnOf(sums_->declaration(s).field) == column);
+    if ((declared && summary == Summary::Sum) || (!declared && summary == Summary::None))
+        summaries_.remove(column);
+    else
+        summaries_[column] = summary;
+    updateFooter();
+}
+
+DataGrid::Summary DataGrid::columnSummary(int column) const {
+    if (summaries_.contains(column)) return summaries_.value(column);
+    for (int s = 0; s < sums_->count(); ++s)
+        if (sums_->declaration(s).underColumn && columnOf(sums_->declaration(s).field) == column)
+            return Summary::Sum;
+    return Summary::None;
+}
+
+QMenu* DataGrid::createFooterMenu(int column, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("footerMenu"));
+    static const std::pair<Summary, const char*> choices[] = {
+        {Summary::Sum, QT_TR_NOOP("Sum")},         {Summary::Count, QT_TR_NOOP("Count")},
+        {Summary::Average, QT_TR_NOOP("Average")}, {Summary::Minimum, QT_TR_NOOP("Minimum")},
+        {Summary::Maximum, QT_TR_NOOP("Maximum")}, {Summary::None, QT_TR_NOOP("None")}};
+    const Summary now = columnSummary(column);
+    for (const auto& [summary, text] : choices) {
+        QAction* a = menu->addAction(tr(text));
+        a->setObjectName(QStringLiteral("summary") + QLatin1String(text));
+        a->setCheckable(true);
+        a->setChecked(summary == now);
+        connect(a, &QAction::triggered, this,
+                [this, column, summary = summary] { setColumnSummary(column, summary); });
+    }
+    return menu;
+}
+
+QString DataGrid::footerLabel() const {
+    return footer_->label();
 }
 
 QString DataGrid::footerText(const QString& field) const {
@@ -508,18 +686,38 @@ QString DataGrid::footerText(const QString& field) const {
 // ---- sorting, grouping, filtering -------------------------------------------------------------------
 
 void DataGrid::cycleSort(int column) {
-    if (filter_->sortColumn() != column)
+    const QList<GridFilterModel::SortKey> keys = filter_->sortKeys();
+    if (keys.size() != 1 || keys.front().column != column)
         sortByColumn(column, Qt::AscendingOrder);
-    else if (filter_->sortOrder() == Qt::AscendingOrder)
+    else if (keys.front().order == Qt::AscendingOrder)
         sortByColumn(column, Qt::DescendingOrder);
     else
         sortByColumn(-1, Qt::AscendingOrder);
 }
 
+void DataGrid::cycleSortKey(int column) {
+    QList<GridFilterModel::SortKey> keys = filter_->sortKeys();
+    auto it = std::find_if(keys.begin(), keys.end(), [column](const auto& k) { return k.column == column; });
+    if (it == keys.end())
+        keys.append({column, Qt::AscendingOrder});
+    else if (it->order == Qt::AscendingOrder)
+        it->order = Qt::DescendingOrder;
+    else
+        keys.erase(it);
+    filter_->setSortKeys(keys);
+    showSortKeys();
+}
+
 void DataGrid::sortByColumn(int column, Qt::SortOrder order) {
     filter_->sort(column, order);
-    view_->header()->setSortIndicatorShown(column >= 0);
-    view_->header()->setSortIndicator(column, order);
+    showSortKeys();
+}
+
+// The header's arrow shows the first key; with several keys each caption carries its arrow and place.
+void DataGrid::showSortKeys() {
+    const QList<GridFilterModel::SortKey>& keys = filter_->sortKeys();
+    view_->header()->setSortIndicatorShown(!keys.isEmpty());
+    if (!keys.isEmpty()) view_->header()->setSortIndicator(keys.front().column, keys.front().order);
     syncViewToDataset();
 }
 
@@ -593,7 +791,7 @@ QString DataGrid::selectionText() const {
         std::vector<int> path;
         for (QModelIndex p = i; p.isValid(); p = p.parent())
             path.insert(path.begin(), p.row());
-        rows[path][i.column()] = i.data(Qt::DisplayRole).toString();
+        rows[path][i.column()] = i.data(GridColumnsModel::PlainTextRole).toString();
         columns.insert(i.column());
     }
     if (rows.empty()) return {};
@@ -626,19 +824,27 @@ void DataGrid::copySelection() const {
 
 QMenu* DataGrid::createHeaderMenu(int column, QWidget* parent) {
     auto* menu = new QMenu(parent);
+    menu->setToolTipsVisible(true);
     auto add = [&](const QString& name, const QString& text, auto slot) {
         QAction* a = menu->addAction(text);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    // An item that cannot run now is disabled, its tooltip saying why.
+    auto onlyIf = [](QAction* a, bool can, const QString& why) {
+        a->setEnabled(can);
+        if (!can) a->setToolTip(why);
+    };
+    const QString notGrouped =
+        tr("The rows are not grouped: drag a column header onto the panel above them.");
     add(QStringLiteral("actionSortAscending"), tr("Sort ascending"),
         [this, column] { sortByColumn(column, Qt::AscendingOrder); });
     add(QStringLiteral("actionSortDescending"), tr("Sort descending"),
         [this, column] { sortByColumn(column, Qt::DescendingOrder); });
-    add(QStringLiteral("actionClearSorting"), tr("Clear sorting"), [this] {
-        sortByColumn(-1, Qt::AscendingOrder);
-    })->setEnabled(filter_->sortColumn() >= 0);
+    onlyIf(add(QStringLiteral("actionClearSorting"), tr("Clear sorting"),
+               [this] { sortByColumn(-1, Qt::AscendingOrder); }),
+           !filter_->sortKeys().isEmpty(), tr("The rows are not sorted."));
     menu->addSeparator();
     if (levels_.contains(column))
         add(QStringLiteral("actionUngroup"), tr("Remove from grouping"),
@@ -646,11 +852,280 @@ QMenu* DataGrid::createHeaderMenu(int column, QWidget* parent) {
     else
         add(QStringLiteral("actionGroupBy"), tr("Group by this column"),
             [this, column] { groupByColumn(column); });
-    add(QStringLiteral("actionClearGrouping"), tr("Clear grouping"), [this] {
-        levels_.clear();
-        applyGrouping();
-    })->setEnabled(!levels_.isEmpty());
+    onlyIf(add(QStringLiteral("actionClearGrouping"), tr("Clear grouping"),
+               [this] {
+                   levels_.clear();
+                   applyGrouping();
+               }),
+           !levels_.isEmpty(), notGrouped);
+    onlyIf(add(QStringLiteral("actionExpandAll"), tr("Expand all groups"), [this] { expandAllGroups(); }),
+           !levels_.isEmpty(), notGrouped);
+    onlyIf(
+        add(QStringLiteral("actionCollapseAll"), tr("Collapse all groups"), [this] { collapseAllGroups(); }),
+        !levels_.isEmpty(), notGrouped);
+    menu->addSeparator();
+    add(QStringLiteral("actionBestFit"), tr("Best fit"), [this, column] { bestFit(column); });
+    add(QStringLiteral("actionBestFitAll"), tr("Best fit (all columns)"), [this] { bestFit(-1); });
+    onlyIf(add(QStringLiteral("actionHideColumn"), tr("Hide this column"),
+               [this, column] { setColumnHidden(column, true); }),
+           shownColumns().size() > 1, tr("The last shown column stays."));
+    add(QStringLiteral("actionColumnChooser"), tr("Column chooser..."), [this] { showColumnChooser(); });
+    menu->addSeparator();
+    QAction* find = add(QStringLiteral("actionFind"), tr("Find..."), [this] { openFind(); });
+    find->setShortcut(QKeySequence::Find);
+    QMenu* footerMenu = createFooterMenu(column, menu);
+    footerMenu->setTitle(tr("Footer summary"));
+    menu->addMenu(footerMenu);
+    QMenu* exportMenu = menu->addMenu(tr("Export"));
+    exportMenu->addActions(exportButton_->menu()->actions());
+    QAction* pasteAction = add(QStringLiteral("actionPaste"), tr("Paste rows"), [this] { paste(); });
+    pasteAction->setShortcut(QKeySequence::Paste);
+    onlyIf(pasteAction, !readOnly_ && dataset_->isOpen(),
+           readOnly_ ? tr("This grid is read-only.") : tr("The table is not open yet."));
     return menu;
+}
+
+// ---- groups, columns, find --------------------------------------------------------------------------
+
+void DataGrid::expandAllGroups() {
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < group_->rowCount(parent); ++r) {
+            const QModelIndex i = group_->index(r, 0, parent);
+            if (!group_->isGroup(i)) return; // the rows of a group are all data rows or all groups
+            view_->expand(i);
+            walk(i);
+        }
+    };
+    walk({});
+}
+
+void DataGrid::collapseAllGroups() {
+    view_->collapseAll();
+    expanded_.clear();
+}
+
+QList<int> DataGrid::shownColumns() const {
+    QList<int> columns;
+    const QHeaderView* header = view_->header();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            columns.append(header->logicalIndex(visual));
+    return columns;
+}
+
+void DataGrid::setColumnHidden(int column, bool hidden) {
+    if (column < 0 || column >= columns_->columnCount() || isColumnHidden(column) == hidden) return;
+    if (hidden && shownColumns().size() <= 1) return;
+    view_->header()->setSectionHidden(column, hidden);
+    filterRow_->update();
+    footer_->update();
+    saveLayout();
+}
+
+bool DataGrid::isColumnHidden(int column) const {
+    return view_->header()->isSectionHidden(column);
+}
+
+ColumnChooser* DataGrid::showColumnChooser() {
+    auto* chooser = findChild<ColumnChooser*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!chooser) {
+        chooser = new ColumnChooser(this);
+        chooser->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    chooser->show();
+    chooser->raise();
+    return chooser;
+}
+
+void DataGrid::bestFit(int column) {
+    const QList<int> columns = column < 0 ? shownColumns() : QList<int>{column};
+    for (int c : columns)
+        view_->resizeColumnToContents(c);
+}
+
+void DataGrid::openFind() {
+    findPanel_->open();
+    updateFindHighlight();
+}
+
+bool DataGrid::isFindMatch(const QModelIndex& index) const {
+    const QString text = findPanel_ ? findPanel_->text() : QString();
+    return !text.isEmpty() && index.isValid() && !group_->isGroup(index) &&
+           index.data(Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive);
+}
+
+// The matching cells in the order shown: rows top to bottom (inside collapsed groups too), columns left
+// to right.
+QList<QModelIndex> DataGrid::findMatches() const {
+    QList<QModelIndex> matches;
+    if (findPanel_->text().isEmpty()) return matches;
+    const QList<int> columns = shownColumns();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int r = 0; r < group_->rowCount(parent); ++r) {
+            const QModelIndex i = group_->index(r, 0, parent);
+            if (group_->isGroup(i)) {
+                walk(i);
+                continue;
+            }
+            for (int c : columns)
+                if (isFindMatch(i.siblingAtColumn(c))) matches.append(i.siblingAtColumn(c));
+        }
+    };
+    walk({});
+    return matches;
+}
+
+int DataGrid::findMatchCount() const {
+    return static_cast<int>(findMatches().size());
+}
+
+void DataGrid::updateFindHighlight() {
+    findPanel_->setMatchCount(findMatchCount());
+    view_->viewport()->update();
+}
+
+void DataGrid::findNext(int step) {
+    const QList<QModelIndex> matches = findMatches();
+    if (matches.isEmpty()) return;
+    const QModelIndex current = view_->currentIndex();
+    qsizetype at = matches.indexOf(current);
+    if (at < 0) {
+        // Not on a match: start from the focused row's first match, or from the top.
+        at = step > 0 ? -1 : 0;
+        const int focusedRow = datasetRow(current);
+        for (qsizetype k = 0; k < matches.size() && focusedRow >= 0; ++k)
+            if (datasetRow(matches[k]) == focusedRow) {
+                at = step > 0 ? k - 1 : k;
+                break;
+            }
+    }
+    const qsizetype n = matches.size();
+    focusCell(matches[((at + step) % n + n) % n]);
+}
+
+void DataGrid::focusCell(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        view_->expand(p);
+    view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    view_->scrollTo(index);
+}
+
+// ---- paste ------------------------------------------------------------------------------------------
+
+void DataGrid::paste() {
+    pasteText(QApplication::clipboard()->text());
+}
+
+bool DataGrid::pasteText(const QString& text) {
+    if (readOnly_) return false;
+    if (!dataset_->isOpen()) {
+        reportError(
+            tr("Nothing can be pasted here yet.\nThe table is not open: prepare or import the data first."));
+        return false;
+    }
+    QStringList captions;
+    QList<bool> pastable;
+    for (int c = 0; c < columns_->columnCount(); ++c) {
+        captions.append(columns_->headerData(c, Qt::Horizontal).toString());
+        pastable.append(columns_->rowCount() == 0 ||
+                        columns_->flags(columns_->index(0, c)).testFlag(Qt::ItemIsEditable));
+    }
+    const QModelIndex current = view_->currentIndex();
+    const PastePlan plan = planPaste(parseSpreadsheetText(text), shownColumns(),
+                                     current.isValid() ? current.column() : -1, captions, pastable);
+    if (plan.rows.isEmpty() ||
+        std::all_of(plan.targets.begin(), plan.targets.end(), [](int t) { return t < 0; })) {
+        reportError(tr("Nothing to paste.\nCopy rows of cells in a spreadsheet or a grid first."));
+        return false;
+    }
+    PasteDialog preview(plan, captions, this);
+    if (preview.exec() != QDialog::Accepted) return false;
+    return insertPasted(plan);
+}
+
+// Inserts the rows in front of the focused row, in their order. A row that cannot be stored undoes the
+// rows already stored, so that the table is as it was.
+bool DataGrid::insertPasted(const PastePlan& plan) {
+    view_->commitEditor();
+    const int focused = datasetRow(view_->currentIndex());
+    int first = -1;
+    int stored = 0;
+    qsizetype failedRow = -1;
+    try {
+        const Dataset::State s = dataset_->state();
+        if (s == Dataset::State::Insert || s == Dataset::State::Edit) dataset_->post();
+        if (focused >= 0) dataset_->setCurrentRow(focused);
+        // Each row goes in front of the one stored before it, so the last is inserted first.
+        for (qsizetype r = plan.rows.size() - 1; r >= 0; --r) {
+            failedRow = r;
+            dataset_->insert();
+            if (first < 0) first = dataset_->currentRow();
+            linkNewDetailRow();
+            for (qsizetype c = 0; c < plan.targets.size(); ++c) {
+                const int column = plan.targets[c];
+                if (column < 0) continue;
+                const QString cell = plan.rows[r].value(c);
+                QVariant value = cell.isEmpty() ? QVariant() : QVariant(cell);
+                if (const LookupIndex* lookup = columns_->lookup(column); lookup && !cell.isEmpty()) {
+                    value = lookup->keyOfText(cell);
+                    if (!value.isValid())
+                        throw Error(tr("\"%1\" is not in the list of %2.")
+                                        .arg(cell, columns_->headerData(column, Qt::Horizontal).toString()));
+                }
+                dataset_->setValue(columns_->field(column), value);
+            }
+            dataset_->post();
+            ++stored;
+        }
+    } catch (const std::exception& e) {
+        const Error* error = dynamic_cast<const Error*>(&e);
+        const QString why = error ? error->message() : QString::fromLocal8Bit(e.what());
+        guarded([&] {
+            if (dataset_->state() != Dataset::State::Browse) dataset_->cancel();
+            for (int k = 0; k < stored; ++k) {
+                dataset_->setCurrentRow(first);
+                dataset_->remove();
+            }
+            if (focused >= 0 && focused < dataset_->rowCount()) dataset_->setCurrentRow(focused);
+        });
+        syncViewToDataset();
+        reportError(tr("No row was pasted: pasted row %1 cannot be stored.\n%2").arg(failedRow + 1).arg(why));
+        return false;
+    }
+    syncViewToDataset();
+    return true;
+}
+
+// ---- export -----------------------------------------------------------------------------------------
+
+void DataGrid::exportCsv(const QString& path) const {
+    writeCsv(snapshotOf(*this), path);
+}
+
+void DataGrid::exportXlsx(const QString& path) const {
+    writeXlsx(snapshotOf(*this), path);
+}
+
+void DataGrid::savePdf(const QString& path) const {
+    grid::savePdf(snapshotOf(*this), path);
+}
+
+void DataGrid::exportAs(const QString& caption, const QString& filter,
+                        void (DataGrid::*write)(const QString&) const) {
+    view_->commitEditor();
+    const QString path = chooseExportFile ? chooseExportFile(caption, filter) : QString();
+    if (path.isEmpty()) return;
+    guarded([&] { (this->*write)(path); });
+}
+
+void DataGrid::print() {
+    view_->commitEditor();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    guarded([&] { printSnapshot(snapshotOf(*this), printer); });
 }
 
 // ---- layout memory ----------------------------------------------------------------------------------
@@ -665,20 +1140,24 @@ QString DataGrid::settingsKey() const {
 }
 
 void DataGrid::saveLayout() const {
+    layoutSave_->stop();
     const QString key = settingsKey();
     if (!layoutRestored_ || key.isEmpty()) return;
     const QHeaderView* header = view_->header();
     QStringList fields;
     QVariantList widths;
+    QStringList hidden;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         fields.append(columns_->fieldName(logical));
-        widths.append(header->sectionSize(logical));
+        widths.append(header->sectionSize(logical)); // 0 while hidden: shown again at its default width
+        if (header->isSectionHidden(logical)) hidden.append(columns_->fieldName(logical));
     }
     QSettings settings;
     settings.beginGroup(key);
     settings.setValue(QStringLiteral("fields"), fields);
     settings.setValue(QStringLiteral("widths"), widths);
+    settings.setValue(QStringLiteral("hidden"), hidden);
 }
 
 void DataGrid::restoreLayout() {
@@ -697,6 +1176,10 @@ void DataGrid::restoreLayout() {
         header->moveSection(header->visualIndex(logical), visual++);
         if (i < widths.size() && widths[i].toInt() > 0) header->resizeSection(logical, widths[i].toInt());
     }
+    const QStringList hidden = settings.value(QStringLiteral("hidden")).toStringList();
+    for (int c = 0; c < columns_->columnCount(); ++c)
+        header->setSectionHidden(c, hidden.contains(columns_->fieldName(c)) &&
+                                        hidden.size() < columns_->columnCount());
     layoutRestored_ = true;
     if (detail_) detail_->restoreLayout();
 }

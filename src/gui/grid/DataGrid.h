@@ -1,7 +1,9 @@
 #pragma once
 // The one data grid of the program's windows: a declared view over a dataset with a record navigator,
 // in-place editing, lookup columns, an optional linked detail grid, footer and group sums, grouping,
-// sorting, a filter row, multi-row and cell-rectangle selection with copy, and remembered column layout.
+// sorting by one or several columns, a filter row, a find panel, multi-row and cell-rectangle selection
+// with copy and paste, a column chooser, export of what it shows (CSV, Excel, print, PDF) and remembered
+// column layout.
 //
 // Sorting, filtering and grouping change only what the grid shows; the dataset's rows and their order
 // stay as they are. The focused row and the dataset's current row follow each other. Every change goes
@@ -12,11 +14,18 @@
 // The grid borrows the datasets of its declaration; they must outlive it. Layout memory (column widths
 // and order) is kept in QSettings under the grid's objectName, which the window sets.
 //
+// A detail grid shows the rows of the master's focused row, and none while the master's filter hides it
+// or shows no row at all.
+//
 // Object names of the parts: "view", "navigator" (buttons "navFirst" ... "navRefresh"), "groupPanel",
-// "filterRow" (editors "filter_<field>"), "footer", and "detail" for the detail grid.
+// "filterRow" (editors "filter_<field>"), "findPanel", "footer", "exportButton" (its menu "exportMenu"
+// with "actionExportCsv", "actionExportXlsx", "actionPrint", "actionSavePdf"), and "detail" for the
+// detail grid.
 
 #include "grid/GridDeclaration.h"
+#include "grid/GridSummary.h"
 
+#include <QMap>
 #include <QModelIndex>
 #include <QSet>
 #include <QWidget>
@@ -24,10 +33,15 @@
 #include <functional>
 
 class QMenu;
+class QToolButton;
+class QTimer;
 
 namespace vantrel::grid {
 
+class ColumnChooser;
+struct PastePlan;
 class FilterRow;
+class FindPanel;
 class GridColumnsModel;
 class GridDelegate;
 class GridFilterModel;
@@ -76,21 +90,61 @@ public:
     void cancelRecord(); // Escape
     void refreshRecords();
 
-    // Header clicks cycle ascending, descending, unsorted.
+    // Header clicks cycle ascending, descending, unsorted. Shift+click keeps the other sort columns and
+    // cycles this one as a further key (ascending, descending, left out).
     void cycleSort(int column);
+    void cycleSortKey(int column);
     void sortByColumn(int column, Qt::SortOrder order); // column -1: the dataset's own order
     void groupByColumn(int column);
     void ungroupColumn(int column);
     QList<int> groupColumns() const;
     void setFilterText(int column, const QString& text); // as if typed into the filter row
+    void expandAllGroups();
+    void collapseAllGroups();
 
+    // Columns shown or hidden (remembered with the layout); the last shown column stays.
+    void setColumnHidden(int column, bool hidden);
+    bool isColumnHidden(int column) const;
+    QList<int> shownColumns() const; // in their shown order
+    ColumnChooser* showColumnChooser();
+    void bestFit(int column); // the width that shows every shown value and the caption; -1: every column
+
+    // The find panel (Ctrl+F) and the cells whose shown text contains its text.
+    FindPanel* findPanel() const { return findPanel_; }
+    void openFind();
+    bool isFindMatch(const QModelIndex& viewIndex) const;
+    int findMatchCount() const;
+    void findNext(int step); // +1 the next match after the focused cell, -1 the one before; wraps
+
+    // Ctrl+V: the clipboard's rows, after a preview, inserted in front of the focused row; all or none.
+    void paste();
+    bool pasteText(const QString& text);
+
+    // What the grid shows, into a file or onto paper. The writers throw Error naming the file.
+    void exportCsv(const QString& path) const;
+    void exportXlsx(const QString& path) const;
+    void savePdf(const QString& path) const;
+    void print();
+    QToolButton* exportButton() const { return exportButton_; }
+    // The file name chosen for an export; empty when cancelled. Replaceable (tests).
+    std::function<QString(const QString& caption, const QString& filter)> chooseExportFile;
+
+    // What the footer shows under a column. The declared sums start as Sum.
+    using Summary = GridSummary;
+    void setColumnSummary(int column, Summary summary);
+    Summary columnSummary(int column) const;
+    // The footer's menu for a column (what it shows there); the caller owns it.
+    QMenu* createFooterMenu(int column, QWidget* parent);
     // The selection as tab-separated text with a line of column captions, as spreadsheets paste it.
     QString selectionText() const;
     void copySelection() const;
     // The footer's text for the sum of `field` (what it shows now: all rows, or the selected ones).
     QString footerText(const QString& field) const;
+    // What the footer's figures cover: "Total", or "Selected (n rows)" while several rows are selected.
+    QString footerLabel() const;
 
-    // The header's context menu for a column (sorting and grouping); the caller owns it.
+    // The header's context menu for a column (sorting, grouping, columns, find, footer, export); the
+    // caller owns it.
     QMenu* createHeaderMenu(int column, QWidget* parent);
 
     // Whether Delete asks before deleting (it does unless turned off).
@@ -121,6 +175,16 @@ private:
     void restoreExpansion();
     void selectWholeRows();
     QString settingsKey() const;
+    void showSortKeys();
+    void followFilter();
+    bool masterRowShown() const;
+    void linkNewDetailRow();
+    bool insertPasted(const PastePlan& plan);
+    void focusCell(const QModelIndex& index);
+    QList<QModelIndex> findMatches() const;
+    void updateFindHighlight();
+    void exportAs(const QString& caption, const QString& filter,
+                  void (DataGrid::*write)(const QString&) const);
 
     QModelIndex firstDataIndex(const QModelIndex& parent = {}) const;
     QModelIndex lastDataIndex(const QModelIndex& parent = {}) const;
@@ -137,7 +201,10 @@ private:
     RecordNavigator* navigator_ = nullptr;
     GroupPanel* groupPanel_ = nullptr;
     FilterRow* filterRow_ = nullptr;
+    FindPanel* findPanel_ = nullptr;
     GridFooter* footer_ = nullptr;
+    QToolButton* exportButton_ = nullptr;
+    QMap<int, Summary> summaries_; // by column, where the user chose other than the declared
     DataGrid* detail_ = nullptr;
     DataGrid* masterGrid_ = nullptr;
 
@@ -149,6 +216,7 @@ private:
     bool syncing_ = false; // moving the view to the dataset's row
     bool confirmDelete_ = true;
     bool layoutRestored_ = false;
+    QTimer* layoutSave_ = nullptr; // saves the layout once a resize has stopped
     QList<int> levels_;
     QSet<QStringList> expanded_;
 };

@@ -12,16 +12,18 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
     : QAbstractTableModel(parent), dataset_(dataset), readOnly_(readOnly || dataset->isReadOnly()) {
     if (columns.empty())
         for (int f = 0; f < dataset_->fieldCount(); ++f)
-            columns_.push_back({f, dataset_->fieldName(f), 0, nullptr});
+            columns_.push_back({f, dataset_->fieldName(f), 0, nullptr, false});
     for (const GridColumn& c : columns) {
         Column col{dataset_->requireField(c.field), c.caption.isEmpty() ? c.field : c.caption, c.width,
-                   nullptr};
+                   nullptr, c.amount && !c.lookup};
         if (c.lookup) {
             col.lookup = new LookupIndex(*c.lookup, this);
             const int column = static_cast<int>(columns_.size());
             connect(col.lookup, &LookupIndex::changed, this, [this, column] {
                 if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
             });
+            connect(col.lookup, &LookupIndex::keysChanged, this,
+                    [this, column](const QSet<QString>& keys) { rowsShowingKeysChanged(column, keys); });
         }
         columns_.push_back(col);
     }
@@ -42,6 +44,21 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
 }
 
 GridColumnsModel::~GridColumnsModel() = default;
+
+// Signals the rows of a lookup column whose key is among `keys`, one signal per run of such rows.
+void GridColumnsModel::rowsShowingKeysChanged(int column, const QSet<QString>& keys) {
+    const int f = field(column);
+    const int n = rowCount();
+    int runStart = -1;
+    for (int row = 0; row <= n; ++row) {
+        const bool shows = row < n && keys.contains(keyText(dataset_->valueAt(row, f)));
+        if (shows && runStart < 0) runStart = row;
+        if (!shows && runStart >= 0) {
+            emit dataChanged(index(runStart, column), index(row - 1, column));
+            runStart = -1;
+        }
+    }
+}
 
 QString GridColumnsModel::fieldName(int column) const {
     return dataset_->fieldName(field(column));
@@ -68,12 +85,17 @@ QVariant GridColumnsModel::data(const QModelIndex& index, int role) const {
     const QVariant value = dataset_->valueAt(index.row(), c.field);
     switch (role) {
     case Qt::DisplayRole:
+        if (c.amount) return localeNumber(plainAmount(value), QLocale());
+        return c.lookup ? c.lookup->shownText(value) : displayText(value);
+    case PlainTextRole:
+        if (c.amount) return plainAmount(value);
         return c.lookup ? c.lookup->shownText(value) : displayText(value);
     case Qt::EditRole:
         return value;
     case SortValueRole:
         return c.lookup ? QVariant(c.lookup->shownText(value)) : value;
     case Qt::TextAlignmentRole:
+        if (c.amount) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         if (!c.lookup && value.isValid() && value.typeId() != QMetaType::QString &&
             value.typeId() != QMetaType::Bool && value.canConvert<double>())
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QPersistentModelIndex>
+#include <QSet>
 
 #include <functional>
 #include <vector>
@@ -23,6 +24,7 @@ class GridColumnsModel : public QAbstractTableModel {
 public:
     enum Role {
         SortValueRole = Qt::UserRole + 1, // what sorting and grouping compare: the shown text of lookups
+        PlainTextRole,                    // what copies, files and the filter row see: no locale grouping
     };
 
     // Throws Error for a field the dataset lacks. An empty column list means every field.
@@ -36,6 +38,7 @@ public:
     int columnOfField(const QString& name) const; // -1 when the field has no column
     const LookupIndex* lookup(int column) const { return columns_[static_cast<size_t>(column)].lookup; }
     int declaredWidth(int column) const { return columns_[static_cast<size_t>(column)].width; }
+    bool isAmount(int column) const { return columns_[static_cast<size_t>(column)].amount; }
     bool isReadOnly() const { return readOnly_; }
 
     // Failures of edits made through setData (the dataset's Error messages) go here.
@@ -49,11 +52,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    void rowsShowingKeysChanged(int column, const QSet<QString>& keys);
     struct Column {
         int field;
         QString caption;
         int width;
-        LookupIndex* lookup; // owned as a child QObject; null for plain columns
+        LookupIndex* lookup;
+        bool amount; // owned as a child QObject; null for plain columns
     };
 
     void forwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);

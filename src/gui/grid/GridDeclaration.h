@@ -34,6 +34,9 @@ struct GridColumn {
     QString caption; // empty: the field name
     int width = 0;   // pixels; 0: the grid's default
     std::optional<GridLookup> lookup;
+    // Money: right-aligned with two decimals and the user's locale grouping on screen; copies and
+    // exported files keep the plain form ("1234.50").
+    bool amount = false;
 };
 
 // A sum of one field's values, shown in the footer and in every group row. Empty values are skipped;

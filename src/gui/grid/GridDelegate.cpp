@@ -1,12 +1,17 @@
 #include "grid/GridDelegate.h"
 
 #include "grid/GridColumnsModel.h"
+#include "grid/GridGroupModel.h"
 #include "grid/GridValues.h"
 #include "grid/LookupIndex.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace vantrel::grid {
@@ -66,8 +71,42 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     }
 }
 
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (isMatch_ && isMatch_(index)) option->backgroundBrush = QColor(255, 226, 110);
+}
+
+QString GridDelegate::toolTipFor(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (index.data(GridGroupModel::IsGroupRole).toBool()) return {};
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (opt.text.isEmpty()) return {};
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const bool cut = opt.text.contains(QLatin1Char('\n')) ||
+                     opt.fontMetrics.horizontalAdvance(opt.text) > textRect.width() - 2 * margin;
+    return cut ? opt.text : QString();
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = toolTipFor(option, index);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    return true;
+}
+
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // A group row's text spans the whole row: it must not widen the first column at a best fit.
+    if (index.data(GridGroupModel::IsGroupRole).toBool()) size.setWidth(0);
     size.setHeight(size.height() + 4);
     return size;
 }

@@ -46,21 +46,26 @@ void GridFilterModel::setSourceModel(QAbstractItemModel* source) {
     if (source) {
         connect(source, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex&, int first, int last) {
-                    if (keyColumn_ < 0) return;
-                    std::vector<QVariant> added;
-                    for (int row = first; row <= last; ++row)
-                        added.push_back(sortKey(row));
-                    keys_.insert(keys_.begin() + first, added.begin(), added.end());
+                    for (size_t k = 0; k < keys_.size(); ++k) {
+                        std::vector<QVariant> added;
+                        for (int row = first; row <= last; ++row)
+                            added.push_back(sortKey(sortKeys_[qsizetype(k)].column, row));
+                        keys_[k].insert(keys_[k].begin() + first, added.begin(), added.end());
+                    }
                 });
         connect(source, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex&, int first, int last) {
-                    if (keyColumn_ >= 0) keys_.erase(keys_.begin() + first, keys_.begin() + last + 1);
+                    for (std::vector<QVariant>& k : keys_)
+                        k.erase(k.begin() + first, k.begin() + last + 1);
                 });
         connect(source, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                    if (keyColumn_ < topLeft.column() || keyColumn_ > bottomRight.column()) return;
-                    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-                        keys_[static_cast<size_t>(row)] = sortKey(row);
+                    for (size_t k = 0; k < keys_.size(); ++k) {
+                        const int column = sortKeys_[qsizetype(k)].column;
+                        if (column < topLeft.column() || column > bottomRight.column()) continue;
+                        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                            keys_[k][static_cast<size_t>(row)] = sortKey(column, row);
+                    }
                 });
         connect(source, &QAbstractItemModel::modelReset, this, &GridFilterModel::rebuildKeys);
         connect(source, &QAbstractItemModel::layoutChanged, this, &GridFilterModel::rebuildKeys);
@@ -70,25 +75,48 @@ void GridFilterModel::setSourceModel(QAbstractItemModel* source) {
     rebuildKeys();
 }
 
-QVariant GridFilterModel::sortKey(int sourceRow) const {
-    return sourceModel()->index(sourceRow, keyColumn_).data(sortRole());
+QVariant GridFilterModel::sortKey(int column, int sourceRow) const {
+    return sourceModel()->index(sourceRow, column).data(sortRole());
 }
 
 void GridFilterModel::rebuildKeys() {
     keys_.clear();
-    if (keyColumn_ < 0 || !sourceModel()) return;
+    if (!sourceModel()) return;
     const int n = sourceModel()->rowCount();
-    keys_.reserve(static_cast<size_t>(n));
-    for (int row = 0; row < n; ++row)
-        keys_.push_back(sortKey(row));
+    for (const SortKey& key : std::as_const(sortKeys_)) {
+        std::vector<QVariant>& values = keys_.emplace_back();
+        values.reserve(static_cast<size_t>(n));
+        for (int row = 0; row < n; ++row)
+            values.push_back(sortKey(key.column, row));
+    }
 }
 
 void GridFilterModel::sort(int column, Qt::SortOrder order) {
-    if (column != keyColumn_) {
-        keyColumn_ = column;
-        rebuildKeys();
-    }
+    setSortKeys(column < 0 ? QList<SortKey>{} : QList<SortKey>{{column, order}});
+}
+
+void GridFilterModel::setSortKeys(const QList<SortKey>& keys) {
+    sortKeys_ = keys;
+    rebuildKeys();
+    // The base class sorts by the first key in its order; lessThan adds the further keys. The base class
+    // skips a sort by the column and order it has, so a change of further keys resets it first.
+    const int column = keys.isEmpty() ? -1 : keys.front().column;
+    const Qt::SortOrder order = keys.isEmpty() ? Qt::AscendingOrder : keys.front().order;
+    if (column >= 0 && sortColumn() == column && sortOrder() == order) QSortFilterProxyModel::sort(-1);
     QSortFilterProxyModel::sort(column, order);
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+}
+
+QVariant GridFilterModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    const QVariant caption = QSortFilterProxyModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || sortKeys_.size() < 2) return caption;
+    // Sorted by several columns: each sorted caption carries its arrow and its place among the keys.
+    for (qsizetype k = 0; k < sortKeys_.size(); ++k)
+        if (sortKeys_[k].column == section)
+            return QString(caption.toString() + QLatin1Char(' ') +
+                           (sortKeys_[k].order == Qt::AscendingOrder ? QChar(0x25B2) : QChar(0x25BC)) +
+                           QString::number(k + 1));
+    return caption;
 }
 
 QString GridFilterModel::columnFilter(int column) const {
@@ -156,16 +184,20 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
         const Condition& c = conditions_[column];
         if (c.text.trimmed().isEmpty()) continue;
         const QModelIndex i = sourceModel()->index(sourceRow, static_cast<int>(column), sourceParent);
-        if (!matches(c, i.data(Qt::DisplayRole).toString())) return false;
+        if (!matches(c, i.data(GridColumnsModel::PlainTextRole).toString())) return false;
     }
     return true;
 }
 
 bool GridFilterModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    if (left.column() == keyColumn_ && right.column() == keyColumn_)
-        return compareValues(keys_[static_cast<size_t>(left.row())],
-                             keys_[static_cast<size_t>(right.row())]) < 0;
-    return compareValues(left.data(sortRole()), right.data(sortRole())) < 0;
+    // The base class turns the whole order round for a descending first key: a further key in the other
+    // order than the first compares the other way round here.
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        const int c = compareValues(keys_[k][static_cast<size_t>(left.row())],
+                                    keys_[k][static_cast<size_t>(right.row())]);
+        if (c != 0) return sortKeys_[qsizetype(k)].order == sortKeys_.front().order ? c < 0 : c > 0;
+    }
+    return false; // equal on every key: the base class's stable sort keeps the dataset's order
 }
 
 } // namespace vantrel::grid

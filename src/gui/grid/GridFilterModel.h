@@ -1,7 +1,8 @@
 #pragma once
 // Sorting and filtering of a grid's rows, in the view only: the dataset's rows and their order never
-// change. Sorting compares typed values (numbers as numbers, lookups by their shown text); column -1
-// restores the dataset's order. Each column may carry a condition typed into the filter row:
+// change. Sorting compares typed values (numbers as numbers, lookups by their shown text) by one or more
+// columns, each ascending or descending; rows equal on every key keep the dataset's order. No key (or
+// column -1) restores the dataset's order. Each column may carry a condition typed into the filter row:
 //   text      shown text contains it (letter case ignored)
 //   =text     shown text equals it (letter case ignored; "=" alone keeps empty cells)
 //   <>text    shown text differs
@@ -35,8 +36,18 @@ public:
     // keeps none. Calling it again with the same value does nothing.
     void setLink(Dataset* dataset, int field, const QVariant& value);
 
+    struct SortKey {
+        int column;
+        Qt::SortOrder order;
+        bool operator==(const SortKey&) const = default;
+    };
+    // The first key decides, the next breaks its ties, and so on.
+    void setSortKeys(const QList<SortKey>& keys);
+    const QList<SortKey>& sortKeys() const { return sortKeys_; }
+
     void setSourceModel(QAbstractItemModel* source) override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override; // one key, or none
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 Q_SIGNALS:
     // The set of rows kept was worked out anew (a filter or the link changed); the change reached the
@@ -57,12 +68,12 @@ private:
     };
     bool matches(const Condition& c, const QString& shown) const;
     void refilter();
-    QVariant sortKey(int sourceRow) const;
+    QVariant sortKey(int column, int sourceRow) const;
     void rebuildKeys();
 
-    // The sort column's values by source row, so that a comparison costs no lookup in the dataset.
-    std::vector<QVariant> keys_;
-    int keyColumn_ = -1;
+    QList<SortKey> sortKeys_;
+    // Each key column's values by source row, so that a comparison costs no lookup in the dataset.
+    std::vector<std::vector<QVariant>> keys_;
 
     std::vector<Condition> conditions_; // by column; empty text: no condition
     Dataset* linkDataset_ = nullptr;

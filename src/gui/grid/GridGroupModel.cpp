@@ -279,14 +279,16 @@ void GridGroupModel::computeSums(const Node* n) const {
 }
 
 QString GridGroupModel::groupText(const Node* n) const {
-    const QString caption = source_->headerData(levels_[n->depth - 1], Qt::Horizontal).toString();
+    // The column's own caption, without the sort marks the filter model adds.
+    const QString caption =
+        source_->sourceModel()->headerData(levels_[n->depth - 1], Qt::Horizontal).toString();
     QString text = caption + QStringLiteral(": ") + (n->key.isEmpty() ? tr("(empty)") : n->key) +
                    QStringLiteral("  (") + (n->count == 1 ? tr("1 row") : tr("%1 rows").arg(n->count));
     if (sums_ && sums_->count() > 0) {
         computeSums(n);
         for (int s = 0; s < sums_->count(); ++s)
             text += QStringLiteral("; ") + sums_->declaration(s).field + QStringLiteral(" sum ") +
-                    sums_->format(s, n->sums[static_cast<size_t>(s)]);
+                    localeNumber(sums_->format(s, n->sums[static_cast<size_t>(s)]), QLocale());
     }
     return text + QLatin1Char(')');
 }

@@ -50,6 +50,27 @@ QString displayText(const QVariant& value) {
     }
 }
 
+QString localeNumber(const QString& plain, const QLocale& locale) {
+    qsizetype start = plain.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype point = plain.indexOf(QLatin1Char('.'));
+    const qsizetype end = point < 0 ? plain.size() : point;
+    for (qsizetype i = start; i < end; ++i)
+        if (!plain[i].isDigit()) return plain; // not a plain decimal: shown as it is
+    QString integer = plain.mid(start, end - start);
+    if (!locale.numberOptions().testFlag(QLocale::OmitGroupSeparator))
+        for (qsizetype i = integer.size() - 3; i > 0; i -= 3)
+            integer.insert(i, locale.groupSeparator());
+    QString result = start ? locale.negativeSign() + integer : integer;
+    if (point >= 0) result += locale.decimalPoint() + plain.mid(point + 1);
+    return result;
+}
+
+QString plainAmount(const QVariant& value) {
+    static const DecimalFormat twoDecimals(QStringLiteral("0.00"));
+    if (auto scaled = twoDecimals.scaled(value)) return twoDecimals.format(*scaled);
+    return displayText(value);
+}
+
 QString keyText(const QVariant& value) {
     if (!value.isValid() || value.isNull()) return {};
     return displayText(value);

@@ -3,6 +3,7 @@
 // that lookups and master/detail links match on; the order it sorts and groups by; and exact decimal
 // amounts for sums.
 
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -12,6 +13,14 @@ namespace vantrel::grid {
 
 // The text a cell shows: empty for no value, numbers without exponent and with a point.
 QString displayText(const QVariant& value);
+
+// A plain decimal text ("-1234567.5") as the user's locale writes it: its group separators (unless the
+// locale leaves them out) and its decimal point. For the display only: files and copies keep the plain form.
+QString localeNumber(const QString& plain, const QLocale& locale);
+
+// An amount's plain text with two decimals ("1234.50"), exact for amounts held as text; empty for no value
+// and the value's own text for one that is no number.
+QString plainAmount(const QVariant& value);
 
 // The form two keys are compared in, so that the text "12" matches the integer 12. Null for no value.
 QString keyText(const QVariant& value);

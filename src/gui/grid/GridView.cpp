@@ -57,6 +57,8 @@ void GridView::revertEditor() {
 void GridView::keyPressEvent(QKeyEvent* event) {
     if (!isEditing()) {
         if (event->matches(QKeySequence::Copy)) return emit copyRequested();
+        if (event->matches(QKeySequence::Paste)) return emit pasteRequested();
+        if (event->matches(QKeySequence::Find)) return emit findRequested();
         const bool plain = event->modifiers() == Qt::NoModifier;
         if (plain && event->key() == Qt::Key_Insert) return emit insertRequested();
         if (plain && event->key() == Qt::Key_Delete) return emit deleteRequested();

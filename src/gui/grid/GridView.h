@@ -1,8 +1,8 @@
 #pragma once
 // The rows of a data grid: a tree view (group rows expand and collapse) with uniform row heights and no
 // widget per row. It turns the desktop keys into the grid's commands (Insert, Delete, Escape, Ctrl+C,
-// Shift+Space) and starts dragging a column header when it is pulled up out of the header, towards the
-// group panel.
+// Ctrl+V, Ctrl+F, Shift+Space) and starts dragging a column header when it is pulled up out of the header,
+// towards the group panel.
 
 #include <QTreeView>
 
@@ -30,6 +30,8 @@ Q_SIGNALS:
     void deleteRequested();
     void cancelRequested();
     void copyRequested();
+    void pasteRequested();
+    void findRequested();
     void selectRowsRequested();
 
 protected:

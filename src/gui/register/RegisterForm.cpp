@@ -1,6 +1,7 @@
 #include "register/RegisterForm.h"
 
 #include "app/ErrorGuard.h"
+#include "app/WindowMemory.h"
 #include "grid/DataGrid.h"
 #include "grid/RecordNavigator.h"
 #include "register/FieldBinding.h"
@@ -111,5 +112,18 @@ template <class Editor> Editor* TRegisterForm::newEditor(const char* field) {
 
 template QLineEdit* TRegisterForm::newEditor<QLineEdit>(const char*);
 template QPlainTextEdit* TRegisterForm::newEditor<QPlainTextEdit>(const char*);
+
+void TRegisterForm::showEvent(QShowEvent* event) {
+    if (!restored_) {
+        restored_ = true;
+        app::restoreWindow(this);
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TRegisterForm::hideEvent(QHideEvent* event) {
+    app::saveWindow(this);
+    QMainWindow::hideEvent(event);
+}
 
 } // namespace vantrel::reg

@@ -61,7 +61,12 @@ protected:
 
     FieldBinding* Binding;
 
+    // The window comes back where, and as large as, the user left it (see app/WindowMemory.h).
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    bool restored_ = false;
     RegisterTable& table_;
 };
 

@@ -1,0 +1,141 @@
+#include "grid/GridExport.h"
+
+#include "Error.h"
+#include "grid/GridSnapshot.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace vantrel::grid {
+
+namespace {
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString cannotWrite(const QString& path, const QString& reason) {
+    return QObject::tr("Cannot write the file %1.\n%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+void writeCsv(const GridSnapshot& snapshot, const QString& path) {
+    QStringList lines;
+    QStringList captions;
+    for (const GridSnapshot::Column& c : snapshot.columns)
+        captions.append(csvField(c.caption));
+    lines.append(captions.join(QLatin1Char(',')));
+    for (const GridSnapshot::Line& line : snapshot.lines) {
+        QStringList fields;
+        if (line.cells.isEmpty()) {
+            fields.append(csvField(line.text));
+            while (fields.size() < snapshot.columns.size())
+                fields.append(QString());
+        }
+        for (const GridSnapshot::Cell& cell : line.cells)
+            fields.append(csvField(cell.plain));
+        lines.append(fields.join(QLatin1Char(',')));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Error(cannotWrite(path, file.errorString()));
+    file.write("\xEF\xBB\xBF");
+    file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    if (!file.commit()) throw Error(cannotWrite(path, file.errorString()));
+}
+
+void writeXlsx(const GridSnapshot& snapshot, const QString& path) {
+    // The workbook is written under a temporary name and renamed, so a failure leaves no half file.
+    const QString part = path + QStringLiteral(".part");
+    const QByteArray partName = QFile::encodeName(part);
+    lxw_workbook* book = workbook_new(partName.constData());
+    if (!book) throw Error(cannotWrite(path, QObject::tr("The folder cannot be written to.")));
+    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    auto format = [book](bool bold, const char* numbers) {
+        lxw_format* f = workbook_add_format(book);
+        if (bold) format_set_bold(f);
+        if (numbers) format_set_num_format(f, numbers);
+        return f;
+    };
+    lxw_format* boldText = format(true, nullptr);
+    lxw_format* amount = format(false, "#,##0.00");
+    lxw_format* boldAmount = format(true, "#,##0.00");
+    lxw_format* date = format(false, "yyyy-mm-dd");
+    lxw_format* dateTime = format(false, "yyyy-mm-dd hh:mm:ss");
+
+    for (qsizetype c = 0; c < snapshot.columns.size(); ++c) {
+        const GridSnapshot::Column& column = snapshot.columns[c];
+        const auto col = static_cast<lxw_col_t>(c);
+        worksheet_write_string(sheet, 0, col, column.caption.toUtf8().constData(), boldText);
+        worksheet_set_column(sheet, col, col, std::max(8.0, column.width / 7.0), nullptr);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+
+    lxw_row_t row = 1;
+    for (const GridSnapshot::Line& line : snapshot.lines) {
+        const bool bold = line.kind != GridSnapshot::Line::Data;
+        if (line.level > 0) {
+            lxw_row_col_options outline{};
+            outline.level = static_cast<uint8_t>(std::min(line.level, 7));
+            worksheet_set_row_opt(sheet, row, LXW_DEF_ROW_HEIGHT, nullptr, &outline);
+        }
+        if (line.cells.isEmpty())
+            worksheet_write_string(sheet, row, 0, line.text.toUtf8().constData(), boldText);
+        for (qsizetype c = 0; c < line.cells.size(); ++c) {
+            const QVariant& v = line.cells[c].value;
+            const auto col = static_cast<lxw_col_t>(c);
+            const bool isAmount = snapshot.columns[c].amount;
+            switch (v.typeId()) {
+            case QMetaType::UnknownType:
+                break;
+            case QMetaType::Double:
+            case QMetaType::LongLong:
+                worksheet_write_number(sheet, row, col, v.toDouble(),
+                                       isAmount ? (bold ? boldAmount : amount) : (bold ? boldText : nullptr));
+                break;
+            case QMetaType::Bool:
+                worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
+                break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime: {
+                const QDateTime t = v.toDateTime();
+                lxw_datetime when{t.date().year(), t.date().month(),  t.date().day(),
+                                  t.time().hour(), t.time().minute(), double(t.time().second())};
+                worksheet_write_datetime(sheet, row, col, &when,
+                                         v.typeId() == QMetaType::QDate ? date : dateTime);
+                break;
+            }
+            default:
+                worksheet_write_string(sheet, row, col, v.toString().toUtf8().constData(),
+                                       bold ? boldText : nullptr);
+            }
+        }
+        ++row;
+    }
+    const lxw_error result = workbook_close(book);
+    if (result != LXW_NO_ERROR) {
+        QFile::remove(part);
+        throw Error(cannotWrite(path, QString::fromUtf8(lxw_strerror(result))));
+    }
+    QFile::remove(path);
+    if (!QFile::rename(part, path)) {
+        QFile::remove(part);
+        throw Error(cannotWrite(path, QObject::tr("The file is open in another program, or the folder is "
+                                                  "read-only.")));
+    }
+}
+
+} // namespace vantrel::grid
