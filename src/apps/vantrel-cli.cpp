@@ -5,14 +5,17 @@
 //   vantrel-cli --help | --version
 //
 // The eMS password comes from VANTREL_EMS_PASSWORD (set but empty: an empty password) or is asked on the
-// terminal without echo; it is never an argument. Exit codes: 0 done, 1 failed, 2 bad arguments. Every
+// terminal without echo; it is never an argument. Exit codes: 0 done, 1 failed, 2 bad arguments; `check
+// --strict` exits 3 when findings count, and `diff` as diff(1) does (0 same, 1 different, 2 trouble). Every
 // message on stderr starts with "vantrel-cli: "; a mistake in the arguments is one line plus a pointer to
 // the command's help. No command leaves a partial output file.
 
 #include "Error.h"
 #include "Terminal.h"
 #include "Version.h"
+#include "check/CheckCommand.h"
 #include "db/ConnectionSettings.h"
+#include "diff/DiffCommand.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
@@ -24,6 +27,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
 #include <vector>
@@ -93,6 +97,10 @@ std::vector<Option> withConnectionOptions(std::vector<Option> options) {
 int prepare(const QCommandLineParser& given);
 int convert(const QCommandLineParser& given);
 int check(const QCommandLineParser& given);
+int diff(const QCommandLineParser& given);
+
+const Option kFormat{"format", "FORMAT", "Output for people (text) or for scripts (json).", Use::Optional,
+                     "text"};
 
 const std::vector<Command>& commands() {
     static const QByteArray defaultStatusesHelp = []() -> QByteArray {
@@ -134,12 +142,27 @@ const std::vector<Command>& commands() {
          },
          convert},
         {"check",
-         "Read an Arachne exchange document and count what each section holds.",
+         "Read an Arachne exchange document and count what each section holds, or with --strict check "
+         "that it holds together.",
          {{"INPUT.xml", "The document to read."}},
          {
              namespaceOption,
+             {"strict", nullptr,
+              "Check the document's consistency: one finding a line, then a summary by rule; exit 3 on an "
+              "error."},
+             {"warnings-as-errors", nullptr, "With --strict: warnings make the exit status 3 too."},
+             kFormat,
          },
          check},
+        {"diff",
+         "Compare two Arachne exchange documents record by record; exit 0 same, 1 different, 2 trouble.",
+         {{"OLD.xml", "The earlier document."}, {"NEW.xml", "The later document."}},
+         {
+             namespaceOption,
+             {"summary", nullptr, "Counts of added, removed and changed records only."},
+             kFormat,
+         },
+         diff},
     };
     return table;
 }
@@ -161,7 +184,8 @@ QString topHelp() {
     text += QStringLiteral(
         "\n'vantrel-cli help COMMAND' or 'vantrel-cli COMMAND --help' lists the options of a command.\n"
         "The eMS password comes from VANTREL_EMS_PASSWORD, or is asked on the terminal.\n"
-        "Exit codes: 0 done, 1 failed, 2 bad arguments.\n");
+        "Exit codes: 0 done, 1 failed, 2 bad arguments; check --strict 3 on findings that count;\n"
+        "diff 0 same, 1 different, 2 trouble.\n");
     return text;
 }
 
@@ -369,15 +393,46 @@ int convert(const QCommandLineParser& given) {
     return 0;
 }
 
-// The counts are what the command was asked for, so they go to stdout.
+// --format: text or json.
+bool jsonFormat(const QCommandLineParser& given) {
+    const QString format = given.value(u"format"_qs);
+    if (format != u"text" && format != u"json")
+        throw UsageError{QStringLiteral("--format takes text or json")};
+    return format == u"json";
+}
+
+// The counts are what the command was asked for, so they go to stdout; so do the findings of --strict.
 int check(const QCommandLineParser& given) {
     const QString input = given.positionalArguments().constFirst();
+    if (given.isSet(u"strict"_qs)) {
+        QTextStream out(stdout);
+        return check::runCheck({QFileInfo(input).absoluteFilePath(), arachneNamespace(given),
+                                given.isSet(u"warnings-as-errors"_qs), jsonFormat(given)},
+                               out);
+    }
+    if (given.isSet(u"warnings-as-errors"_qs) || given.isSet(u"format"_qs))
+        throw UsageError{QStringLiteral("--warnings-as-errors and --format need --strict")};
     TVantrelData data;
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
     const ImportSummary s = importFile(data, doc, input);
     reportSections(stdout, QStringLiteral("%1 holds:").arg(input), s);
     return 0;
+}
+
+// A reading error is trouble (2), as for diff(1), not a failure (1).
+int diff(const QCommandLineParser& given) {
+    const QStringList files = given.positionalArguments();
+    const bool json = jsonFormat(given);
+    QTextStream out(stdout);
+    try {
+        return diff::runDiff({QFileInfo(files[0]).absoluteFilePath(), QFileInfo(files[1]).absoluteFilePath(),
+                              arachneNamespace(given), given.isSet(u"summary"_qs), json},
+                             out);
+    } catch (const Error& e) {
+        say(e.message());
+        return diff::kTrouble;
+    }
 }
 
 // The words before any command: --help, --version, help COMMAND, or the command.

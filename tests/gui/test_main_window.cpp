@@ -4,6 +4,7 @@
 // recorded instead of shown.
 
 #include "Version.h"
+#include "app/CheckF.h"
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
 #include "app/StartUp.h"
@@ -186,13 +187,20 @@ private Q_SLOTS:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
         setErrorReporter([this](QWidget*, const QString& message) { errors << message; });
+        // The demo programme holds one finding (a project without lead partner), which would stop every
+        // export at the findings dialog (test_check_form drives that dialog): export anyway.
+        setFindingsReviewer(
+            [](TMainForm&, TVantrelData&, const std::vector<check::Finding>&) { return true; });
     }
     void init() {
         QSettings().clear();
         start();
     }
     void cleanup() { app.reset(); }
-    void cleanupTestCase() { setErrorReporter({}); }
+    void cleanupTestCase() {
+        setErrorReporter({});
+        setFindingsReviewer({});
+    }
 
     void startsOnTheFirstPagesWithNothingConnected() {
         QCOMPARE(w().windowTitle(), u"MainForm"_qs);

@@ -176,6 +176,9 @@ void StagedTables::commitTo(TVantrelData& target) {
     for (size_t i = 0; i < to.size(); ++i)
         to[i]->takeRowsFrom(*from[i]);
     target.C = data_->C;
+    // The target's former rows, now here, are destroyed aside rather than on the target's thread.
+    for (StagingTable* t : from)
+        t->discardRowsAside();
 }
 
 } // namespace vantrel

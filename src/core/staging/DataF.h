@@ -58,7 +58,8 @@ public:
     // Hands the module over to the application's thread, where it is committed and destroyed; called by
     // the thread that built it.
     void handOver();
-    // Replaces target's eight tables (and its counter) by these in constant time; these are left empty.
+    // Replaces target's eight tables (and its counter) by these in constant time; these are left empty,
+    // target's former rows being destroyed on a pool thread.
     void commitTo(TVantrelData& target);
 
 private:

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -229,6 +230,7 @@ void StagingTable::takeRowsFrom(StagingTable& source) {
     beginResetModel();
     auto fresh = std::make_unique<Impl>();
     swap(d_->rows, source.d_->rows);
+    swap(fresh->rows, source.d_->rows); // this table's former rows go to the source, not destroyed here
     d_->indexes.clear();
     d_->current = d_->anchor = nullptr;
     d_->buffer.clear();
@@ -238,6 +240,7 @@ void StagingTable::takeRowsFrom(StagingTable& source) {
     filterText_.clear();
     filtered_ = false;
     source.d_ = std::move(fresh);
+    source.d_->current = source.d_->view().at(0);
     source.state_ = source.open_ ? State::Browse : State::Inactive;
     open_ = true;
     state_ = State::Browse;
@@ -248,6 +251,17 @@ void StagingTable::takeRowsFrom(StagingTable& source) {
     bof_ = true;
     Q_EMIT stateChanged(state_);
     Q_EMIT currentRowChanged(currentRow());
+}
+
+void StagingTable::discardRowsAside() {
+    beginResetModel();
+    auto* rows = new RowTree;
+    swap(*rows, d_->rows);
+    d_ = std::make_unique<Impl>();
+    if (isEditing()) state_ = State::Browse;
+    endResetModel();
+    eof_ = bof_ = true;
+    QThreadPool::globalInstance()->start([rows] { delete rows; });
 }
 
 // ---- cursor -----------------------------------------------------------------------------------------

@@ -43,10 +43,13 @@ public:
     void requireOpen() const;
     // Removes every row (abandoning an insert or edit first); keeps the table open or closed as it was.
     void empty();
-    // Replaces this table's rows by those of `source` (same fields), which is left empty; abandons an
-    // insert or edit, opens this table and puts it on its first row. Constant time: this is how a
-    // preparation or an import built aside replaces the tables in one step.
+    // Replaces this table's rows by those of `source` (same fields), which is left holding this table's
+    // former rows; abandons an insert or edit, opens this table and puts it on its first row. Constant
+    // time: this is how a preparation or an import built aside replaces the tables in one step.
     void takeRowsFrom(StagingTable& source);
+    // Empties a table that no view shows, destroying its rows on a pool thread: a million rows cost the
+    // calling thread nothing.
+    void discardRowsAside();
 
     const FieldDef& fieldDef(int field) const { return fields_[static_cast<size_t>(field)]; }
 

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "app/AboutF.h"
+#include "app/CheckF.h"
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
 #include "app/WindowMemory.h"
@@ -563,6 +564,7 @@ void TMainForm::buildMenu() {
         action(Program1, "RegisterSettings1", "&Register settings...", &TMainForm::RegisterSettings1Click);
     ArachneNamespace1 =
         action(Program1, "ArachneNamespace1", "Arachne &namespace...", &TMainForm::ArachneNamespace1Click);
+    Check1 = action(Program1, "Check1", "&Check", &TMainForm::Check1Click);
     Program1->addSeparator();
     Exit1 = action(Program1, "Exit1", "E&xit", &TMainForm::Exit1Click);
     Tables1 = menuBar()->addMenu(QStringLiteral("&Tables"));
@@ -913,6 +915,14 @@ void TMainForm::Button1Click() {
             throw Error(QStringLiteral("Nothing to export yet.\nPrepare Arachne data on the first page, or "
                                        "import an Arachne XML file, then export."));
         if (!confirmExportHeader()) return;
+        switch (reviewBeforeExport(*this, *data_)) {
+        case ExportReview::Export:
+            break;
+        case ExportReview::GoBack: // nothing is written
+            return;
+        case ExportReview::Cancelled:
+            return informCancelled(kExportCanceled);
+        }
         const QString fileName = chooseSaveFile();
         if (fileName.isEmpty()) {
             showInformation(kExportCanceled);
@@ -990,6 +1000,10 @@ void TMainForm::ArachneNamespace1Click() {
         saveArachneNamespace(uri);
         XMLDoc.SetTargetNamespace(arachneNamespace());
     });
+}
+
+void TMainForm::Check1Click() {
+    guarded(this, [this] { showCheck(*this, *data_, showInformation); });
 }
 
 void TMainForm::showWindow(QWidget* window) {

@@ -111,6 +111,7 @@ public:
     void Exit1Click();
     void RegisterSettings1Click();
     void ArachneNamespace1Click();
+    void Check1Click();
     void Risks1Click();
     void Controls1Click();
     void Involvements1Click();
@@ -138,7 +139,8 @@ public:
     QWidget *TabSheet4, *TabSheet5, *TabSheet6, *Entities, *TabSheet3, *TabSheet7;
 
     QMenu *Program1, *Tables1;
-    QAction *RegisterSettings1, *ArachneNamespace1, *Exit1, *Risks1, *Controls1, *Involvements1, *About1;
+    QAction *RegisterSettings1, *ArachneNamespace1, *Check1, *Exit1, *Risks1, *Controls1, *Involvements1,
+        *About1;
 
 Q_SIGNALS:
     void closed(); // the window was closed: the program ends

@@ -1,0 +1,836 @@
+#include "check/Check.h"
+
+#include "Error.h"
+#include "exchange/ECDataExchangev20.h"
+#include "exchange/XMLDocument.h"
+#include "prepare/Normalise.h"
+#include "staging/CodeLists.h"
+#include "staging/DataF.h"
+
+#include <QDate>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace vantrel::check {
+
+namespace {
+
+// --- The rules ----------------------------------------------------------------------------------------
+
+enum RuleId {
+    ReferenceProject,
+    ReferenceEntity,
+    KeyEmpty,
+    KeyDuplicate,
+    CodeProjectStatus,
+    CodeProjectType,
+    CodeEntityType,
+    CodeExpenseType,
+    HeaderEmpty,
+    HeaderAuthor,
+    HeaderMemberState,
+    HeaderCurrency,
+    DateInvalid,
+    DateOrder,
+    DatePaidBeforeInvoiced,
+    AmountInvalid,
+    AmountNegative,
+    AmountTotal,
+    AmountExpensesExceedTotal,
+    ValueTooLong,
+    ValueInteger,
+    ValueBoolean,
+    ValueNotText,
+};
+
+constexpr Severity E = Severity::Error;
+constexpr Severity W = Severity::Warning;
+
+// Indexed by RuleId.
+constexpr Rule kRules[] = {
+    {"reference.project", E, "%1 names no Project/Id in the file"},
+    {"reference.entity", E, "%1 names no Entity/Id in the file"},
+    {"key.empty", E, "the Id is empty"},
+    {"key.duplicate", E, "%1 is already the Id of %2"},
+    {"code.project-status", E, "%1 is not a project status code"},
+    {"code.project-type", E, "%1 is not a project type code"},
+    {"code.entity-type", E, "%1 is not an entity type code"},
+    {"code.expense-type", E, "%1 is not an expense type code"},
+    {"header.empty", E, "the header element is empty"},
+    {"header.author", E, "%1 is not an e-mail address"},
+    {"header.member-state", E, "%1 is not an ISO 3166-1 alpha-2 country code"},
+    {"header.currency", E, "%1 is not an ISO 4217 currency code"},
+    {"date.invalid", E, "%1 is not a date written yyyy-mm-dd"},
+    {"date.order", W, "starts on %1, after it ends on %2"},
+    {"date.paid-before-invoiced", W, "paid on %1, before it was invoiced on %2"},
+    {"amount.invalid", E, "%1 is not an amount (digits, a point before the decimals)"},
+    {"amount.negative", W, "%1 is negative"},
+    {"amount.total", W, "total cost %1 differs from EC financing + other contributions + income = %2"},
+    {"amount.expenses-exceed-total", W, "the project's expenses add up to %1, more than its total cost %2"},
+    {"value.too-long", E, "%1 characters, more than the %2 its field holds"},
+    {"value.integer", E, "%1 is not an integer"},
+    {"value.boolean", E, "%1 is not true or false"},
+    {"value.not-text", E, "holds elements or several text nodes where one text is expected"},
+};
+
+// --- What each section holds, and what each field must be ----------------------------------------------
+
+// How the import reads a value and the export writes it.
+enum class Form { Text, Integer, Id, Boolean, Amount };
+
+// What a value means, which decides the rules that apply to it beyond its form.
+enum class Meaning {
+    None,
+    Key,        // unique and not empty within its section
+    ProjectRef, // a Project/Id of the file
+    EntityRef,  // an Entity/Id of the file
+    Date,       // empty or yyyy-mm-dd
+    HeaderDate, // not empty, yyyy-mm-dd
+    AmountText, // an amount held as text
+    Email,      // header: not empty, an e-mail address
+    Country,    // header: not empty, ISO 3166-1 alpha-2
+    Currency,   // header: not empty, ISO 4217
+    StatusCode, // codes of the fixed lists
+    ProjectTypeCode,
+    EntityTypeCode,
+    ExpenseTypeCode,
+};
+
+// One value of an item: its element (a path below the item), the staging field it is read into and
+// written from, its form and meaning. `table` names the staging table when it is not the section's.
+struct FieldDecl {
+    const char* element;
+    const char* field;
+    Form form;
+    Meaning meaning = Meaning::None;
+    const char* table = nullptr;
+};
+
+using F = Form;
+using M = Meaning;
+
+constexpr FieldDecl kHeader[] = {
+    {"Source", "Source", F::Text},
+    {"Date", "Date", F::Text, M::HeaderDate},
+    {"Author", "Author", F::Text, M::Email},
+    {"ManagingAuthorityId", "Authority", F::Text},
+    {"OperationalProgramId", "OP", F::Text},
+    {"MemberState", "MS", F::Text, M::Country},
+    {"Currency", "Currency", F::Text, M::Currency},
+};
+constexpr FieldDecl kProject[] = {
+    {"Id", "ID", F::Text, M::Key},
+    {"Status", "Status", F::Integer, M::StatusCode},
+    {"Name", "Name", F::Text},
+    {"Beneficiary/EntityId", "BeneficiaryID", F::Text, M::EntityRef},
+    {"StartDate", "Start", F::Text, M::Date},
+    {"EndDate", "End", F::Text, M::Date},
+    {"ECFinancialAssistance", "ECFinance", F::Text, M::AmountText},
+    {"OtherContributions", "OtherCont", F::Text, M::AmountText},
+    {"Income", "Income", F::Text, M::AmountText},
+    {"TotalCost", "TotalCost", F::Text, M::AmountText},
+    {"ThematicObjective", "Objective", F::Integer},
+    {"Block/Dg", "DG", F::Text, M::None, "ABlock"},
+    {"Block/ProjectType", "Projecttype", F::Integer, M::ProjectTypeCode, "ABlock"},
+};
+constexpr FieldDecl kPartner[] = {
+    {"Id", "ID", F::Id, M::EntityRef},
+};
+constexpr FieldDecl kEntity[] = {
+    {"Id", "ID", F::Id, M::Key},
+    {"Name", "Name", F::Text},
+    {"VAT", "VAT", F::Text},
+    {"Type", "EType", F::Integer, M::EntityTypeCode},
+    {"CorrProcurementProcedure", "Correction", F::Boolean},
+    {"Turnover", "Turnover", F::Amount},
+    {"Address/Street", "Street", F::Text},
+    {"Address/ExtraInfo", "ExtraInfo", F::Text},
+    {"Address/Number", "Number", F::Text},
+    {"Address/ZipCode", "ZipCode", F::Text},
+    {"Address/City", "City", F::Text},
+    {"Address/Country", "Country", F::Text},
+};
+constexpr FieldDecl kPerson[] = {
+    {"FirstName", "FirstName", F::Text},
+    {"LastName", "LastName", F::Text},
+};
+constexpr FieldDecl kRole[] = {
+    {"ProjectId", "projectid", F::Text, M::ProjectRef},
+    {"Function", "function", F::Text},
+};
+constexpr FieldDecl kExpense[] = {
+    {"Id", "id", F::Id, M::Key},
+    {"ProjectId", "projectid", F::Text, M::ProjectRef},
+    {"Type", "ExpType", F::Integer, M::ExpenseTypeCode},
+    {"InvoiceDate", "invoicedate", F::Text, M::Date},
+    {"PaymentDate", "paymentdate", F::Text, M::Date},
+    {"Amount", "amounteur", F::Amount},
+    {"Description", "description", F::Text},
+};
+
+// A section: where its items stand in the document ("" collection: the root's own children), the staging
+// table its rows live in, and its fields.
+struct SectionDecl {
+    const char* collection;
+    const char* item;
+    const char* table;
+    std::span<const FieldDecl> fields;
+};
+
+const SectionDecl kHeaderSection{"", "", "AHead", kHeader};
+const SectionDecl kProjectSection{"Projects", "Project", "AProject", kProject};
+const SectionDecl kPartnerSection{"Partners", "Partner", "AProjectPartner", kPartner};
+const SectionDecl kEntitySection{"Entities", "Entity", "AEntities", kEntity};
+const SectionDecl kPersonSection{"RelatedPeople", "Person", "APersons", kPerson};
+const SectionDecl kRoleSection{"Roles", "Role", "ARoles", kRole};
+const SectionDecl kExpenseSection{"Expenses", "Expense", "AExpenses", kExpense};
+
+// The staging tables by name, for widths and rows.
+const StagingTable& tableOf(const TVantrelData& d, const char* name) {
+    static const std::pair<const char*, StagingTable TVantrelData::*> tables[] = {
+        {"AHead", &TVantrelData::AHead},
+        {"AProject", &TVantrelData::AProject},
+        {"AProjectPartner", &TVantrelData::AProjectPartner},
+        {"ABlock", &TVantrelData::ABlock},
+        {"AEntities", &TVantrelData::AEntities},
+        {"APersons", &TVantrelData::APersons},
+        {"ARoles", &TVantrelData::ARoles},
+        {"AExpenses", &TVantrelData::AExpenses}};
+    for (const auto& [tableName, member] : tables)
+        if (std::string_view(tableName) == name) return d.*member;
+    throw Error(QStringLiteral("no staging table ") + QLatin1String(name));
+}
+
+// --- One item, as the rules see it ------------------------------------------------------------------------
+
+struct Value {
+    QString text;
+    bool plain = true; // false: the element holds more than one text node or child elements
+};
+
+QString itemPath(const QString& parent, const SectionDecl& s, int index);
+
+// An item of a section: where it stands (its index among the items of its parent's collection; the
+// parent's path for a partner or a role), its values in the order of the section's fields, and on the
+// staging tables the row it comes from and the row of its second table (ABlock), -1 when none.
+struct Record {
+    const SectionDecl* section = nullptr;
+    const QString* parent = nullptr;
+    int index = -1; // -1: the header, whose elements are named alone
+    std::vector<Value> values;
+    int row = -1;
+    int otherRow = -1;
+
+    const QString& text(const char* element) const {
+        for (size_t i = 0; i < section->fields.size(); ++i)
+            if (std::string_view(section->fields[i].element) == element) return values[i].text;
+        throw Error(QStringLiteral("no field ") + QLatin1String(element));
+    }
+    // Built only for a finding: most items have none.
+    QString path() const {
+        return index < 0 ? QString() : itemPath(parent ? *parent : QString(), *section, index);
+    }
+};
+
+QString itemPath(const QString& parent, const SectionDecl& s, int index) {
+    QString path = parent;
+    if (!path.isEmpty()) path += u'/';
+    return path + QLatin1String(s.collection) + u'/' + QLatin1String(s.item) + u'[' +
+           QString::number(index + 1) + u']';
+}
+
+QString quoted(const QString& text) {
+    return u'\'' + text + u'\'';
+}
+
+std::optional<int> integer(const QString& text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+// As the import reads it: a point before the decimals, no grouping, whatever the locale.
+std::optional<double> amount(const QString& text) {
+    static const QLocale c = [] {
+        QLocale l = QLocale::c();
+        l.setNumberOptions(QLocale::RejectGroupSeparator);
+        return l;
+    }();
+    bool ok = false;
+    const double d = c.toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+std::optional<bool> boolean(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(u"true", Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(u"false", Qt::CaseInsensitive) == 0) return false;
+    if (const auto n = amount(t)) return *n != 0;
+    return std::nullopt;
+}
+
+std::optional<QDate> date(const QString& text) {
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!text[i].isDigit() || text[i].unicode() > '9') return std::nullopt;
+    const QDate d(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+long long cents(double value) {
+    return std::llround(value * 100.0);
+}
+
+QString centsText(long long c) {
+    return FloatToStrWithDecimalPoint(double(c) / 100.0, QStringLiteral("0.##"));
+}
+
+bool isEmail(const QString& text) {
+    const qsizetype at = text.indexOf(u'@');
+    if (at <= 0 || at != text.lastIndexOf(u'@')) return false;
+    const qsizetype dot = text.lastIndexOf(u'.');
+    if (dot < at + 2 || dot == text.size() - 1) return false;
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+bool isCountry(const QString& text) {
+    return text.size() == 2 && text[0].isUpper() && text[1].isUpper() &&
+           QLocale::codeToTerritory(text) != QLocale::AnyTerritory;
+}
+
+// The ISO 4217 codes of the currencies that Qt's locale data knows.
+bool isCurrency(const QString& text) {
+    static const QSet<QString> codes = [] {
+        QSet<QString> s;
+        for (const QLocale& l :
+             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            const QString code = l.currencySymbol(QLocale::CurrencyIsoCode);
+            if (code.size() == 3) s.insert(code);
+        }
+        return s;
+    }();
+    return codes.contains(text);
+}
+
+bool inList(const CodeList& list, int code) {
+    return std::any_of(list.entries.begin(), list.entries.end(),
+                       [code](const CodeList::Entry& e) { return e.code == code; });
+}
+
+// --- The pass ---------------------------------------------------------------------------------------------
+
+// Applies the rules to the items handed to it, section by section in this order: header, entities,
+// projects (each with its partners), people (each with its roles), expenses; then finish().
+class Checker {
+public:
+    explicit Checker(const TVantrelData& widthsFrom) : widths_(widthsFrom) {}
+
+    void header(const Record& r) { fields(r); }
+
+    void entity(const Record& r) {
+        count(r);
+        fields(r);
+    }
+
+    void project(const Record& r, const std::vector<Record>& partners) {
+        count(r);
+        fields(r);
+        const auto start = date(r.text("StartDate"));
+        const auto end = date(r.text("EndDate"));
+        if (start && end && *start > *end)
+            report(DateOrder, r, "StartDate", {r.text("StartDate"), r.text("EndDate")});
+        const auto total = amount(r.text("TotalCost"));
+        const auto ec = amount(r.text("ECFinancialAssistance"));
+        const auto other = amount(r.text("OtherContributions"));
+        const auto income = amount(r.text("Income"));
+        if (total && ec && other && income) {
+            const long long parts = cents(*ec) + cents(*other) + cents(*income);
+            if (std::llabs(cents(*total) - parts) > 1)
+                report(AmountTotal, r, "TotalCost", {r.text("TotalCost"), centsText(parts)});
+        }
+        const QString& id = r.text("Id");
+        if (total && !id.isEmpty() && !totals_.contains(id)) {
+            totals_.insert(id, cents(*total));
+            projectOrder_.push_back({id, r});
+            projectOrder_.back().record.values.clear(); // only the place is kept
+        }
+        for (const Record& p : partners)
+            fields(p);
+    }
+
+    void person(const Record& r, const std::vector<Record>& roles) {
+        fields(r);
+        for (const Record& role : roles)
+            fields(role);
+    }
+
+    void expense(const Record& r) {
+        count(r);
+        fields(r);
+        const auto invoiced = date(r.text("InvoiceDate"));
+        const auto paid = date(r.text("PaymentDate"));
+        if (invoiced && paid && *paid < *invoiced)
+            report(DatePaidBeforeInvoiced, r, "PaymentDate", {r.text("PaymentDate"), r.text("InvoiceDate")});
+        if (const auto a = amount(r.text("Amount"))) spent_[r.text("ProjectId")] += cents(*a);
+    }
+
+    std::vector<Finding> finish() {
+        for (const PlacedProject& p : projectOrder_) {
+            const long long spent = spent_.value(p.id);
+            const long long total = totals_.value(p.id);
+            if (spent > total)
+                report(AmountExpensesExceedTotal, p.record, "TotalCost",
+                       {centsText(spent), centsText(total)});
+        }
+        return std::move(findings_);
+    }
+
+private:
+    struct PlacedProject {
+        QString id;
+        Record record;
+    };
+
+    void count(const Record& r) { ordinal_ = counts_[r.section]++; }
+
+    void report(RuleId rule, const Record& r, const char* element, const QStringList& args = {}) {
+        const Rule& def = kRules[rule];
+        // One arg() call, so that a value holding "%2" is not taken for a place of the template.
+        const QString templ = QString::fromLatin1(def.message);
+        const QString message = args.size() >= 2   ? templ.arg(args[0], args[1])
+                                : args.size() == 1 ? templ.arg(args[0])
+                                                   : templ;
+        Finding f;
+        f.severity = def.severity;
+        f.rule = QString::fromLatin1(def.name);
+        const QString path = r.path();
+        f.path = path.isEmpty() ? QString::fromLatin1(element) : path + u'/' + QLatin1String(element);
+        f.message = message;
+        if (r.row >= 0) {
+            const FieldDecl* decl = nullptr;
+            for (const FieldDecl& d : r.section->fields)
+                if (std::string_view(d.element) == element) decl = &d;
+            const bool other = decl && decl->table && r.otherRow >= 0;
+            f.table = QLatin1String(other ? decl->table : r.section->table);
+            f.row = other ? r.otherRow : r.row;
+        }
+        findings_.push_back(std::move(f));
+    }
+
+    // The widths of a section's text fields (0: no limit), looked up once.
+    const std::vector<int>& widthsOf(const SectionDecl& s) {
+        auto it = widthCache_.find(&s);
+        if (it == widthCache_.end()) {
+            std::vector<int> widths;
+            for (const FieldDecl& d : s.fields) {
+                const StagingTable& t = tableOf(widths_, d.table ? d.table : s.table);
+                widths.push_back(
+                    d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width : 0);
+            }
+            it = widthCache_.insert(&s, widths);
+        }
+        return *it;
+    }
+
+    // The rules of each value by its form and meaning.
+    void fields(const Record& r) {
+        const SectionDecl& s = *r.section;
+        const std::vector<int>& widths = widthsOf(s);
+        for (size_t i = 0; i < s.fields.size(); ++i) {
+            const FieldDecl& d = s.fields[i];
+            const Value& v = r.values[i];
+            const QString& t = v.text;
+            if (!v.plain) {
+                report(ValueNotText, r, d.element);
+                continue;
+            }
+            switch (d.form) {
+            case Form::Text: {
+                const int w = widths[i];
+                if (w > 0 && t.size() > w)
+                    report(ValueTooLong, r, d.element, {QString::number(t.size()), QString::number(w)});
+                break;
+            }
+            case Form::Integer:
+                if (!integer(t)) report(ValueInteger, r, d.element, {quoted(t)});
+                break;
+            case Form::Id:
+                if (!(d.meaning == Meaning::Key && t.isEmpty()) && !integer(t))
+                    report(ValueInteger, r, d.element, {quoted(t)});
+                break;
+            case Form::Boolean:
+                if (!boolean(t)) report(ValueBoolean, r, d.element, {quoted(t)});
+                break;
+            case Form::Amount:
+                amountRules(r, d, t);
+                break;
+            }
+            meaningRules(r, d, t);
+        }
+    }
+
+    void amountRules(const Record& r, const FieldDecl& d, const QString& t) {
+        const auto a = amount(t);
+        if (!a)
+            report(AmountInvalid, r, d.element, {quoted(t)});
+        else if (*a < 0)
+            report(AmountNegative, r, d.element, {t});
+    }
+
+    void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, const QString& t) {
+        if (const auto n = integer(t); n && !inList(list, *n)) report(rule, r, d.element, {t});
+    }
+
+    void headerValue(RuleId rule, bool (*valid)(const QString&), const Record& r, const FieldDecl& d,
+                     const QString& t) {
+        if (t.isEmpty())
+            report(HeaderEmpty, r, d.element);
+        else if (!valid(t))
+            report(rule, r, d.element, {quoted(t)});
+    }
+
+    void meaningRules(const Record& r, const FieldDecl& d, const QString& t) {
+        switch (d.meaning) {
+        case Meaning::None:
+            break;
+        case Meaning::Key: {
+            if (t.isEmpty()) {
+                report(KeyEmpty, r, d.element);
+                break;
+            }
+            // Keys are Ids of top-level items, which arrive in document order: the first holder of an Id
+            // is remembered by its place, not its path.
+            QHash<QString, int>& keys = keys_[r.section];
+            const auto it = keys.constFind(t);
+            if (it != keys.cend())
+                report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *it)});
+            else
+                keys.insert(t, ordinal_);
+            break;
+        }
+        case Meaning::ProjectRef:
+            if (!keys_[&kProjectSection].contains(t)) report(ReferenceProject, r, d.element, {quoted(t)});
+            break;
+        case Meaning::EntityRef:
+            if (!keys_[&kEntitySection].contains(t)) report(ReferenceEntity, r, d.element, {quoted(t)});
+            break;
+        case Meaning::Date:
+            if (!t.isEmpty() && !date(t)) report(DateInvalid, r, d.element, {quoted(t)});
+            break;
+        case Meaning::HeaderDate:
+            headerValue(
+                DateInvalid, [](const QString& x) { return date(x).has_value(); }, r, d, t);
+            break;
+        case Meaning::AmountText:
+            amountRules(r, d, t);
+            break;
+        case Meaning::Email:
+            headerValue(HeaderAuthor, isEmail, r, d, t);
+            break;
+        case Meaning::Country:
+            headerValue(HeaderMemberState, isCountry, r, d, t);
+            break;
+        case Meaning::Currency:
+            headerValue(HeaderCurrency, isCurrency, r, d, t);
+            break;
+        case Meaning::StatusCode:
+            code(CodeProjectStatus, codeLists::status, r, d, t);
+            break;
+        case Meaning::ProjectTypeCode:
+            code(CodeProjectType, codeLists::projectType, r, d, t);
+            break;
+        case Meaning::EntityTypeCode:
+            code(CodeEntityType, codeLists::entityType, r, d, t);
+            break;
+        case Meaning::ExpenseTypeCode:
+            code(CodeExpenseType, codeLists::expenseType, r, d, t);
+            break;
+        }
+    }
+
+    const TVantrelData& widths_;
+    QHash<const SectionDecl*, std::vector<int>> widthCache_;
+    std::vector<Finding> findings_;
+    QHash<const SectionDecl*, QHash<QString, int>> keys_; // section -> Id -> index of its first item
+    QHash<const SectionDecl*, int> counts_;               // section -> items so far
+    int ordinal_ = 0;                                     // the current top-level item's index in its section
+    QHash<QString, long long> totals_;                    // project Id -> total cost in cents
+    QHash<QString, long long> spent_;                     // project Id -> sum of its expenses in cents
+    std::vector<PlacedProject> projectOrder_;
+};
+
+// --- The document as the source --------------------------------------------------------------------------
+
+std::string_view localName(const char* name) {
+    const std::string_view n(name);
+    const auto colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+// Reads the items of a loaded document as the model would find them: each child by its local name in the
+// target namespace, the first of a name when there are several, a missing element as empty text.
+class DocumentSource {
+public:
+    DocumentSource(pugi::xml_node root, std::string_view ns) : root_(root), ns_(ns) {}
+
+    bool inNamespace(pugi::xml_node e) const { return exchange::detail::namespaceOf(e) == ns_; }
+
+    pugi::xml_node child(pugi::xml_node parent, std::string_view name) const {
+        if (!parent) return {};
+        for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element && localName(c.name()) == name && inNamespace(c)) return c;
+        return {};
+    }
+
+    // The element at `path` ("Address/City") below `item`.
+    pugi::xml_node descendant(pugi::xml_node item, std::string_view path) const {
+        pugi::xml_node at = item;
+        while (at && !path.empty()) {
+            const auto slash = path.find('/');
+            at = child(at, path.substr(0, slash));
+            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        }
+        return at;
+    }
+
+    std::vector<pugi::xml_node> items(pugi::xml_node parent, const SectionDecl& s) const {
+        std::vector<pugi::xml_node> list;
+        const pugi::xml_node collection = child(parent, s.collection);
+        if (!collection) return list;
+        for (pugi::xml_node c = collection.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element && localName(c.name()) == s.item && inNamespace(c))
+                list.push_back(c);
+        return list;
+    }
+
+    Record record(pugi::xml_node item, const SectionDecl& s, const QString* parent, int index) const {
+        Record r;
+        r.section = &s;
+        r.parent = parent;
+        r.index = index;
+        r.values.reserve(s.fields.size());
+        for (const FieldDecl& d : s.fields)
+            r.values.push_back(value(descendant(item, d.element)));
+        return r;
+    }
+
+    void run(Checker& checker) const {
+        checker.header(record(root_, kHeaderSection, nullptr, -1));
+        int i = 0;
+        for (pugi::xml_node e : items(root_, kEntitySection))
+            checker.entity(record(e, kEntitySection, nullptr, i++));
+        i = 0;
+        for (pugi::xml_node p : items(root_, kProjectSection)) {
+            const QString path = itemPath({}, kProjectSection, i);
+            std::vector<Record> partners;
+            int j = 0;
+            for (pugi::xml_node partner : items(p, kPartnerSection))
+                partners.push_back(record(partner, kPartnerSection, &path, j++));
+            checker.project(record(p, kProjectSection, nullptr, i++), partners);
+        }
+        i = 0;
+        for (pugi::xml_node p : items(root_, kPersonSection)) {
+            const QString path = itemPath({}, kPersonSection, i);
+            std::vector<Record> roles;
+            int k = 0;
+            for (pugi::xml_node role : items(p, kRoleSection))
+                roles.push_back(record(role, kRoleSection, &path, k++));
+            checker.person(record(p, kPersonSection, nullptr, i++), roles);
+        }
+        i = 0;
+        for (pugi::xml_node x : items(root_, kExpenseSection))
+            checker.expense(record(x, kExpenseSection, nullptr, i++));
+    }
+
+private:
+    static Value value(pugi::xml_node e) {
+        if (!e) return {};
+        const pugi::xml_node first = e.first_child();
+        if (!first) return {};
+        if (first.next_sibling() || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata))
+            return {QString(), false};
+        return {QString::fromUtf8(first.value()), true};
+    }
+
+    pugi::xml_node root_;
+    std::string_view ns_;
+};
+
+// --- The staging tables as the source ---------------------------------------------------------------------
+
+// Reads the staging tables by position, each value in the form the export writes it.
+class StagingSource {
+public:
+    StagingSource(const TVantrelData& data, const Progress& progress) : data_(data), progress_(progress) {
+        for (const char* t : {"AEntities", "AProject", "APersons", "AExpenses"})
+            progress_.addToTotal(tableOf(data_, t).recordCount());
+    }
+
+    void run(Checker& checker) {
+        checker.header(
+            record(kHeaderSection, tableOf(data_, "AHead").recordCount() > 0 ? 0 : -1, -1, nullptr, -1));
+
+        const StagingTable& entities = tableOf(data_, "AEntities");
+        for (int i = 0; i < entities.recordCount(); ++i) {
+            progress_.step();
+            checker.entity(record(kEntitySection, i, -1, nullptr, i));
+        }
+
+        // The partners and the first block of each project, found through one pass each.
+        const StagingTable& partners = tableOf(data_, "AProjectPartner");
+        const StagingTable& blocks = tableOf(data_, "ABlock");
+        QHash<QString, std::vector<int>> partnerRows;
+        const int partnerPid = partners.requireField(u"PID"_qs);
+        for (int j = 0; j < partners.recordCount(); ++j)
+            partnerRows[partners.valueAt(j, partnerPid).toString()].push_back(j);
+        QHash<QString, int> blockRow;
+        const int blockPid = blocks.requireField(u"PID"_qs);
+        for (int b = blocks.recordCount() - 1; b >= 0; --b) // the first row of a project wins
+            blockRow[blocks.valueAt(b, blockPid).toString()] = b;
+
+        const StagingTable& projects = tableOf(data_, "AProject");
+        const int projectId = projects.requireField(u"ID"_qs);
+        for (int i = 0; i < projects.recordCount(); ++i) {
+            progress_.step();
+            const QString id = projects.valueAt(i, projectId).toString();
+            const QString path = itemPath({}, kProjectSection, i);
+            std::vector<Record> list;
+            int j = 0;
+            for (int row : partnerRows.value(id))
+                list.push_back(record(kPartnerSection, row, -1, &path, j++));
+            checker.project(record(kProjectSection, i, blockRow.value(id, -1), nullptr, i), list);
+        }
+
+        const StagingTable& persons = tableOf(data_, "APersons");
+        const StagingTable& roles = tableOf(data_, "ARoles");
+        QHash<int, std::vector<int>> roleRows;
+        const int rolePid = roles.requireField(u"pid"_qs);
+        for (int k = 0; k < roles.recordCount(); ++k)
+            roleRows[roles.valueAt(k, rolePid).toInt()].push_back(k);
+        const int personId = persons.requireField(u"id"_qs);
+        for (int i = 0; i < persons.recordCount(); ++i) {
+            progress_.step();
+            const QString path = itemPath({}, kPersonSection, i);
+            const QVariant id = persons.valueAt(i, personId);
+            std::vector<Record> list;
+            int k = 0;
+            if (id.isValid())
+                for (int row : roleRows.value(id.toInt()))
+                    list.push_back(record(kRoleSection, row, -1, &path, k++));
+            checker.person(record(kPersonSection, i, -1, nullptr, i), list);
+        }
+
+        const StagingTable& expenses = tableOf(data_, "AExpenses");
+        for (int i = 0; i < expenses.recordCount(); ++i) {
+            progress_.step();
+            checker.expense(record(kExpenseSection, i, -1, nullptr, i));
+        }
+    }
+
+private:
+    // The item of row `row` (-1: no row, every value as an empty field gives it) of the section's table;
+    // fields of a second table come from its row `otherRow`.
+    Record record(const SectionDecl& s, int row, int otherRow, const QString* parent, int index) const {
+        Record r;
+        r.section = &s;
+        r.parent = parent;
+        r.index = index;
+        r.row = row;
+        r.otherRow = otherRow;
+        const std::vector<Column>& columns = columnsOf(s);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const FieldDecl& d = s.fields[i];
+            const int at = d.table ? otherRow : row;
+            const QVariant v = at >= 0 ? columns[i].table->valueAt(at, columns[i].field) : QVariant();
+            r.values.push_back({written(d.form, v), true});
+        }
+        return r;
+    }
+
+    // The table and field index of each field of a section, looked up once.
+    struct Column {
+        const StagingTable* table;
+        int field;
+    };
+    const std::vector<Column>& columnsOf(const SectionDecl& s) const {
+        auto it = columns_.find(&s);
+        if (it == columns_.end()) {
+            std::vector<Column> list;
+            for (const FieldDecl& d : s.fields) {
+                const StagingTable& t = tableOf(data_, d.table ? d.table : s.table);
+                list.push_back({&t, t.requireField(QLatin1String(d.field))});
+            }
+            it = columns_.insert(&s, list);
+        }
+        return *it;
+    }
+    mutable QHash<const SectionDecl*, std::vector<Column>> columns_;
+
+    // The export's value forms.
+    static QString written(Form form, const QVariant& v) {
+        switch (form) {
+        case Form::Text:
+            return v.toString();
+        case Form::Integer:
+            return QString::number(v.toInt());
+        case Form::Id:
+            return v.isValid() ? QString::number(v.toInt()) : QString();
+        case Form::Boolean:
+            return v.toBool() ? u"true"_qs : u"false"_qs;
+        case Form::Amount:
+            return FloatToStrWithDecimalPoint(v.toDouble(), QStringLiteral("0.##"));
+        }
+        return {};
+    }
+
+    const TVantrelData& data_;
+    ProgressCounter progress_;
+};
+
+} // namespace
+
+std::span<const Rule> checkRules() {
+    return kRules;
+}
+
+std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
+    const pugi::xml_node root = doc.DocumentElement();
+    const std::string ns = doc.TargetNamespace().toStdString();
+    if (!root || localName(root.name()) != "ECDataExchangeXmlFormat" ||
+        exchange::detail::namespaceOf(root) != ns)
+        throw Error(QStringLiteral("Interface not supported"));
+    const TVantrelData widths;
+    Checker checker(widths);
+    DocumentSource(root, ns).run(checker);
+    return checker.finish();
+}
+
+std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri) {
+    exchange::XMLDocument doc;
+    doc.SetTargetNamespace(namespaceUri);
+    doc.LoadFromFile(fileName);
+    return checkDocument(doc);
+}
+
+std::vector<Finding> checkStaging(const TVantrelData& data, const Progress& progress) {
+    Checker checker(data);
+    StagingSource(data, progress).run(checker);
+    return checker.finish();
+}
+
+QString severityName(Severity severity) {
+    return severity == Severity::Error ? u"error"_qs : u"warning"_qs;
+}
+
+int errorCount(const std::vector<Finding>& findings) {
+    return int(std::count_if(findings.begin(), findings.end(),
+                             [](const Finding& f) { return f.severity == Severity::Error; }));
+}
+
+} // namespace vantrel::check

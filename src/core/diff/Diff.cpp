@@ -1,0 +1,467 @@
+#include "diff/Diff.h"
+
+#include "Error.h"
+#include "exchange/ECDataExchangev20.h"
+#include "exchange/XMLDocument.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vantrel::diff {
+
+bool DocumentDiff::same() const {
+    return std::all_of(sections.begin(), sections.end(), [](const SectionDiff& s) { return s.same(); });
+}
+
+namespace {
+
+using exchange::NodeKind;
+
+constexpr char kKeySeparator = '\x1f';
+
+std::string_view localName(const char* name) {
+    const std::string_view n(name);
+    const auto colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+// --- Namespaces, tracked on the way down -----------------------------------------------------------------
+
+// The default namespace in scope at `e`, given the one in scope at its parent.
+std::string_view defaultNamespaceAt(pugi::xml_node e, std::string_view inherited) {
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+        if (std::string_view(a.name()) == "xmlns") return a.value();
+    return inherited;
+}
+
+// Reads a loaded tree as the model finds elements: by local name, in the target namespace only.
+class Reader {
+public:
+    explicit Reader(std::string_view target) : target_(target) {}
+
+    // Whether `child` is in the target namespace; `scope` is the default namespace at its parent.
+    bool inTarget(pugi::xml_node child, std::string_view scope) const {
+        if (std::strchr(child.name(), ':')) return exchange::detail::namespaceOf(child) == target_;
+        return defaultNamespaceAt(child, scope) == target_;
+    }
+
+    // Calls fn(child, childScope) for each element child of `e` in the target namespace named `name`.
+    template <typename Fn>
+    void eachNamed(pugi::xml_node e, std::string_view scope, std::string_view name, Fn fn) const {
+        const std::string_view inner = defaultNamespaceAt(e, scope);
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element && localName(c.name()) == name && inTarget(c, inner))
+                fn(c, inner);
+    }
+
+    // The first such child, or a null node.
+    pugi::xml_node firstNamed(pugi::xml_node e, std::string_view scope, std::string_view name,
+                              std::string_view* childScope = nullptr) const {
+        const std::string_view inner = defaultNamespaceAt(e, scope);
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element && localName(c.name()) == name && inTarget(c, inner)) {
+                if (childScope) *childScope = inner;
+                return c;
+            }
+        return {};
+    }
+
+private:
+    std::string_view target_;
+};
+
+// --- The fields of a record, from the node kinds' tables ------------------------------------------------
+
+// A record kind flattened: simple children are fields, single complex children are walked into
+// ("Block/Dg"), a collection child is one field holding its items as a set. `skip` leaves out children
+// that are sections of their own (the root's collections, a person's roles).
+struct Layout {
+    struct Entry {
+        std::string_view element;
+        enum { Leaf, Set, Nested } type = Leaf;
+        int field = -1;                       // Leaf and Set
+        const NodeKind* itemKind = nullptr;   // Set: the items' kind ...
+        std::string_view itemTag;             // ... and tag
+        std::vector<Entry>* nested = nullptr; // Nested
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string> names;
+    std::deque<std::vector<Entry>> levels; // storage of the nested entry lists
+    std::deque<Layout> itemLayouts;        // layouts of the items of Set fields
+
+    static void build(Layout& top, std::vector<Entry>& into, const NodeKind& kind, const std::string& prefix,
+                      const std::vector<std::string_view>& skip) {
+        for (const exchange::ChildDecl& c : kind.children) {
+            const std::string_view element = c.element;
+            if (std::find(skip.begin(), skip.end(), element) != skip.end()) continue;
+            Entry e;
+            e.element = element;
+            e.type = Entry::Leaf;
+            if (!c.nodeKind) {
+                e.field = int(top.names.size());
+                top.names.push_back(prefix + std::string(element));
+            } else if (const NodeKind& child = c.nodeKind(); child.itemTag) {
+                e.type = Entry::Set;
+                e.field = int(top.names.size());
+                top.names.push_back(prefix + std::string(element));
+                e.itemKind = &child.itemKind();
+                e.itemTag = child.itemTag;
+            } else {
+                e.type = Entry::Nested;
+                e.nested = &top.levels.emplace_back();
+                build(top, *e.nested, child, prefix + std::string(element) + '/', {});
+            }
+            into.push_back(e);
+        }
+    }
+
+    Layout(const NodeKind& kind, const std::vector<std::string_view>& skip) {
+        build(*this, entries, kind, {}, skip);
+    }
+    int size() const { return int(names.size()); }
+};
+
+// The texts of one document's records and the composed values (sets, keys) they point into.
+class Extractor {
+public:
+    Extractor(const Reader& reader) : reader_(reader) {}
+
+    // Reads the record `e` into `values` (layout.size() entries, appended).
+    void read(pugi::xml_node e, std::string_view scope, const Layout& layout,
+              std::vector<std::string_view>& values) {
+        const size_t base = values.size();
+        values.resize(base + size_t(layout.size()));
+        readLevel(e, scope, layout.entries, values.data() + base);
+    }
+
+    std::string_view store(std::string text) { return arena_.emplace_back(std::move(text)); }
+
+private:
+    static std::string_view textOf(pugi::xml_node e) {
+        const pugi::xml_node first = e.first_child();
+        if (!first) return "";
+        if (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata) return first.value();
+        return e.child_value();
+    }
+
+    void readLevel(pugi::xml_node e, std::string_view scope, const std::vector<Layout::Entry>& entries,
+                   std::string_view* values) {
+        const std::string_view inner = defaultNamespaceAt(e, scope);
+        std::bitset<64> seen; // the first element of a name counts, as in the model
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element) continue;
+            const std::string_view name = localName(c.name());
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const Layout::Entry& entry = entries[i];
+                if (entry.element != name) continue;
+                if (seen[i] || !reader_.inTarget(c, inner)) break;
+                seen[i] = true;
+                switch (entry.type) {
+                case Layout::Entry::Leaf:
+                    values[entry.field] = textOf(c);
+                    break;
+                case Layout::Entry::Set:
+                    values[entry.field] = setOf(c, inner, entry);
+                    break;
+                case Layout::Entry::Nested:
+                    readLevel(c, inner, *entry.nested, values);
+                    break;
+                }
+                break;
+            }
+        }
+    }
+
+    // A collection's items as one value: each item as its text (one field) or "Field=text; ..." (several),
+    // sorted, joined by ", ".
+    std::string_view setOf(pugi::xml_node collection, std::string_view scope, const Layout::Entry& entry) {
+        const Layout& itemLayout = layoutOf(*entry.itemKind);
+        std::vector<std::string> items;
+        reader_.eachNamed(collection, scope, entry.itemTag, [&](pugi::xml_node item, std::string_view inner) {
+            std::vector<std::string_view> v;
+            read(item, inner, itemLayout, v);
+            std::string text;
+            for (int f = 0; f < itemLayout.size(); ++f) {
+                if (itemLayout.size() > 1) text += (f ? "; " : "") + itemLayout.names[size_t(f)] + '=';
+                text += v[size_t(f)];
+            }
+            items.push_back(std::move(text));
+        });
+        if (items.empty()) return "";
+        std::sort(items.begin(), items.end());
+        std::string joined;
+        for (const std::string& i : items)
+            joined += (joined.empty() ? "" : ", ") + i;
+        return store(std::move(joined));
+    }
+
+    const Layout& layoutOf(const NodeKind& kind) {
+        for (const auto& [k, layout] : itemLayouts_)
+            if (k == &kind) return *layout;
+        return *itemLayouts_
+                    .emplace_back(&kind, std::make_unique<Layout>(kind, std::vector<std::string_view>{}))
+                    .second;
+    }
+
+    const Reader& reader_;
+    std::deque<std::string> arena_;
+    std::vector<std::pair<const NodeKind*, std::unique_ptr<Layout>>> itemLayouts_;
+};
+
+// --- Sections --------------------------------------------------------------------------------------------
+
+// The records of one section of one document.
+struct Records {
+    std::vector<std::string_view> values; // layout.size() per record
+    std::vector<std::string_view> keys;
+    std::vector<std::pair<int, int>> places; // item index; for roles also the role's index
+};
+
+struct SectionDecl {
+    const char* name;
+    const char* collection; // of the root; "" for the header
+    const char* item;
+    const NodeKind& (*kind)();
+    std::vector<const char*> keyFields;
+    std::vector<std::string_view> skip;
+};
+
+const std::vector<std::string_view> kRootSections = {"Projects", "Contracts",     "SubContracts",
+                                                     "Entities", "RelatedPeople", "Expenses"};
+
+const std::vector<SectionDecl>& sectionDecls() {
+    using namespace exchange;
+    static const std::vector<SectionDecl> decls = {
+        {"Header", "", "", &TXMLECDataExchangeXmlFormat::Declaration, {}, kRootSections},
+        {"Projects", "Projects", "Project", &TXMLProject::Declaration, {"Id"}, {}},
+        {"Entities", "Entities", "Entity", &TXMLEntity::Declaration, {"Id"}, {}},
+        {"Persons",
+         "RelatedPeople",
+         "Person",
+         &TXMLPerson::Declaration,
+         {"FirstName", "LastName"},
+         {"Roles"}},
+        {"Roles", "RelatedPeople", "Person", &TXMLPerson_Roles_Role::Declaration, {"ProjectId"}, {}},
+        {"Expenses", "Expenses", "Expense", &TXMLExpense::Declaration, {"Id"}, {}},
+        {"Contracts", "Contracts", "Contract", &TXMLContract::Declaration, {"Id"}, {}},
+        {"SubContracts", "SubContracts", "SubContract", &TXMLSubcontract::Declaration, {"Id"}, {}},
+    };
+    return decls;
+}
+
+bool isRoles(const SectionDecl& s) {
+    return std::string_view(s.name) == "Roles";
+}
+
+int fieldIndex(const Layout& layout, const char* name) {
+    for (int f = 0; f < layout.size(); ++f)
+        if (layout.names[size_t(f)] == name) return f;
+    throw Error(QStringLiteral("no key field ") + QLatin1String(name));
+}
+
+// One document, read section by section.
+class Document {
+public:
+    Document(const exchange::XMLDocument& doc)
+        : target_(doc.TargetNamespace().toStdString()), reader_(target_), extractor_(reader_) {
+        root_ = doc.DocumentElement();
+        if (!root_ || localName(root_.name()) != "ECDataExchangeXmlFormat" ||
+            exchange::detail::namespaceOf(root_) != target_)
+            throw Error(QStringLiteral("Interface not supported"));
+    }
+
+    Records read(const SectionDecl& s, const Layout& layout, const Layout* personLayout) {
+        Records r;
+        if (!*s.collection) {
+            extractor_.read(root_, rootScope_, layout, r.values);
+            r.keys.push_back("");
+            r.places.push_back({0, -1});
+            return r;
+        }
+        std::string_view scope;
+        const pugi::xml_node collection = reader_.firstNamed(root_, rootScope_, s.collection, &scope);
+        if (!collection) return r;
+        std::vector<int> keyFields;
+        for (const char* k : s.keyFields)
+            keyFields.push_back(fieldIndex(layout, k));
+        int index = 0;
+        reader_.eachNamed(collection, scope, s.item, [&](pugi::xml_node item, std::string_view itemScope) {
+            if (isRoles(s)) {
+                readRoles(item, itemScope, index, layout, *personLayout, keyFields, r);
+            } else {
+                const size_t base = r.values.size();
+                extractor_.read(item, itemScope, layout, r.values);
+                r.keys.push_back(key(&r.values[base], keyFields, {}));
+                r.places.push_back({index, -1});
+            }
+            ++index;
+        });
+        return r;
+    }
+
+private:
+    // The roles of one person, keyed by the person's names and the role's project.
+    void readRoles(pugi::xml_node person, std::string_view scope, int index, const Layout& layout,
+                   const Layout& personLayout, const std::vector<int>& keyFields, Records& r) {
+        std::vector<std::string_view> names;
+        extractor_.read(person, scope, personLayout, names);
+        const std::string personKey = std::string(names[size_t(fieldIndex(personLayout, "FirstName"))]) +
+                                      kKeySeparator +
+                                      std::string(names[size_t(fieldIndex(personLayout, "LastName"))]);
+        std::string_view rolesScope;
+        const pugi::xml_node roles = reader_.firstNamed(person, scope, "Roles", &rolesScope);
+        if (!roles) return;
+        int k = 0;
+        reader_.eachNamed(roles, rolesScope, "Role", [&](pugi::xml_node role, std::string_view roleScope) {
+            const size_t base = r.values.size();
+            extractor_.read(role, roleScope, layout, r.values);
+            r.keys.push_back(key(&r.values[base], keyFields, personKey));
+            r.places.push_back({index, k++});
+        });
+    }
+
+    // The record's key: its key fields joined; a single field is used as it stands, without a copy.
+    std::string_view key(const std::string_view* values, const std::vector<int>& fields,
+                         const std::string& prefix) {
+        if (fields.size() == 1 && prefix.empty()) return values[fields[0]];
+        std::string k = prefix;
+        for (int f : fields) {
+            if (!k.empty() || f != fields.front()) k += kKeySeparator;
+            k += values[f];
+        }
+        return extractor_.store(std::move(k));
+    }
+
+    std::string target_;
+    Reader reader_;
+    Extractor extractor_;
+    pugi::xml_node root_;
+    std::string_view rootScope_; // the default namespace above the root: none
+};
+
+QString text(std::string_view v) {
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+QString displayKey(std::string_view key) {
+    QString k = text(key);
+    k.replace(QChar(kKeySeparator), QStringLiteral(" / "));
+    return k;
+}
+
+QString pathOf(const SectionDecl& s, std::pair<int, int> place) {
+    if (!*s.collection) return {};
+    QString path = QLatin1String(s.collection) + u'/' + QLatin1String(s.item) + u'[' +
+                   QString::number(place.first + 1) + u']';
+    if (place.second >= 0) path += u"/Roles/Role[" + QString::number(place.second + 1) + u']';
+    return path;
+}
+
+// Pairs the records by key and compares the pairs field by field. Where a key repeats (one person's two
+// roles in one project), equal records are paired first and the rest in document order, so that order
+// alone never shows as a change.
+SectionDiff compare(const SectionDecl& s, const Layout& layout, const Records& before, const Records& after) {
+    const size_t width = size_t(layout.size());
+    const size_t oldCount = before.keys.size();
+    const auto equal = [&](size_t i, size_t j) {
+        return std::equal(&before.values[i * width], &before.values[i * width] + width,
+                          &after.values[j * width]);
+    };
+    // For each key the first unpaired old record; next[] chains the later ones with the same key.
+    std::unordered_map<std::string_view, int> first;
+    first.reserve(oldCount);
+    std::vector<int> next(oldCount, -1);
+    for (size_t i = oldCount; i-- > 0;) {
+        auto [it, inserted] = first.try_emplace(before.keys[i], int(i));
+        if (!inserted) {
+            next[i] = it->second;
+            it->second = int(i);
+        }
+    }
+    std::vector<bool> paired(oldCount, false);
+    const auto pair = [&](int& head, int i) {
+        paired[size_t(i)] = true;
+        while (head >= 0 && paired[size_t(head)])
+            head = next[size_t(head)];
+    };
+    std::vector<size_t> added, unequal;
+    std::vector<std::pair<size_t, size_t>> changed; // new, old
+    for (size_t j = 0; j < after.keys.size(); ++j) {
+        const auto it = first.find(after.keys[j]);
+        if (it == first.end() || it->second < 0) {
+            added.push_back(j);
+            continue;
+        }
+        int i = it->second;
+        while (i >= 0 && (paired[size_t(i)] || !equal(size_t(i), j)))
+            i = next[size_t(i)];
+        if (i >= 0)
+            pair(it->second, i);
+        else
+            unequal.push_back(j);
+    }
+    for (size_t j : unequal) {
+        auto it = first.find(after.keys[j]);
+        if (it->second < 0) {
+            added.push_back(j);
+        } else {
+            changed.emplace_back(j, size_t(it->second));
+            pair(it->second, it->second);
+        }
+    }
+    std::sort(added.begin(), added.end());
+    std::sort(changed.begin(), changed.end());
+
+    SectionDiff d;
+    d.name = QLatin1String(s.name);
+    const auto ref = [&](const Records& r, size_t i) {
+        return RecordRef{displayKey(r.keys[i]), pathOf(s, r.places[i])};
+    };
+    for (size_t j : added)
+        d.added.push_back(ref(after, j));
+    for (size_t i = 0; i < oldCount; ++i)
+        if (!paired[i]) d.removed.push_back(ref(before, i));
+    for (const auto& [j, i] : changed) {
+        ChangedRecord change{ref(after, j), {}};
+        const std::string_view* o = &before.values[i * width];
+        const std::string_view* n = &after.values[j * width];
+        for (size_t f = 0; f < width; ++f)
+            if (o[f] != n[f])
+                change.fields.push_back({QString::fromStdString(layout.names[f]), text(o[f]), text(n[f])});
+        d.changed.push_back(std::move(change));
+    }
+    return d;
+}
+
+} // namespace
+
+DocumentDiff diffDocuments(const exchange::XMLDocument& before, const exchange::XMLDocument& after) {
+    Document oldDoc(before);
+    Document newDoc(after);
+    const Layout personLayout(exchange::TXMLPerson::Declaration(), {"Roles"});
+    DocumentDiff result;
+    for (const SectionDecl& s : sectionDecls()) {
+        const Layout layout(s.kind(), s.skip);
+        const Records o = oldDoc.read(s, layout, &personLayout);
+        const Records n = newDoc.read(s, layout, &personLayout);
+        result.sections.push_back(compare(s, layout, o, n));
+    }
+    return result;
+}
+
+DocumentDiff diffFiles(const QString& before, const QString& after, const QString& namespaceUri) {
+    exchange::XMLDocument oldDoc, newDoc;
+    oldDoc.SetTargetNamespace(namespaceUri);
+    newDoc.SetTargetNamespace(namespaceUri);
+    oldDoc.LoadFromFile(before);
+    newDoc.LoadFromFile(after);
+    return diffDocuments(oldDoc, newDoc);
+}
+
+} // namespace vantrel::diff

@@ -1,0 +1,373 @@
+// The consistency check: each rule on a small document that breaks only it, the demo programme's export,
+// the staging tables as the window checks them, and `vantrel-cli check --strict` as scripts run it.
+
+#include "check/Check.h"
+#include "check/CheckCommand.h"
+#include "exchange/XMLDocument.h"
+#include "prepare/Import.h"
+#include "staging/DataF.h"
+#include "support/TestDb.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+using check::Finding;
+
+namespace {
+
+// A document that holds together: every rule passes.
+const char* const kGood = R"(<?xml version="1.0" encoding="utf-8"?>
+<ECDataExchangeXmlFormat xmlns="urn:arachne:ECDataExchangeXmlFormat">
+  <Source>eMS</Source>
+  <Date>2026-12-01</Date>
+  <Author>officer@example.org</Author>
+  <ManagingAuthorityId>MA</ManagingAuthorityId>
+  <OperationalProgramId>2014TC16RFCB015</OperationalProgramId>
+  <MemberState>HU</MemberState>
+  <Currency>EUR</Currency>
+  <Projects>
+    <Project>
+      <Id>P1</Id><Status>1</Status><Name>First</Name>
+      <Beneficiary><EntityId>10</EntityId></Beneficiary>
+      <StartDate>2020-01-01</StartDate><EndDate>2021-12-31</EndDate>
+      <ECFinancialAssistance>850</ECFinancialAssistance><OtherContributions>150</OtherContributions>
+      <Income>0</Income><TotalCost>1000</TotalCost><ThematicObjective>6</ThematicObjective>
+      <Partners><Partner><Id>10</Id></Partner><Partner><Id>11</Id></Partner></Partners>
+      <Block><Dg>DG_REGIO</Dg><ProjectType>1</ProjectType></Block>
+    </Project>
+    <Project>
+      <Id>P2</Id><Status>2</Status><Name>Second</Name>
+      <Beneficiary><EntityId>11</EntityId></Beneficiary>
+      <StartDate></StartDate><EndDate></EndDate>
+      <ECFinancialAssistance>100.5</ECFinancialAssistance><OtherContributions>0</OtherContributions>
+      <Income>0</Income><TotalCost>100.5</TotalCost><ThematicObjective>6</ThematicObjective>
+      <Block><Dg>DG_REGIO</Dg><ProjectType>9</ProjectType></Block>
+    </Project>
+  </Projects>
+  <Entities>
+    <Entity>
+      <Id>10</Id><Name>Town</Name><VAT>HU1</VAT><Type>12</Type>
+      <CorrProcurementProcedure>false</CorrProcurementProcedure><Turnover>0</Turnover>
+      <Address><Street>Main</Street><ExtraInfo></ExtraInfo><Number>1</Number><ZipCode>3300</ZipCode>
+        <City>Eger</City><Country>HU</Country></Address>
+    </Entity>
+    <Entity>
+      <Id>11</Id><Name>Club</Name><VAT></VAT><Type>0</Type>
+      <CorrProcurementProcedure>true</CorrProcurementProcedure><Turnover>12.5</Turnover>
+      <Address><Street></Street><ExtraInfo></ExtraInfo><Number></Number><ZipCode></ZipCode>
+        <City></City><Country>SK</Country></Address>
+    </Entity>
+  </Entities>
+  <RelatedPeople>
+    <Person><FirstName>Anna</FirstName><LastName>Novak</LastName>
+      <Roles><Role><ProjectId>P1</ProjectId><Function>Contact person</Function></Role>
+        <Role><ProjectId>P1</ProjectId><Function>Legal representative</Function></Role></Roles>
+    </Person>
+  </RelatedPeople>
+  <Expenses>
+    <Expense><Id>1</Id><ProjectId>P1</ProjectId><Type>4</Type><InvoiceDate>2020-02-01</InvoiceDate>
+      <PaymentDate>2020-02-10</PaymentDate><Amount>600</Amount><Description>Staff</Description></Expense>
+    <Expense><Id>2</Id><ProjectId>P1</ProjectId><Type>9</Type><InvoiceDate>2020-03-01</InvoiceDate>
+      <PaymentDate></PaymentDate><Amount>400</Amount><Description></Description></Expense>
+  </Expenses>
+</ECDataExchangeXmlFormat>
+)";
+
+std::vector<Finding> checkXml(const QByteArray& xml) {
+    exchange::XMLDocument doc;
+    doc.LoadFromXML(xml);
+    return check::checkDocument(doc);
+}
+
+QByteArray replaced(const char* from, const char* to) {
+    QByteArray xml(kGood);
+    EXPECT_TRUE(xml.contains(from)) << from;
+    return xml.replace(from, to);
+}
+
+QString describe(const std::vector<Finding>& findings) {
+    QString s;
+    for (const Finding& f : findings)
+        s += check::severityName(f.severity) + u' ' + f.rule + u' ' + f.path + u": " + f.message + u'\n';
+    return s;
+}
+
+TEST(Check, AGoodDocumentHasNoFinding) {
+    const auto findings = checkXml(kGood);
+    EXPECT_TRUE(findings.empty()) << describe(findings).toStdString();
+}
+
+struct OneFault {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* severity;
+    const char* rule;
+    const char* path;
+};
+
+// Each edit breaks exactly one rule at exactly one place.
+const OneFault kFaults[] = {
+    {"expense of a missing project", "<ProjectId>P1</ProjectId><Type>9</Type>",
+     "<ProjectId>P9</ProjectId><Type>9</Type>", "error", "reference.project",
+     "Expenses/Expense[2]/ProjectId"},
+    {"role of a missing project", "<ProjectId>P1</ProjectId><Function>Legal",
+     "<ProjectId>p1</ProjectId><Function>Legal", "error", "reference.project",
+     "RelatedPeople/Person[1]/Roles/Role[2]/ProjectId"},
+    {"beneficiary not an entity", "<EntityId>11</EntityId>", "<EntityId>12</EntityId>", "error",
+     "reference.entity", "Projects/Project[2]/Beneficiary/EntityId"},
+    {"partner not an entity", "<Partner><Id>11</Id>", "<Partner><Id>13</Id>", "error", "reference.entity",
+     "Projects/Project[1]/Partners/Partner[2]/Id"},
+    {"duplicate project id", "<Id>P2</Id>", "<Id>P1</Id>", "error", "key.duplicate",
+     "Projects/Project[2]/Id"},
+    {"duplicate expense id", "<Expense><Id>2</Id>", "<Expense><Id>1</Id>", "error", "key.duplicate",
+     "Expenses/Expense[2]/Id"},
+    {"empty expense id", "<Expense><Id>2</Id>", "<Expense><Id></Id>", "error", "key.empty",
+     "Expenses/Expense[2]/Id"},
+    {"project status", "<Status>2</Status>", "<Status>4</Status>", "error", "code.project-status",
+     "Projects/Project[2]/Status"},
+    {"project type 8", "<ProjectType>9</ProjectType>", "<ProjectType>8</ProjectType>", "error",
+     "code.project-type", "Projects/Project[2]/Block/ProjectType"},
+    {"entity type", "<Type>12</Type>", "<Type>16</Type>", "error", "code.entity-type",
+     "Entities/Entity[1]/Type"},
+    {"expense type", "<Type>9</Type><InvoiceDate>", "<Type>0</Type><InvoiceDate>", "error",
+     "code.expense-type", "Expenses/Expense[2]/Type"},
+    {"empty author", "<Author>officer@example.org</Author>", "<Author></Author>", "error", "header.empty",
+     "Author"},
+    {"author no e-mail", "officer@example.org", "officer at example", "error", "header.author", "Author"},
+    {"member state", "<MemberState>HU</MemberState>", "<MemberState>XX</MemberState>", "error",
+     "header.member-state", "MemberState"},
+    {"currency", "<Currency>EUR</Currency>", "<Currency>EURO</Currency>", "error", "header.currency",
+     "Currency"},
+    {"header date", "<Date>2026-12-01</Date>", "<Date>01.12.2026</Date>", "error", "date.invalid", "Date"},
+    {"no such day", "<InvoiceDate>2020-02-01</InvoiceDate>", "<InvoiceDate>2020-02-30</InvoiceDate>", "error",
+     "date.invalid", "Expenses/Expense[1]/InvoiceDate"},
+    {"start after end", "<EndDate>2021-12-31</EndDate>", "<EndDate>2019-12-31</EndDate>", "warning",
+     "date.order", "Projects/Project[1]/StartDate"},
+    {"paid before invoiced", "<PaymentDate>2020-02-10</PaymentDate>", "<PaymentDate>2020-01-10</PaymentDate>",
+     "warning", "date.paid-before-invoiced", "Expenses/Expense[1]/PaymentDate"},
+    {"negative turnover", "<Turnover>12.5</Turnover>", "<Turnover>-12.5</Turnover>", "warning",
+     "amount.negative", "Entities/Entity[2]/Turnover"},
+    {"amount with a comma", "<Amount>400</Amount>", "<Amount>400,5</Amount>", "error", "amount.invalid",
+     "Expenses/Expense[2]/Amount"},
+    {"total off by two cents", "<TotalCost>100.5</TotalCost>", "<TotalCost>100.52</TotalCost>", "warning",
+     "amount.total", "Projects/Project[2]/TotalCost"},
+    {"expenses above the total", "<Amount>400</Amount>", "<Amount>400.01</Amount>", "warning",
+     "amount.expenses-exceed-total", "Projects/Project[1]/TotalCost"},
+    {"project id longer than its field", "<Id>P2</Id>", "<Id>xxxxxxxxxxxxxxxxxxxxx</Id>", "error",
+     "value.too-long", "Projects/Project[2]/Id"},
+    {"status not a number", "<Status>2</Status>", "<Status>two</Status>", "error", "value.integer",
+     "Projects/Project[2]/Status"},
+    {"expense id not a number", "<Expense><Id>2</Id>", "<Expense><Id>2a</Id>", "error", "value.integer",
+     "Expenses/Expense[2]/Id"},
+    {"flag not a boolean", "<CorrProcurementProcedure>true<", "<CorrProcurementProcedure>yes<", "error",
+     "value.boolean", "Entities/Entity[2]/CorrProcurementProcedure"},
+    {"element inside a value", "<Name>Club</Name>", "<Name>Club<b>!</b></Name>", "error", "value.not-text",
+     "Entities/Entity[2]/Name"},
+};
+
+TEST(Check, EachFaultIsFoundExactlyWhereItIs) {
+    for (const OneFault& f : kFaults) {
+        const auto findings = checkXml(replaced(f.from, f.to));
+        ASSERT_EQ(findings.size(), 1u) << f.what << "\n" << describe(findings).toStdString();
+        EXPECT_EQ(check::severityName(findings[0].severity), QLatin1String(f.severity)) << f.what;
+        EXPECT_EQ(findings[0].rule, QLatin1String(f.rule)) << f.what;
+        EXPECT_EQ(findings[0].path, QLatin1String(f.path)) << f.what;
+        EXPECT_TRUE(findings[0].table.isEmpty()) << "a file has no staging rows";
+    }
+}
+
+TEST(Check, ReportsEveryFindingAndReadsWhatTheImportRefuses) {
+    // Three faults at once, two of them stops for the import: all three are reported, in document order.
+    QByteArray xml = replaced("<Expense><Id>2</Id>", "<Expense><Id>1</Id>");
+    xml.replace("<Name>Club</Name>", QByteArray("<Name>").append(QByteArray(2001, 'n')).append("</Name>"));
+    xml.replace("<Author>officer@example.org</Author>", "");
+    const auto findings = checkXml(xml);
+    ASSERT_EQ(findings.size(), 3u) << describe(findings).toStdString();
+    EXPECT_EQ(findings[0].path, u"Author"_qs);
+    EXPECT_EQ(findings[0].rule, u"header.empty"_qs) << "a missing element reads as empty";
+    EXPECT_EQ(findings[1].path, u"Entities/Entity[2]/Name"_qs);
+    EXPECT_EQ(findings[1].message, u"2001 characters, more than the 2000 its field holds"_qs);
+    EXPECT_EQ(findings[2].path, u"Expenses/Expense[2]/Id"_qs);
+    EXPECT_EQ(findings[2].message, u"'1' is already the Id of Expenses/Expense[1]"_qs);
+}
+
+TEST(Check, ReadsPrefixedAndReorderedDocumentsAsTheModelDoes) {
+    // Sections in another order and a prefix for the namespace: references still resolve.
+    QByteArray xml(kGood);
+    const qsizetype expenses = xml.indexOf("  <Expenses>");
+    const qsizetype end = xml.indexOf("</Expenses>") + 12;
+    QByteArray section = xml.mid(expenses, end - expenses);
+    xml.remove(expenses, end - expenses);
+    xml.insert(xml.indexOf("  <Projects>"), section);
+    xml.replace("<ECDataExchangeXmlFormat xmlns=\"urn:arachne:ECDataExchangeXmlFormat\"",
+                "<a:ECDataExchangeXmlFormat xmlns:a=\"urn:arachne:ECDataExchangeXmlFormat\" "
+                "xmlns=\"urn:arachne:ECDataExchangeXmlFormat\"");
+    xml.replace("</ECDataExchangeXmlFormat>", "</a:ECDataExchangeXmlFormat>");
+    xml.replace("<Expense>", "<a:Expense>").replace("</Expense>", "</a:Expense>");
+    xml.replace("<Id>P1</Id>", "<Id xmlns='urn:other'>P0</Id><Id>P1</Id>"); // another namespace is no Id
+    EXPECT_TRUE(checkXml(xml).empty()) << describe(checkXml(xml)).toStdString();
+
+    QByteArray wrong(kGood);
+    wrong.replace("urn:arachne:ECDataExchangeXmlFormat", "urn:other");
+    EXPECT_THROW(checkXml(wrong), Error);
+}
+
+// The demo programme's export holds one fault of its data: project HUSK7 (eMS project 107) has no lead
+// partner, so its beneficiary is entity 0, which is no entity of the file.
+TEST(Check, TheDemoProgrammesExportHoldsTheFaultsOfItsData) {
+    const auto findings = check::checkFile(test::dataPath(u"prepare/demo_expected.xml"_qs),
+                                           QString::fromLatin1(exchange::kDefaultArachneNamespace));
+    ASSERT_EQ(findings.size(), 1u) << describe(findings).toStdString();
+    EXPECT_EQ(findings[0].rule, u"reference.entity"_qs);
+    EXPECT_EQ(findings[0].path, u"Projects/Project[1]/Beneficiary/EntityId"_qs);
+    EXPECT_EQ(findings[0].message, u"'0' names no Entity/Id in the file"_qs);
+}
+
+// --- The staging tables ------------------------------------------------------------------------------
+
+class StagingCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile f(dir.filePath(u"good.xml"_qs));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kGood);
+        f.close();
+        importArachneXml(data, doc, f.fileName());
+    }
+    // The row of `t` whose `field` holds `value`.
+    static int rowOf(const StagingTable& t, const char* field, const QVariant& value) {
+        const int f = t.requireField(QLatin1String(field));
+        for (int r = 0; r < t.recordCount(); ++r)
+            if (t.valueAt(r, f) == value) return r;
+        return -1;
+    }
+    static void setAt(StagingTable& t, int row, const char* field, const QVariant& value) {
+        t.setCurrentRow(row);
+        t.edit();
+        t.setValue(QLatin1String(field), value);
+        t.post();
+    }
+    QTemporaryDir dir;
+    TVantrelData data;
+    exchange::XMLDocument doc;
+};
+
+TEST_F(StagingCheck, FindsWhatTheExportWouldWriteWithTheRowsItComesFrom) {
+    EXPECT_TRUE(check::checkStaging(data).empty()) << describe(check::checkStaging(data)).toStdString();
+
+    // Import reverses every table: the second expense of the file is the first row.
+    const int expense = rowOf(data.AExpenses, "id", 2);
+    setAt(data.AExpenses, expense, "projectid", u"P9"_qs);
+    const int role = rowOf(data.ARoles, "function", u"Legal representative"_qs);
+    setAt(data.ARoles, role, "projectid", u""_qs);
+    const int block = rowOf(data.ABlock, "PID", u"P1"_qs);
+    setAt(data.ABlock, block, "Projecttype", 8);
+    data.AExpenses.setCurrentRow(0);
+    const int cursor = data.AExpenses.currentRow();
+
+    const auto findings = check::checkStaging(data);
+    ASSERT_EQ(findings.size(), 3u) << describe(findings).toStdString();
+    // Projects come before people and expenses; paths are the export's, which keeps table order.
+    const int project = rowOf(data.AProject, "ID", u"P1"_qs);
+    EXPECT_EQ(findings[0].rule, u"code.project-type"_qs);
+    EXPECT_EQ(findings[0].path, u"Projects/Project[%1]/Block/ProjectType"_qs.arg(project + 1));
+    EXPECT_EQ(findings[0].table, u"ABlock"_qs);
+    EXPECT_EQ(findings[0].row, block);
+    EXPECT_EQ(findings[1].rule, u"reference.project"_qs);
+    EXPECT_EQ(findings[1].table, u"ARoles"_qs);
+    EXPECT_EQ(findings[1].row, role);
+    EXPECT_EQ(findings[2].rule, u"reference.project"_qs);
+    EXPECT_EQ(findings[2].path, u"Expenses/Expense[%1]/ProjectId"_qs.arg(expense + 1));
+    EXPECT_EQ(findings[2].table, u"AExpenses"_qs);
+    EXPECT_EQ(findings[2].row, expense);
+    EXPECT_EQ(data.AExpenses.currentRow(), cursor) << "the check moves no cursor";
+}
+
+TEST_F(StagingCheck, AProjectWithoutBlockIsWrittenWithType0) {
+    const int block = rowOf(data.ABlock, "PID", u"P2"_qs);
+    data.ABlock.setCurrentRow(block);
+    data.ABlock.remove();
+    const auto findings = check::checkStaging(data);
+    ASSERT_EQ(findings.size(), 1u) << describe(findings).toStdString();
+    EXPECT_EQ(findings[0].rule, u"code.project-type"_qs);
+    EXPECT_EQ(findings[0].table, u"AProject"_qs) << "no block row: the project's own row";
+    EXPECT_EQ(findings[0].row, rowOf(data.AProject, "ID", u"P2"_qs));
+}
+
+// --- The command line -----------------------------------------------------------------------------------
+
+struct CliRun {
+    int exitCode;
+    QByteArray out;
+    QString err;
+};
+
+CliRun cli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(VANTREL_BINARY_DIR "/src/apps/vantrel-cli"), args);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(CheckCli, ExitStatusFollowsTheFindings) {
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& xml) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+        return f.fileName();
+    };
+    const QString good = write("good.xml", kGood);
+    const QString warned = write("warned.xml", replaced("<Turnover>12.5<", "<Turnover>-12.5<"));
+    QByteArray broken = replaced("<Turnover>12.5<", "<Turnover>-12.5<");
+    broken.replace("<EntityId>11</EntityId>", "<EntityId>12</EntityId>");
+    const QString bad = write("bad.xml", broken);
+
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{u"check"_qs, u"--strict"_qs, good}, 0},
+        {{u"check"_qs, u"--strict"_qs, warned}, 0},
+        {{u"check"_qs, u"--strict"_qs, u"--warnings-as-errors"_qs, warned}, 3},
+        {{u"check"_qs, u"--strict"_qs, bad}, 3},
+        {{u"check"_qs, u"--strict"_qs, dir.filePath(u"missing.xml"_qs)}, 1},
+        {{u"check"_qs, u"--strict"_qs, u"--format"_qs, u"xml"_qs, good}, 2},
+        {{u"check"_qs, u"--warnings-as-errors"_qs, good}, 2},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(u' ').toStdString() << "\n"
+                                            << run.err.toStdString();
+    }
+
+    const CliRun text = cli({u"check"_qs, u"--strict"_qs, bad});
+    EXPECT_EQ(QString::fromUtf8(text.out),
+              u"warning amount.negative Entities/Entity[2]/Turnover: -12.5 is negative\n"
+              "error reference.entity Projects/Project[2]/Beneficiary/EntityId: '12' names no Entity/Id in "
+              "the file\n"
+              "summary: 1 error, 1 warning\n"
+              "  reference.entity: 1\n"
+              "  amount.negative: 1\n"_qs);
+
+    const CliRun json = cli({u"check"_qs, u"--strict"_qs, u"--format"_qs, u"json"_qs, bad});
+    const QJsonObject o = QJsonDocument::fromJson(json.out).object();
+    ASSERT_EQ(o[u"findings"_qs].toArray().size(), 2);
+    const QJsonObject first = o[u"findings"_qs].toArray()[1].toObject();
+    EXPECT_EQ(first[u"severity"_qs].toString(), u"error"_qs);
+    EXPECT_EQ(first[u"rule"_qs].toString(), u"reference.entity"_qs);
+    EXPECT_EQ(first[u"path"_qs].toString(), u"Projects/Project[2]/Beneficiary/EntityId"_qs);
+    EXPECT_EQ(o[u"summary"_qs].toObject()[u"errors"_qs].toInt(), 1);
+    EXPECT_EQ(o[u"summary"_qs].toObject()[u"warnings"_qs].toInt(), 1);
+}
+
+} // namespace
