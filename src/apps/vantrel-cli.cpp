@@ -38,7 +38,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("vantrel-cli");
 
-// A mistake in the arguments: exit code 2, the message and a pointer to the help of `command`.
+// A mistake in the arguments: exit code 2, the message and a pointer to the help to read.
 struct UsageError {
     QString message;
 };
@@ -52,8 +52,10 @@ void say(const QString& message) {
 }
 
 // --- The commands' tables ------------------------------------------------------------------------------
-// Each command lists its options and positional arguments here; parsing, the checks of required and
-// repeated options, and the help text all come from these tables. Adding an option is one row.
+// Each command lists its options and positional arguments in commands() below; parsing, the checks of
+// required and repeated options, the help text and the man page all come from these tables. Adding an
+// option is one row; the command reads it with given.value(u"name"_qs), given.values(...) or
+// given.isSet(...), and finds its positional arguments, already counted, in given.positionalArguments().
 
 enum class Use { Optional, Required, Repeatable };
 
@@ -77,10 +79,6 @@ struct Command {
     std::vector<Option> options;
     int (*run)(const QCommandLineParser& given);
 };
-
-const Option kNamespace{"namespace", "URI",
-                        "Namespace of the Arachne document (default: $VANTREL_ARACHNE_NAMESPACE, else "
-                        "urn:arachne:ECDataExchangeXmlFormat)."};
 
 const Option kMaxSize{
     "max-size", "BYTES",
@@ -116,6 +114,10 @@ const std::vector<Command>& commands() {
             if (item.tickedAtStart) ticked << item.text;
         return "A project status to include; repeat for more (default: " + ticked.join(", ") + ").";
     }();
+    static const QByteArray namespaceHelp =
+        QByteArray("Namespace of the Arachne document (default: $VANTREL_ARACHNE_NAMESPACE, else ") +
+        exchange::kDefaultArachneNamespace + ").";
+    const Option namespaceOption{"namespace", "URI", namespaceHelp.constData()};
     static const std::vector<Command> table{
         {"prepare",
          "Read the eMS database and write an Arachne exchange document.",
@@ -132,7 +134,7 @@ const std::vector<Command>& commands() {
              {"country", "CC", "Country code of the document."},
              {"currency", "CUR", "Currency of the document.", Use::Optional, "EUR"},
              {"date", "YYYY-MM-DD", "Date of the document (default: today)."},
-             kNamespace,
+             namespaceOption,
              {"output", "FILE", "The document to write.", Use::Required},
          }),
          prepare},
@@ -141,7 +143,7 @@ const std::vector<Command>& commands() {
          {{"INPUT.xml", "The document to read."}},
          {
              {"output", "FILE", "The document to write.", Use::Required},
-             kNamespace,
+             namespaceOption,
              kMaxSize,
          },
          convert},
@@ -150,7 +152,7 @@ const std::vector<Command>& commands() {
          "that it holds together.",
          {{"INPUT.xml", "The document to read."}},
          {
-             kNamespace,
+             namespaceOption,
              {"strict", nullptr,
               "Check the document's consistency: one finding a line, then a summary by rule; exit 3 on an "
               "error."},
@@ -163,7 +165,7 @@ const std::vector<Command>& commands() {
          "Compare two Arachne exchange documents record by record; exit 0 same, 1 different, 2 trouble.",
          {{"OLD.xml", "The earlier document."}, {"NEW.xml", "The later document."}},
          {
-             kNamespace,
+             namespaceOption,
              {"summary", nullptr, "Counts of added, removed and changed records only."},
              kFormat,
          },

@@ -3,6 +3,7 @@
 //   vantrel --screenshot DIR    saves pictures of every page (with the eMS data of the remembered
 //                               connection prepared) as PNG files in DIR, then ends
 
+#include "Version.h"
 #include "app/Screenshots.h"
 #include "app/StartUp.h"
 
@@ -13,10 +14,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setApplicationVersion(QLatin1String(vantrel::kVersion));
+    // Lets the desktop match the window to its installed entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantrel.Vantrel"));
 
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save pictures of every page to <folder> and end."),
                                         QStringLiteral("folder"));

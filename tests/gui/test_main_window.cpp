@@ -3,6 +3,7 @@
 // and import through the file dialogs' hooks, the menus and the About box. Messages and errors are
 // recorded instead of shown.
 
+#include "Version.h"
 #include "app/CheckF.h"
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
@@ -1135,7 +1136,7 @@ private Q_SLOTS:
             QVERIFY(!app->AboutForm->isVisible());
         }
         QCOMPARE(app->AboutForm->windowTitle(), u"Vantrel - About"_qs);
-        QCOMPARE(app->AboutForm->Version->text(), u"Version 1.0_Alpha"_qs);
+        QCOMPARE(app->AboutForm->Version->text(), u"Version "_qs + QLatin1String(kVersion));
         QVERIFY(!app->AboutForm->ProgramIcon->pixmap().isNull());
     }
 };

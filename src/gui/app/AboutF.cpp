@@ -1,5 +1,7 @@
 #include "app/AboutF.h"
 
+#include "Version.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -49,7 +51,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setPixmap(QPixmap(QStringLiteral(":/app/vantrel.jpg")));
 
     ProductName = label(Panel1, "ProductName", QStringLiteral("Vantrel"), 156, 21);
-    Version = label(Panel1, "Version", QStringLiteral("Version 1.0_Alpha"), 135, 40);
+    Version = label(Panel1, "Version", QStringLiteral("Version ") + QLatin1String(kVersion), 135, 40);
     Copyright = label(Panel1, "Copyright", QStringLiteral("\u00a9 Vantrel team"), 194, 74);
 
     Comments = new QLabel(QStringLiteral("Vantrel programm is risk monitoring and scoring tool with Arachne "

@@ -36,8 +36,8 @@
 #include <QPrinter>
 #include <QSettings>
 #include <QSplitter>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
