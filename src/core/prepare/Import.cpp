@@ -56,12 +56,12 @@ double amount(const QString& text) {
         const auto [end, error] = std::from_chars(ascii, ascii + n, d, std::chars_format::fixed);
         const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
         plain = plain && isDigit(ascii[n - 1]) && isDigit(ascii[ascii[0] == '-' ? 1 : 0]);
-        if (plain && error == std::errc() && end == ascii + n) return d;
+        if (plain && error == std::errc() && end == ascii + n && std::abs(d) <= kMaxAmount) return d;
     }
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double d = c.toDouble(text.trimmed(), &ok);
+    const double d = c.toDouble(t, &ok);
     if (!ok) throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     if (!(std::abs(d) <= kMaxAmount))
         throw Error(QStringLiteral("'%1' is no amount (finite, at most 10^15 either way)").arg(text));
