@@ -79,8 +79,9 @@ void GridSums::rebuildAmounts() {
     const int n = dataset_->rowCount();
     for (Sum& s : sums_) {
         s.amounts.resize(static_cast<size_t>(n));
-        for (int row = 0; row < n; ++row)
-            s.amounts[static_cast<size_t>(row)] = read(s, row);
+        dataset_->forEachValue(s.field, [&](int row, const QVariant& value) {
+            s.amounts[static_cast<size_t>(row)] = s.format.scaled(value).value_or(Empty);
+        });
     }
     if (!filter_) rebuildTotals();
 }
