@@ -8,6 +8,7 @@
 //                                              VANTREL_TEST_DB_PORT, as scripts/dev-db start prints them)
 
 #include "BenchSupport.h"
+#include "app/CheckF.h"
 #include "app/ErrorGuard.h"
 #include "app/MainF.h"
 #include "app/StartUp.h"
@@ -112,6 +113,13 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
     w.showInformation = [](const QString&) {};
     w.chooseSaveFile = [&] { return windowFile; };
     w.chooseOpenFile = [&] { return windowFile; };
+    // Before an export the window asks about header fields that differ from the prepared header, warns
+    // about header values and shows the check's findings: the road exports the header as prepared (as the
+    // core does) and goes on.
+    w.ask = [](const QString& text, QMessageBox::StandardButtons) {
+        return text.startsWith(QLatin1String("The header fields")) ? QMessageBox::No : QMessageBox::Yes;
+    };
+    app::setFindingsReviewer([](app::TMainForm&, TVantrelData&, const auto&) { return true; });
     w.show();
     QCoreApplication::processEvents();
     w.Edit4->setText(QStringLiteral("127.0.0.1"));

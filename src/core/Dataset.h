@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace vantrel {
 
 class Dataset : public QAbstractTableModel {
@@ -53,6 +55,12 @@ public:
     virtual void setValue(int field, const QVariant& value) = 0;
     // Value of any row, for views.
     virtual QVariant valueAt(int row, int field) const = 0;
+    // Every row's value of a field, in row order: what valueAt gives, read in one pass (a view's caches
+    // over a million rows read them this way).
+    virtual void forEachValue(int field, const std::function<void(int row, const QVariant&)>& visit) const {
+        for (int row = 0, n = rowCount(); row < n; ++row)
+            visit(row, valueAt(row, field));
+    }
 
     // QAbstractTableModel: columns are the fields; headers are field names.
     int columnCount(const QModelIndex& parent = {}) const override {

@@ -588,6 +588,14 @@ private Q_SLOTS:
         QCOMPARE(g.footerText(u"id"_qs), u"4"_qs);
         g.setFilterText(g.columnOf(u"projectid"_qs), QString());
         QCOMPARE(g.footerText(u"amounteur"_qs), u"119.90"_qs);
+
+        // Sorting keeps the sums; a filter over sorted rows takes out exactly the rows it hides.
+        g.sortByColumn(g.columnOf(u"amounteur"_qs), Qt::DescendingOrder);
+        QCOMPARE(g.footerText(u"amounteur"_qs), u"119.90"_qs);
+        g.setFilterText(g.columnOf(u"projectid"_qs), u"P1"_qs);
+        QCOMPARE(g.footerText(u"amounteur"_qs), u"110.75"_qs);
+        g.setFilterText(g.columnOf(u"projectid"_qs), QString());
+        QCOMPARE(g.footerText(u"amounteur"_qs), u"119.90"_qs);
     }
 
     // Amounts held as text add exactly: as doubles these three would make ...666.59.

@@ -56,6 +56,7 @@ double amount(const QString& text) {
         const auto [end, error] = std::from_chars(ascii, ascii + n, d, std::chars_format::fixed);
         const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
         plain = plain && isDigit(ascii[n - 1]) && isDigit(ascii[ascii[0] == '-' ? 1 : 0]);
+        // Beyond the limit the common path below says why.
         if (plain && error == std::errc() && end == ascii + n && std::abs(d) <= kMaxAmount) return d;
     }
     QLocale c = QLocale::c();

@@ -38,6 +38,18 @@ public:
     int size() const { return root_ ? root_->size : 0; }
     Row* at(int position) const;
     int positionOf(const Row* row) const;
+    // Calls visit(row) for every row in order, in linear time (at() for each would cost O(n log n)).
+    template <class Visit> void forEach(Visit visit) const {
+        std::vector<const Row*> stack; // iterative, so a degenerate shape cannot overflow the stack
+        for (const Row* r = root_; r || !stack.empty();) {
+            for (; r; r = r->left)
+                stack.push_back(r);
+            r = stack.back();
+            stack.pop_back();
+            visit(r);
+            r = r->right;
+        }
+    }
     // Takes ownership of row and places it at position (0..size()).
     void insert(int position, Row* row);
     // Removes and deletes the row.

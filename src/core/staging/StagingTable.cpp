@@ -550,6 +550,18 @@ void StagingTable::setValue(int field, const QVariant& v) {
     rowChanged(currentRow(), field, field);
 }
 
+void StagingTable::forEachValue(int field, const std::function<void(int, const QVariant&)>& visit) const {
+    // A row being inserted or edited reads from the buffer: valueAt knows where.
+    if (!open_ || field < 0 || field >= fieldCount() || state_ != State::Browse)
+        return Dataset::forEachValue(field, visit);
+    int row = 0;
+    auto one = [&](const Row* r) { visit(row++, cellOf(fields_, r, field)); };
+    if (d_->filterOn)
+        std::for_each(d_->visible.begin(), d_->visible.end(), one);
+    else
+        d_->rows.forEach(one);
+}
+
 QVariant StagingTable::valueAt(int row, int field) const {
     if (!open_ || field < 0 || field >= fieldCount()) return {};
     if (state_ == State::Insert) {

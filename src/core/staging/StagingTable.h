@@ -134,6 +134,7 @@ public:
     QVariant value(int field) const override;
     void setValue(int field, const QVariant& v) override;
     QVariant valueAt(int row, int field) const override;
+    void forEachValue(int field, const std::function<void(int row, const QVariant&)>& visit) const override;
 
     // QAbstractTableModel: rows are the visible rows, plus the row being inserted.
     int rowCount(const QModelIndex& parent = {}) const override;

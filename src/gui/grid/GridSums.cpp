@@ -79,8 +79,9 @@ void GridSums::rebuildAmounts() {
     const int n = dataset_->rowCount();
     for (Sum& s : sums_) {
         s.amounts.resize(static_cast<size_t>(n));
-        for (int row = 0; row < n; ++row)
-            s.amounts[static_cast<size_t>(row)] = read(s, row);
+        dataset_->forEachValue(s.field, [&](int row, const QVariant& value) {
+            s.amounts[static_cast<size_t>(row)] = s.format.scaled(value).value_or(Empty);
+        });
     }
     if (!filter_) rebuildTotals();
 }
@@ -88,9 +89,12 @@ void GridSums::rebuildAmounts() {
 void GridSums::rebuildTotals() {
     for (Sum& s : sums_)
         s.total = 0;
-    const int n = filter_ ? filter_->rowCount() : dataset_->rowCount();
-    for (int r = 0; r < n; ++r) {
-        const size_t row = static_cast<size_t>(filter_ ? datasetRow(r) : r);
+    // The filter only drops rows and a total does not depend on their order: when it keeps every row, the
+    // total is over the dataset's rows and no row needs mapping (a million mappings cost a visible pause).
+    const int shown = filter_ ? filter_->rowCount() : dataset_->rowCount();
+    const bool all = !filter_ || shown == filter_->sourceModel()->rowCount();
+    for (int r = 0; r < shown; ++r) {
+        const size_t row = static_cast<size_t>(all ? r : datasetRow(r));
         for (Sum& s : sums_)
             if (s.amounts[row] != Empty) s.total += s.amounts[row];
     }

@@ -322,6 +322,43 @@ TEST(StagingTable, FilterKeepsEqualRowsAndComparesNumbersAsNumbers) {
     EXPECT_EQ(roles.recordCount(), 5);
 }
 
+// forEachValue reads what valueAt reads, row for row, whatever the order, filter or pending row.
+TEST(StagingTable, ForEachValueReadsWhatValueAtReads) {
+    StagingTable t = makeTable();
+    t.open();
+    for (int n : {5, 1, 4, 1, 3, 9, 2, 6}) // inserted in front of the current row: a mixed tree
+        add(t, QString::number(n * 11), n);
+    t.setCurrentRow(3);
+    t.remove();
+    auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int field = 0; field < t.fieldCount(); ++field) {
+            QVariantList read;
+            t.forEachValue(field, [&](int row, const QVariant& v) {
+                EXPECT_EQ(row, read.size());
+                read << v;
+            });
+            ASSERT_EQ(read.size(), t.rowCount());
+            for (int row = 0; row < t.rowCount(); ++row)
+                EXPECT_EQ(read[row], t.valueAt(row, field)) << "row " << row << " field " << field;
+        }
+    };
+    same("browsing");
+    t.setFilter(u"n='1'"_qs);
+    t.setFiltered(true);
+    same("filtered");
+    t.setFiltered(false);
+    t.setCurrentRow(2);
+    t.insert();
+    t.setValue(u"n"_qs, 77);
+    same("inserting");
+    t.cancel();
+    t.setCurrentRow(1);
+    t.edit();
+    t.setValue(u"n"_qs, 88);
+    same("editing");
+}
+
 TEST(StagingTable, WalkVisitsEveryRowOnce) {
     StagingTable t = makeTable();
     t.open();
