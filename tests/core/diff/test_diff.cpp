@@ -7,6 +7,7 @@
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "staging/DataF.h"
+#include "support/Cli.h"
 #include "support/TestDb.h"
 
 #include <QFile>
@@ -187,27 +188,16 @@ TEST(Diff, EachSingleChangeIsReportedExactly) {
 
 // --- The command line -----------------------------------------------------------------------------------
 
-struct CliRun {
-    int exitCode;
-    QByteArray out;
-    QString err;
-};
+using test::CliRun;
 
 CliRun cli(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_BINARY_DIR "/src/apps/vantrel-cli"), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    return test::runCli(args);
 }
 
 TEST(DiffCli, ExitStatusAsDiffAndTheFormats) {
     QTemporaryDir dir;
     const auto write = [&](const char* name, const QByteArray& xml) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(xml);
-        return f.fileName();
+        return test::writeFileIn(dir, name, xml);
     };
     const QString old = write("old.xml", kDoc);
     const QString same = write("same.xml", disguised(kDoc));
