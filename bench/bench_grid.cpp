@@ -7,7 +7,7 @@
 
 #include "grid/DataGrid.h"
 #include "grid/GridView.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QApplication>
 #include <QHeaderView>

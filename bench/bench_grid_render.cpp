@@ -5,7 +5,7 @@
 #include "grid/DataGrid.h"
 #include "grid/GridGroupModel.h"
 #include "grid/GridView.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QApplication>
 #include <QPixmap>

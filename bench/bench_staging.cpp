@@ -3,7 +3,7 @@
 // 250,000 and 1,000,000 rows; a linear table keeps the ratio about the same at both sizes.
 //   bench_staging [rows]
 
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QCoreApplication>
 

@@ -17,7 +17,7 @@
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "Error.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Import.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QByteArray>
 

@@ -14,7 +14,7 @@
 #include "grid/GridView.h"
 #include "grid/GroupPanel.h"
 #include "grid/RecordNavigator.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

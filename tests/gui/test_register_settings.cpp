@@ -6,7 +6,7 @@
 #include "Error.h"
 #include "db/Connection.h"
 #include "register/RegisterSettings.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 #include "support/TestDb.h"
 
 #include <QApplication>

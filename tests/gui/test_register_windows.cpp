@@ -11,7 +11,7 @@
 #include "register/InvolvementF.h"
 #include "register/RegisterSettings.h"
 #include "register/RisksF.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 #include "support/TestDb.h"
 
 #include <QHeaderView>

@@ -5,7 +5,7 @@
 #include "exchange/XMLDocument.h"
 #include "prepare/Normalise.h"
 #include "staging/CodeLists.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QDate>
 #include <QHash>

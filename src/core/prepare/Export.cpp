@@ -2,7 +2,7 @@
 
 #include "exchange/ECDataExchangev20.h"
 #include "prepare/Normalise.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QDate>
 #include <QHash>

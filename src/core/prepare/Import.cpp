@@ -2,7 +2,7 @@
 
 #include "Error.h"
 #include "exchange/ECDataExchangev20.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QLocale>
 

@@ -5,7 +5,7 @@
 
 #include "prepare/Progress.h"
 #include "prepare/SectionCounts.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "Error.h"
 #include "ems/EmsDataset.h"
 #include "prepare/Normalise.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QHash>
 

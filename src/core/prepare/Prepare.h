@@ -8,7 +8,7 @@
 // on any thread; PreparedData::tables.commitTo puts them in place, on the thread that owns the data module.
 
 #include "prepare/Progress.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QDate>
 #include <QString>

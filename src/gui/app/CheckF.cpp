@@ -4,7 +4,7 @@
 #include "app/WorkRunner.h"
 #include "grid/DataGrid.h"
 #include "grid/GridView.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

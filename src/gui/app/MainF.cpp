@@ -15,7 +15,7 @@
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
 #include "register/RegisterSettings.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

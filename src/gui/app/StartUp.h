@@ -10,7 +10,7 @@
 #include "register/ControlsF.h"
 #include "register/InvolvementF.h"
 #include "register/RisksF.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "check/CheckCommand.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Import.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 #include "support/Cli.h"
 #include "support/TestDb.h"
 

@@ -5,7 +5,7 @@
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
 #include "prepare/Import.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 #include "support/TestDb.h"
 
 #include <QDir>

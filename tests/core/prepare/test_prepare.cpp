@@ -6,7 +6,7 @@
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
 #include "prepare/Prepare.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 #include "support/ScratchDb.h"
 #include "support/TestDb.h"
 

@@ -2,7 +2,7 @@
 // counter and role linking.
 
 #include "Error.h"
-#include "staging/DataF.h"
+#include "data/DataF.h"
 #include "staging/StagingTable.h"
 #include "support/Errors.h"
 
