@@ -1,11 +1,12 @@
 #include "check/Check.h"
 
 #include "Error.h"
+#include "Keys.h"
+#include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Normalise.h"
 #include "staging/CodeLists.h"
-#include "data/DataF.h"
 
 #include <QDate>
 #include <QHash>
@@ -685,34 +686,27 @@ public:
         // The partners and the first block of each project, found through one pass each.
         const StagingTable& partners = tableOf(data_, "AProjectPartner");
         const StagingTable& blocks = tableOf(data_, "ABlock");
-        QHash<QString, std::vector<int>> partnerRows;
-        const int partnerPid = partners.requireField(u"PID"_qs);
-        for (int j = 0; j < partners.recordCount(); ++j)
-            partnerRows[partners.valueAt(j, partnerPid).toString()].push_back(j);
-        QHash<QString, int> blockRow;
-        const int blockPid = blocks.requireField(u"PID"_qs);
-        for (int b = blocks.recordCount() - 1; b >= 0; --b) // the first row of a project wins
-            blockRow[blocks.valueAt(b, blockPid).toString()] = b;
+        const RowsByKey partnerRows = rowsByKey(partners, partners.requireField(u"PID"_qs));
+        const RowsByKey blockRows = rowsByKey(blocks, blocks.requireField(u"PID"_qs));
 
         const StagingTable& projects = tableOf(data_, "AProject");
         const int projectId = projects.requireField(u"ID"_qs);
         for (int i = 0; i < projects.recordCount(); ++i) {
             progress_.step();
-            const QString id = projects.valueAt(i, projectId).toString();
+            const QString id = keyText(projects.valueAt(i, projectId));
             const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> list;
             int j = 0;
             for (int row : partnerRows.value(id))
                 list.push_back(record(kPartnerSection, row, -1, &path, j++));
-            checker.project(record(kProjectSection, i, blockRow.value(id, -1), nullptr, i), list);
+            const auto blocksOfProject = blockRows.constFind(id); // the first block of a project counts
+            const int blockRow = blocksOfProject == blockRows.cend() ? -1 : blocksOfProject->front();
+            checker.project(record(kProjectSection, i, blockRow, nullptr, i), list);
         }
 
         const StagingTable& persons = tableOf(data_, "APersons");
         const StagingTable& roles = tableOf(data_, "ARoles");
-        QHash<int, std::vector<int>> roleRows;
-        const int rolePid = roles.requireField(u"pid"_qs);
-        for (int k = 0; k < roles.recordCount(); ++k)
-            roleRows[roles.valueAt(k, rolePid).toInt()].push_back(k);
+        const RowsByKey roleRows = rowsByKey(roles, roles.requireField(u"pid"_qs));
         const int personId = persons.requireField(u"id"_qs);
         for (int i = 0; i < persons.recordCount(); ++i) {
             progress_.step();
@@ -721,7 +715,7 @@ public:
             std::vector<Record> list;
             int k = 0;
             if (id.isValid())
-                for (int row : roleRows.value(id.toInt()))
+                for (int row : roleRows.value(keyText(id)))
                     list.push_back(record(kRoleSection, row, -1, &path, k++));
             checker.person(record(kPersonSection, i, -1, nullptr, i), list);
         }

@@ -1,6 +1,7 @@
 #include "ems/EmsDataset.h"
 
 #include "Error.h"
+#include "Keys.h"
 #include "ems/EmsConnection.h"
 
 #include <QRegularExpression>
@@ -18,20 +19,31 @@ bool isIntegral(ValueType t) {
     return t == ValueType::Integer || t == ValueType::LargeInt;
 }
 
-// The text by which a value is compared in filters, locates and master links: integers by their
-// decimal digits, everything else by its text.
-QString keyText(ValueType type, const QVariant& v, bool* ok = nullptr) {
-    if (ok) *ok = true;
-    if (isIntegral(type)) {
-        bool converted = false;
-        const qint64 n = v.toLongLong(&converted);
-        if (!converted) {
-            if (ok) *ok = false;
-            return {};
-        }
-        return QString::number(n);
+// The key (keyText) of a value as a field of `type` holds it, so that a filter's text "09" or a master's
+// integer finds an integer field's 9; nothing when the value does not convert to the field's kind.
+std::optional<QString> fieldKey(ValueType type, const QVariant& v) {
+    bool ok = true;
+    switch (type) {
+    case ValueType::Integer:
+    case ValueType::LargeInt: {
+        const qint64 n = v.toLongLong(&ok);
+        return ok ? std::optional(keyText(n)) : std::nullopt;
     }
-    return v.toString();
+    case ValueType::Float: {
+        const double d = v.toDouble(&ok);
+        return ok ? std::optional(keyText(d)) : std::nullopt;
+    }
+    case ValueType::Boolean: {
+        if (v.typeId() != QMetaType::QString) return keyText(v.toBool());
+        const QString text = v.toString().trimmed();
+        if (text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return keyText(true);
+        if (text.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return keyText(false);
+        const qint64 n = text.toLongLong(&ok);
+        return ok ? std::optional(keyText(n != 0)) : std::nullopt;
+    }
+    default:
+        return keyText(v);
+    }
 }
 
 } // namespace
@@ -123,28 +135,14 @@ void EmsDataset::buildDetailIndex() {
     if (detailField_ < 0 || !result_) return;
     for (int r = 0; r < result_->rowCount(); ++r) {
         const QVariant v = cell(r, detailField_);
-        if (v.isValid()) detailRows_[keyText(fieldType(detailField_), v)].push_back(r);
+        if (v.isValid()) detailRows_[keyText(v)].push_back(r);
     }
 }
 
 bool EmsDataset::passesFilter(int resultRow) const {
     if (!filtered_ || filterField_ < 0) return true;
     const QVariant v = cell(resultRow, filterField_);
-    switch (fieldType(filterField_)) {
-    case ValueType::Integer:
-    case ValueType::LargeInt: {
-        bool ok = false;
-        const qint64 wanted = filterValue_.toLongLong(&ok);
-        return ok && v.isValid() && v.toLongLong() == wanted;
-    }
-    case ValueType::Float: {
-        bool ok = false;
-        const double wanted = filterValue_.toDouble(&ok);
-        return ok && v.isValid() && v.toDouble() == wanted;
-    }
-    default:
-        return v.isValid() && v.toString() == filterValue_;
-    }
+    return filterKey_ && v.isValid() && keyText(v) == *filterKey_;
 }
 
 void EmsDataset::rebuildRows() {
@@ -166,7 +164,8 @@ void EmsDataset::fillRows() {
             for (int r = 0; r < result_->rowCount(); ++r)
                 keep(r);
         } else if (master_ && master_->isOpen() && master_->currentRow() >= 0) {
-            const auto it = detailRows_.constFind(master_->asString(masterField_));
+            const auto key = fieldKey(fieldType(detailField_), master_->currentValue(masterField_));
+            const auto it = key ? detailRows_.constFind(*key) : detailRows_.constEnd();
             if (it != detailRows_.constEnd())
                 for (int r : *it)
                     keep(r);
@@ -394,9 +393,8 @@ bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {
     requireOpen();
     const int field = this->field(fieldName);
     const ValueType type = fieldType(field);
-    bool ok = false;
-    const QString wanted = keyText(type, value, &ok);
-    if (!ok) return false;
+    const std::optional<QString> wanted = fieldKey(type, value);
+    if (!wanted) return false;
     // Integer and text fields get an index on first use, so a locate per row of another dataset stays
     // linear; other types are rare enough to scan.
     if (isIntegral(type) || type == ValueType::Text || type == ValueType::Memo) {
@@ -406,10 +404,10 @@ bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {
             index.reserve(static_cast<qsizetype>(rows_.size()));
             for (int row = static_cast<int>(rows_.size()) - 1; row >= 0; --row) {
                 const QVariant v = cell(rows_[static_cast<size_t>(row)], field);
-                if (v.isValid()) index.insert(keyText(type, v), row); // the first row wins
+                if (v.isValid()) index.insert(keyText(v), row); // the first row wins
             }
         }
-        const auto found = index.constFind(wanted);
+        const auto found = index.constFind(*wanted);
         if (found == index.constEnd()) return false;
         eof_ = false;
         moveTo(*found);
@@ -429,14 +427,14 @@ bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {
 void EmsDataset::setFilter(const QString& expression) {
     if (expression.trimmed().isEmpty()) {
         filterField_ = -1;
-        filterValue_.clear();
+        filterKey_.reset();
     } else {
         static const QRegularExpression form(QStringLiteral(R"(^\s*(\w+)\s*=\s*'([^']*)'\s*$)"));
         const QRegularExpressionMatch m = form.match(expression);
         if (!m.hasMatch())
             throw Error(QStringLiteral("%1: Invalid filter expression: %2").arg(name_, expression));
         filterField_ = requireField(m.captured(1));
-        filterValue_ = m.captured(2);
+        filterKey_ = fieldKey(fieldType(filterField_), m.captured(2));
     }
     filter_ = expression;
     if (filtered_ && result_) rebuildRows();

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -161,12 +162,14 @@ private:
     QString filter_;
     bool filtered_ = false;
     int filterField_ = -1;
-    QString filterValue_;
+    std::optional<QString>
+        filterKey_; // keyText of the filter's value; none when it fits no value of the field
 
     EmsDataset* master_ = nullptr;
     QString masterField_;
     int detailField_ = -1;
-    QHash<QString, std::vector<int>> detailRows_; // link value -> result rows, built at opening
+    QHash<QString, std::vector<int>>
+        detailRows_; // keyText of the link value -> result rows, built at opening
 
     // Locate indexes per field: canonical value text -> first visible row. Dropped when rows_ changes.
     mutable std::unordered_map<int, QHash<QString, int>> locateIndex_;

@@ -1,6 +1,7 @@
 #include "StagingTable.h"
 
 #include "Error.h"
+#include "Keys.h"
 #include "RowTree.h"
 
 #include <QLocale>
@@ -102,22 +103,9 @@ static QVariant cellOf(const std::vector<FieldDef>& fields, const Row* r, int fi
 
 // ---- keys -------------------------------------------------------------------------------------------
 
+// A stored or searched value's key (see keyText); case-insensitive keys of text fields are upper-case.
 static QString keyOf(const FieldDef& f, const QVariant& v, bool caseInsensitive) {
-    if (isText(f.type)) {
-        const QString s = v.toString();
-        return caseInsensitive ? s.toUpper() : s;
-    }
-    if (!v.isValid()) return {};
-    switch (f.type) {
-    case FieldType::Integer:
-        return QString::number(v.toLongLong());
-    case FieldType::Float:
-        return QString::number(v.toDouble(), 'g', 17);
-    case FieldType::Boolean:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        return v.toString();
-    }
+    return caseInsensitive && isText(f.type) ? keyText(v).toUpper() : keyText(v);
 }
 
 // ---- state helpers ----------------------------------------------------------------------------------
@@ -723,12 +711,10 @@ QString StagingTable::stringAt(int row, int field) const {
     return stringOf(storedValue(row, field), fieldDef(field).type);
 }
 
-QHash<QString, std::vector<int>> StagingTable::storedRowsByKey(int field) const {
-    QHash<QString, std::vector<int>> rows;
-    const FieldDef& def = fieldDef(field);
-    const int count = d_->rows.size();
-    for (int i = 0; i < count; ++i)
-        rows[keyOf(def, cellOf(fields_, d_->rows.at(i), field), false)].push_back(i);
+RowsByKey StagingTable::storedRowsByKey(int field) const {
+    RowsByKey rows;
+    int i = 0;
+    d_->rows.forEach([&](const Row* r) { rows[keyText(cellOf(fields_, r, field))].push_back(i++); });
     return rows;
 }
 
@@ -736,7 +722,7 @@ QString StagingTable::filterKey(int field, const QString& value) const {
     const FieldDef& def = fieldDef(field);
     try {
         const QVariant v = normalised(field, value);
-        return (isText(def.type) || v.isValid()) ? keyOf(def, v, false) : QStringLiteral("\x01");
+        return (isText(def.type) || v.isValid()) ? keyText(v) : QStringLiteral("\x01");
     } catch (const Error&) {
         return QStringLiteral("\x01"); // a value of the wrong type keeps no row
     }

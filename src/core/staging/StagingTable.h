@@ -12,6 +12,7 @@
 // and positional access cost O(log n) at most, so a million insert-and-posts stay fast.
 
 #include "Dataset.h"
+#include "Keys.h"
 
 #include <QFlags>
 #include <QHash>
@@ -97,9 +98,9 @@ public:
     double floatAt(int row, int field) const;
     bool booleanAt(int row, int field) const;
     QString stringAt(int row, int field) const;
-    // The stored rows by the key a filter FIELD='value' compares (see filterKey), each list in table
-    // order: an index of a detail table built in one pass.
-    QHash<QString, std::vector<int>> storedRowsByKey(int field) const;
+    // The stored rows by the key a filter FIELD='value' compares (keyText; see filterKey), each list in
+    // table order: an index of a detail table built in one pass.
+    RowsByKey storedRowsByKey(int field) const;
     // The key that a filter FIELD='value' looks for; a key that no stored row has when the value does not
     // convert to the field's type.
     QString filterKey(int field, const QString& value) const;

@@ -71,11 +71,6 @@ QString plainAmount(const QVariant& value) {
     return displayText(value);
 }
 
-QString keyText(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) return {};
-    return displayText(value);
-}
-
 int compareValues(const QVariant& a, const QVariant& b) {
     const bool aEmpty = !a.isValid() || a.isNull();
     const bool bEmpty = !b.isValid() || b.isNull();

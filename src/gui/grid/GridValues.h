@@ -3,6 +3,8 @@
 // that lookups and master/detail links match on; the order it sorts and groups by; and exact decimal
 // amounts for sums.
 
+#include "Keys.h"
+
 #include <QLocale>
 #include <QString>
 #include <QVariant>
@@ -22,8 +24,8 @@ QString localeNumber(const QString& plain, const QLocale& locale);
 // and the value's own text for one that is no number.
 QString plainAmount(const QVariant& value);
 
-// The form two keys are compared in, so that the text "12" matches the integer 12. Null for no value.
-QString keyText(const QVariant& value);
+// Lookups and master/detail links compare keys by the data layer's one key text (vantrel::keyText).
+using vantrel::keyText;
 
 // Order for sorting and grouping: no value first, numbers by value, texts without regard to case.
 int compareValues(const QVariant& a, const QVariant& b);
