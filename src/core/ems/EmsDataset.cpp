@@ -1,10 +1,9 @@
 #include "ems/EmsDataset.h"
 
 #include "Error.h"
+#include "FilterExpression.h"
 #include "Keys.h"
 #include "ems/EmsConnection.h"
-
-#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -425,16 +424,12 @@ bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {
 }
 
 void EmsDataset::setFilter(const QString& expression) {
-    if (expression.trimmed().isEmpty()) {
+    if (const auto filter = parseFilterExpression(name_, expression)) {
+        filterField_ = requireField(filter->field);
+        filterKey_ = fieldKey(fieldType(filterField_), filter->value);
+    } else {
         filterField_ = -1;
         filterKey_.reset();
-    } else {
-        static const QRegularExpression form(QStringLiteral(R"(^\s*(\w+)\s*=\s*'([^']*)'\s*$)"));
-        const QRegularExpressionMatch m = form.match(expression);
-        if (!m.hasMatch())
-            throw Error(QStringLiteral("%1: Invalid filter expression: %2").arg(name_, expression));
-        filterField_ = requireField(m.captured(1));
-        filterKey_ = fieldKey(fieldType(filterField_), m.captured(2));
     }
     filter_ = expression;
     if (filtered_ && result_) rebuildRows();

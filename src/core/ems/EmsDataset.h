@@ -95,8 +95,10 @@ public:
     // the cursor and returns false. Integer fields compare numerically, text fields exactly.
     bool locate(const QString& field, const QVariant& value);
 
-    // A filter "field='value'" keeps the rows whose field equals the value exactly (numerically for
-    // number fields); an empty text means no filter. It acts while filtering is switched on.
+    // A filter "field='value'" (the grammar of FilterExpression.h: '' in the value stands for a quote)
+    // keeps the rows whose field equals the value by key text (Keys.h): texts exactly, numbers as numbers;
+    // a row without a value is never kept. An empty text means no filter; an unknown field or another form
+    // throws Error. It acts while filtering is switched on.
     void setFilter(const QString& expression);
     QString filter() const { return filter_; }
     void setFiltered(bool on);

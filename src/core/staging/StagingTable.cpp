@@ -1,12 +1,12 @@
 #include "StagingTable.h"
 
 #include "Error.h"
+#include "FilterExpression.h"
 #include "Keys.h"
 #include "RowTree.h"
 
 #include <QLocale>
 #include <QMetaMethod>
-#include <QRegularExpression>
 #include <QThreadPool>
 
 #include <cmath>
@@ -796,16 +796,11 @@ bool StagingTable::locate(const QString& fieldList, const QVariantList& values, 
 }
 
 void StagingTable::setFilter(const QString& expression) {
-    static const QRegularExpression form(QStringLiteral(R"(^\s*(\w+)\s*=\s*'((?:[^']|'')*)'\s*$)"));
     int field = -1;
     QString key;
-    if (!expression.trimmed().isEmpty()) {
-        const auto m = form.match(expression);
-        if (!m.hasMatch())
-            throw Error(name_ + QStringLiteral(": Unsupported filter expression: ") + expression);
-        field = requireField(m.captured(1));
-        QString value = m.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"));
-        key = filterKey(field, value);
+    if (const auto filter = parseFilterExpression(name_, expression)) {
+        field = requireField(filter->field);
+        key = filterKey(field, filter->value);
     }
     if (open_) postPending();
     beginResetModel();

@@ -109,8 +109,10 @@ public:
     // makes it current and returns true, or leaves the cursor and returns false.
     bool locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
 
-    // A filter of the form FIELD='value' keeps the rows whose field equals the value (numerically for
-    // number fields). Walking, counting and locating see only those rows while filtering is on.
+    // A filter of the form FIELD='value' (the grammar of FilterExpression.h: '' in the value stands for a
+    // quote) keeps the rows whose field equals the value by key text (Keys.h, filterKey): numerically for
+    // number fields. An unknown field or another form throws Error. Walking, counting and locating see only
+    // those rows while filtering is on.
     void setFilter(const QString& expression);
     QString filter() const { return filterText_; }
     void setFiltered(bool on);

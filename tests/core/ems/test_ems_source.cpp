@@ -4,6 +4,8 @@
 
 #include "Error.h"
 #include "db/Connection.h"
+#include "ems/EmsConnection.h"
+#include "ems/EmsDataset.h"
 #include "ems/EmsSchema.h"
 #include "ems/EmsSource.h"
 #include "ems/StatusFilter.h"
@@ -321,6 +323,45 @@ TEST_F(EmsSourceTest, LeadPartnerFilterComparesExactly) {
     EXPECT_EQ(partners.asInteger(QStringLiteral("id")), 1);
     EXPECT_THROW(partners.setFilter(QStringLiteral("role LIKE 'L%'")), Error);
     EXPECT_THROW(partners.setFilter(QStringLiteral("nope='x'")), Error);
+}
+
+// The filter grammar staging tables share: a doubled quote stands for one quote in the value, numbers
+// compare as numbers, a row without a value is never kept, and any other form is refused.
+TEST_F(EmsSourceTest, FilterReadsDoubledQuotesAndRefusesOtherForms) {
+    static constexpr FieldSpec fields[] = {{"id", db::ValueType::LargeInt}, {"name", db::ValueType::Text}};
+    EmsConnection connection;
+    connection.settings = test::testServerTcp();
+    EmsDataset names(
+        QStringLiteral("names"), fields,
+        [] {
+            return QStringLiteral("SELECT 1 AS id, 'O''Brien' AS name UNION ALL SELECT 2, 'OBrien' "
+                                  "UNION ALL SELECT 3, '''' UNION ALL SELECT 4, NULL UNION ALL SELECT 5, ''");
+        },
+        connection);
+    names.open();
+    names.setFiltered(true);
+    const auto kept = [&](const char* filter) {
+        names.setFilter(QString::fromUtf8(filter));
+        QList<int> ids;
+        for (names.first(); !names.eof(); names.next())
+            ids << names.asInteger(QStringLiteral("id"));
+        return ids;
+    };
+    EXPECT_EQ(kept("name='O''Brien'"), QList<int>{1});
+    EXPECT_EQ(kept("name = 'OBrien'"), QList<int>{2});
+    EXPECT_EQ(kept("name=''''"), QList<int>{3});
+    EXPECT_EQ(kept("name=''"), QList<int>{5}) << "an empty text, not a missing one";
+    EXPECT_EQ(kept("ID='04'"), QList<int>{4});
+    EXPECT_EQ(kept("id='x'"), QList<int>{});
+    EXPECT_EQ(kept(""), (QList<int>{1, 2, 3, 4, 5}));
+    names.setFilter(QStringLiteral("name='OBrien'"));
+    for (const char* wrong :
+         {"name='O'Brien'", "name=O", "name LIKE 'O%'", "name='a' AND id='1'", "nope='x'"}) {
+        EXPECT_THROW(names.setFilter(QString::fromUtf8(wrong)), Error) << wrong;
+        EXPECT_EQ(names.filter(), QStringLiteral("name='OBrien'"))
+            << "a refused filter leaves the one before";
+        EXPECT_EQ(names.recordCount(), 1);
+    }
 }
 
 TEST_F(EmsSourceTest, LocateFindsTheFirstRowOrLeavesTheCursor) {

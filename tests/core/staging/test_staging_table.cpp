@@ -322,6 +322,24 @@ TEST(StagingTable, FilterKeepsEqualRowsAndComparesNumbersAsNumbers) {
     EXPECT_EQ(roles.recordCount(), 5);
 }
 
+TEST(StagingTable, FilterReadsDoubledQuotesAndRefusesOtherForms) {
+    StagingTable t = makeTable();
+    t.open();
+    for (const char* name : {"O'Brien", "OBrien", "'"})
+        add(t, QString::fromUtf8(name));
+    t.setFiltered(true);
+    t.setFilter(u"name='O''Brien'"_qs);
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.asString(u"name"_qs), u"O'Brien"_qs);
+    t.setFilter(u" NAME = '''' "_qs);
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.asString(u"name"_qs), u"'"_qs);
+    for (const char* wrong : {"name='O'Brien'", "name=O", "name LIKE 'O%'", "nope='x'"}) {
+        EXPECT_THROW(t.setFilter(QString::fromUtf8(wrong)), Error) << wrong;
+        EXPECT_EQ(t.filter(), u" NAME = '''' "_qs) << "a refused filter leaves the one before";
+    }
+}
+
 // forEachValue reads what valueAt reads, row for row, whatever the order, filter or pending row.
 TEST(StagingTable, ForEachValueReadsWhatValueAtReads) {
     StagingTable t = makeTable();
