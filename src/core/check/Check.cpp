@@ -1,5 +1,6 @@
 #include "check/Check.h"
 
+#include "DecimalFormat.h"
 #include "Error.h"
 #include "Keys.h"
 #include "data/DataF.h"
@@ -289,7 +290,7 @@ long long cents(double value) {
 }
 
 QString centsText(long long c) {
-    return FloatToStrWithDecimalPoint(double(c) / 100.0, QStringLiteral("0.##"));
+    return DecimalFormat(QStringLiteral("0.##")).format(qint64(c));
 }
 
 bool isEmail(const QString& text) {

@@ -15,10 +15,8 @@ QString CleanAllChars(const QString& text, const QString& characters);
 // Removes the spaces (U+0020 only) at both ends of a name; inner spaces stay.
 QString CleanString(const QString& text);
 
-// Formats `value` by a number pattern such as "0.##" ('0' a digit always written, '#' a digit written
-// when significant, '.' the decimal point, ',' thousands grouping), with "." as the decimal separator
-// whatever the locale. The value is first taken to 18 significant digits; the cut-off is rounded half
-// away from zero; a value that rounds to zero has no minus sign.
+// Formats `value` by a number pattern such as "0.##": DecimalFormat(pattern).format(value), the one
+// decimal formatter (18 significant digits, rounded half away from zero, "." whatever the locale).
 QString FloatToStrWithDecimalPoint(double value, const QString& pattern);
 
 } // namespace vantrel

@@ -36,7 +36,8 @@ QString summaryOf(const GridColumnsModel& columns, int column, GridSummary summa
         return QString::number(count);
     case GridSummary::Average:
         return count == 0 ? QString()
-                          : QString::number(double(total) / count / std::pow(10.0, exact.decimals()), 'f', 2);
+                          : DecimalFormat(QStringLiteral("0.00"))
+                                .format(double(total) / count / std::pow(10.0, exact.decimals()));
     case GridSummary::Minimum:
         return leastRow < 0 ? QString() : columns.index(leastRow, column).data(Qt::DisplayRole).toString();
     case GridSummary::Maximum:

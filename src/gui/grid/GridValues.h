@@ -3,6 +3,7 @@
 // that lookups and master/detail links match on; the order it sorts and groups by; and exact decimal
 // amounts for sums.
 
+#include "DecimalFormat.h"
 #include "Keys.h"
 
 #include <QLocale>
@@ -30,23 +31,7 @@ using vantrel::keyText;
 // Order for sorting and grouping: no value first, numbers by value, texts without regard to case.
 int compareValues(const QVariant& a, const QVariant& b);
 
-// A number format such as "0.00", "#,##0.00" or "0.##" (a point before the decimals, a comma for
-// thousands separators, '0' a digit always shown, '#' one shown when not zero). Amounts are held as
-// integers scaled by 10^decimals, so adding them is exact.
-class DecimalFormat {
-public:
-    explicit DecimalFormat(const QString& pattern = QStringLiteral("0.##"));
-
-    int decimals() const { return maxDecimals_; }
-    // The value rounded half away from zero to the format's decimals, scaled; nothing for no value,
-    // empty text or text that is not a number.
-    std::optional<qint64> scaled(const QVariant& value) const;
-    QString format(qint64 scaled) const;
-
-private:
-    int minDecimals_ = 0;
-    int maxDecimals_ = 2;
-    bool thousands_ = false;
-};
+// Amounts and decimals are written by the data layer's one formatter.
+using vantrel::DecimalFormat;
 
 } // namespace vantrel::grid

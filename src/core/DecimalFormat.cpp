@@ -1,0 +1,186 @@
+#include "DecimalFormat.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace vantrel {
+
+DecimalFormat::DecimalFormat(const QString& pattern) {
+    minIntegers_ = minDecimals_ = maxDecimals_ = 0;
+    bool fraction = false;
+    for (const QChar c : pattern) {
+        if (c == u'.') {
+            fraction = true;
+        } else if (c == u',') {
+            if (!fraction) thousands_ = true;
+        } else if (c == u'0' || c == u'#') {
+            if (fraction) {
+                ++maxDecimals_;
+                if (c == u'0') minDecimals_ = maxDecimals_;
+            } else if (c == u'0') {
+                ++minIntegers_;
+            }
+        }
+    }
+    scale_ = std::min(maxDecimals_, 9);
+}
+
+QString DecimalFormat::layout(bool negative, QString integer, QString fraction) const {
+    qsizetype zeros = 0;
+    while (zeros < integer.size() && integer[zeros] == u'0')
+        ++zeros;
+    integer.remove(0, zeros);
+    if (integer.size() < std::max(minIntegers_, 1))
+        integer.prepend(QString(std::max(minIntegers_, 1) - integer.size(), u'0'));
+    while (fraction.size() > minDecimals_ && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    const bool zero = std::all_of(integer.cbegin(), integer.cend(), [](QChar c) { return c == u'0'; }) &&
+                      std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c == u'0'; });
+    if (thousands_)
+        for (qsizetype i = integer.size() - 3; i > 0; i -= 3)
+            integer.insert(i, u',');
+    QString result = negative && !zero ? QStringLiteral("-") : QString();
+    result += integer;
+    if (!fraction.isEmpty()) result += u'.' + fraction;
+    return result;
+}
+
+QString DecimalFormat::format(double value) const {
+    if (!std::isfinite(value)) return QString::number(value);
+    // The digits of |value| to 18 significant digits, and where the point stands among them.
+    std::array<char, 64> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                         std::chars_format::scientific, 17);
+    const std::string text(buffer.data(), end); // d.ddddddddddddddddde±XX
+    const auto e = text.find('e');
+    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
+    int point = std::atoi(text.c_str() + e + 1) + 1;
+
+    // At least one integer digit and exactly maxDecimals_ + 1 fraction digits, then rounded at the last.
+    if (point < 1) {
+        digits.insert(0, static_cast<size_t>(1 - point), '0');
+        point = 1;
+    }
+    const size_t keep = static_cast<size_t>(point + maxDecimals_);
+    if (digits.size() <= keep) digits.append(keep + 1 - digits.size(), '0');
+    const bool roundUp = digits[keep] >= '5';
+    digits.resize(keep);
+    if (roundUp) {
+        size_t i = keep;
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(0, 1, '1');
+            ++point;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    const QString all = QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
+    return layout(value < 0, all.left(point), all.mid(point));
+}
+
+QString DecimalFormat::format(qint64 scaled) const {
+    QString digits = QString::number(scaled); // as text, so that the minimum value needs no negation
+    const bool negative = scaled < 0;
+    if (negative) digits.remove(0, 1);
+    if (digits.size() <= scale_) digits.prepend(QString(scale_ - digits.size() + 1, u'0'));
+    return layout(negative, digits.left(digits.size() - scale_), digits.right(scale_));
+}
+
+namespace {
+
+bool isFloating(const QVariant& v) {
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool isNumeric(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return isFloating(v);
+    }
+}
+
+// Parses a plain decimal text ("-12.345", "+3", ".5") and rounds it to `decimals`, half away from zero.
+std::optional<qint64> parseScaled(QStringView text, int decimals) {
+    text = text.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    bool negative = false;
+    if (text.front() == u'-' || text.front() == u'+') {
+        negative = text.front() == u'-';
+        text = text.mid(1);
+    }
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 10 - 10;
+    qint64 result = 0;
+    int fraction = -1; // digits seen after the point; -1 before it
+    bool digits = false;
+    bool roundUp = false;
+    for (const QChar c : text) {
+        if (c == u'.') {
+            if (fraction >= 0) return std::nullopt;
+            fraction = 0;
+            continue;
+        }
+        if (!c.isDigit() || c.unicode() > '9') return std::nullopt;
+        digits = true;
+        const int digit = c.unicode() - '0';
+        if (fraction >= decimals) {
+            if (fraction == decimals) roundUp = digit >= 5;
+            ++fraction;
+            continue;
+        }
+        if (result > limit) return std::nullopt;
+        result = result * 10 + digit;
+        if (fraction >= 0) ++fraction;
+    }
+    if (!digits) return std::nullopt;
+    for (int i = std::max(fraction, 0); i < decimals; ++i) {
+        if (result > limit) return std::nullopt;
+        result *= 10;
+    }
+    if (roundUp) ++result;
+    return negative ? -result : result;
+}
+
+} // namespace
+
+std::optional<qint64> DecimalFormat::scaled(const QVariant& value) const {
+    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::Bool) return std::nullopt;
+    if (isFloating(value)) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d)) return std::nullopt;
+        // Most amounts are clearly nearest to one scaled integer; only values at a rounding half (and
+        // beyond double's exact integers) need the decimal text below.
+        static constexpr double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        const double x = d * powers[scale_];
+        if (std::fabs(x) < 1e15 && std::fabs(std::fabs(x - std::trunc(x)) - 0.5) > 1e-6)
+            return static_cast<qint64>(std::llround(x));
+        // The shortest text that reads back as the same double is what the user typed or sees.
+        return parseScaled(QString::number(d, 'f', QLocale::FloatingPointShortest), scale_);
+    }
+    if (isNumeric(value)) return parseScaled(QString::number(value.toLongLong()), scale_);
+    const QString text = value.toString();
+    if (auto parsed = parseScaled(text, scale_)) return parsed;
+    bool ok = false; // texts such as "1e3"
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return parseScaled(QString::number(d, 'f', QLocale::FloatingPointShortest), scale_);
+}
+
+} // namespace vantrel

@@ -1,0 +1,47 @@
+#pragma once
+// The one formatter of amounts and decimals as text: the exchange document, the preparation, the check's
+// messages, and the grid's cells, sums, footers and summaries (and so its copies, CSV files and prints) all
+// write numbers through it, so they agree.
+//
+// A pattern such as "0.##", "0.00" or "#,##0.00": a point before the decimals, a comma for thousands
+// separators, '0' a digit always written, '#' a decimal written when not zero. The point is "." and the
+// separator "," whatever the locale (the grid's display puts the user's locale on top: localeNumber).
+// Rounding is half away from zero; a value that rounds to zero has no minus sign.
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace vantrel {
+
+class DecimalFormat {
+public:
+    explicit DecimalFormat(const QString& pattern = QStringLiteral("0.##"));
+
+    // The decimals kept for exact amounts (scaled), at most 9.
+    int decimals() const { return scale_; }
+
+    // A double as written in documents: taken to 18 significant digits, then rounded to the pattern's
+    // decimals.
+    QString format(double value) const;
+
+    // Exact amounts, held as integers scaled by 10^decimals() so that adding them is exact: the value
+    // rounded to the decimals from its shortest decimal text (what the user typed or sees), scaled; nothing
+    // for no value, empty text or text that is not a number.
+    std::optional<qint64> scaled(const QVariant& value) const;
+    QString format(qint64 scaled) const;
+
+private:
+    // The one layout: integer and fraction digits (the fraction already rounded to maxDecimals_) with the
+    // pattern's zeros, separators and sign.
+    QString layout(bool negative, QString integer, QString fraction) const;
+
+    int minIntegers_ = 1;
+    int minDecimals_ = 0;
+    int maxDecimals_ = 2;
+    int scale_ = 2;
+    bool thousands_ = false;
+};
+
+} // namespace vantrel
