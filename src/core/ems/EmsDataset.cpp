@@ -2,11 +2,15 @@
 
 #include "Error.h"
 #include "FilterExpression.h"
+#include "KeyLink.h"
 #include "Keys.h"
 #include "ems/EmsConnection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <numeric>
 
 namespace vantrel::ems {
 
@@ -107,7 +111,8 @@ void EmsDataset::install(Fetched fetched) {
     beginResetModel();
     result_ = std::move(fetched.result);
     columns_ = std::move(fetched.columns);
-    buildDetailIndex();
+    masterLink_.invalidate();
+    filterLink_.invalidate();
     fillRows();
     endResetModel();
     Q_EMIT currentRowChanged(current_);
@@ -120,7 +125,8 @@ void EmsDataset::close() {
     result_.reset();
     columns_.clear();
     rows_.clear();
-    detailRows_.clear();
+    masterLink_.invalidate();
+    filterLink_.invalidate();
     locateIndex_.clear();
     current_ = -1;
     eof_ = true;
@@ -129,19 +135,12 @@ void EmsDataset::close() {
     Q_EMIT currentRowChanged(current_);
 }
 
-void EmsDataset::buildDetailIndex() {
-    detailRows_.clear();
-    if (detailField_ < 0 || !result_) return;
-    for (int r = 0; r < result_->rowCount(); ++r) {
-        const QVariant v = cell(r, detailField_);
-        if (v.isValid()) detailRows_[keyText(v)].push_back(r);
-    }
-}
-
-bool EmsDataset::passesFilter(int resultRow) const {
-    if (!filtered_ || filterField_ < 0) return true;
-    const QVariant v = cell(resultRow, filterField_);
-    return filterKey_ && v.isValid() && keyText(v) == *filterKey_;
+KeyLink EmsDataset::linkOn(int field) const {
+    return KeyLink([this, field](const KeyLink::Visit& visit) {
+        if (result_)
+            for (int r = 0; r < result_->rowCount(); ++r)
+                visit(r, cell(r, field));
+    });
 }
 
 void EmsDataset::rebuildRows() {
@@ -155,19 +154,27 @@ void EmsDataset::fillRows() {
     rows_.clear();
     locateIndex_.clear();
     if (result_) {
-        const auto keep = [this](int r) {
-            if (passesFilter(r)) rows_.push_back(r);
-        };
-        if (detailField_ < 0) {
-            rows_.reserve(static_cast<size_t>(result_->rowCount()));
-            for (int r = 0; r < result_->rowCount(); ++r)
-                keep(r);
-        } else if (master_ && master_->isOpen() && master_->currentRow() >= 0) {
-            const auto key = fieldKey(fieldType(detailField_), master_->currentValue(masterField_));
-            const auto it = key ? detailRows_.constFind(*key) : detailRows_.constEnd();
-            if (it != detailRows_.constEnd())
-                for (int r : *it)
-                    keep(r);
+        // The master's rows and the filter's rows, each from its link in the server's order; the rows in
+        // both when there are both.
+        static const std::vector<int> none;
+        const std::vector<int>* linked = nullptr;
+        if (detailField_ >= 0) {
+            const bool masterRow = master_ && master_->isOpen() && master_->currentRow() >= 0;
+            const auto key = masterRow
+                                 ? fieldKey(fieldType(detailField_), master_->currentValue(masterField_))
+                                 : std::nullopt;
+            linked = key ? &masterLink_.rowsOf(*key) : &none;
+        }
+        const std::vector<int>* kept = nullptr;
+        if (filtered_ && filterField_ >= 0) kept = filterKey_ ? &filterLink_.rowsOf(*filterKey_) : &none;
+        if (linked && kept) {
+            std::set_intersection(linked->begin(), linked->end(), kept->begin(), kept->end(),
+                                  std::back_inserter(rows_));
+        } else if (linked || kept) {
+            rows_ = linked ? *linked : *kept;
+        } else {
+            rows_.resize(static_cast<size_t>(result_->rowCount()));
+            std::iota(rows_.begin(), rows_.end(), 0);
         }
     }
     current_ = rows_.empty() ? -1 : 0;
@@ -427,6 +434,7 @@ void EmsDataset::setFilter(const QString& expression) {
     if (const auto filter = parseFilterExpression(name_, expression)) {
         filterField_ = requireField(filter->field);
         filterKey_ = fieldKey(fieldType(filterField_), filter->value);
+        filterLink_ = linkOn(filterField_);
     } else {
         filterField_ = -1;
         filterKey_.reset();
@@ -446,11 +454,9 @@ void EmsDataset::setMaster(EmsDataset* master, const QString& masterField, const
     master_ = master;
     masterField_ = masterField;
     detailField_ = requireField(detailField);
+    masterLink_ = linkOn(detailField_);
     connect(master_, &Dataset::currentRowChanged, this, &EmsDataset::followMaster);
-    if (result_) {
-        buildDetailIndex();
-        rebuildRows();
-    }
+    if (result_) rebuildRows();
 }
 
 void EmsDataset::followMaster() {

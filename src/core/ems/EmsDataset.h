@@ -11,10 +11,12 @@
 // "<name>: Cannot perform this operation on a closed dataset"; every editing operation throws
 // "<name>: Cannot modify a read-only dataset".
 //
-// Walking, counting, locating and following the master cost O(1) per row: rows are reached by number,
-// the master link and locate use hash indexes built once per opening.
+// Walking, counting, locating and following the master cost O(1) per row: rows are reached by number; the
+// master link and the filter are KeyLinks (KeyLink.h) over the result rows and locate uses hash indexes,
+// each built in one pass at most once per opening.
 
 #include "Dataset.h"
+#include "KeyLink.h"
 #include "db/Result.h"
 
 #include <QDate>
@@ -144,10 +146,9 @@ private:
     int field(const QString& name) const; // requireField, fast for names spelt as declared
     void rebuildRows(); // applies master and filter, resets the view, and makes the first row current
     void fillRows();    // the same inside a reset
-    bool passesFilter(int resultRow) const;
     void moveTo(int row);
     void followMaster();
-    void buildDetailIndex();
+    KeyLink linkOn(int field) const; // the result rows by a field's key
 
     QString name_;
     std::span<const FieldSpec> fields_;
@@ -164,14 +165,13 @@ private:
     QString filter_;
     bool filtered_ = false;
     int filterField_ = -1;
-    std::optional<QString>
-        filterKey_; // keyText of the filter's value; none when it fits no value of the field
+    std::optional<QString> filterKey_; // the value's key; none when it fits no value of the field
+    KeyLink filterLink_;               // on filterField_
 
     EmsDataset* master_ = nullptr;
     QString masterField_;
     int detailField_ = -1;
-    QHash<QString, std::vector<int>>
-        detailRows_; // keyText of the link value -> result rows, built at opening
+    KeyLink masterLink_; // on detailField_
 
     // Locate indexes per field: canonical value text -> first visible row. Dropped when rows_ changes.
     mutable std::unordered_map<int, QHash<QString, int>> locateIndex_;

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "FilterExpression.h"
+#include "KeyLink.h"
 #include "Keys.h"
 #include "RowTree.h"
 
@@ -81,6 +82,7 @@ struct StagingTable::Impl {
     std::vector<KeyIndex> indexes;
     int filterField = -1; // -1: the filter keeps every row
     QString filterKey;
+    KeyLink filter; // the stored rows by the filter field's key; invalidated on every change of the rows
     std::vector<Row*> visible; // table order; used while a filter is active
     bool filterOn = false;     // filtering is switched on and there is a filter
 
@@ -169,21 +171,12 @@ static void indexRemove(std::vector<KeyIndex>& indexes, const std::vector<FieldD
     }
 }
 
-// Rebuilds the filtered row list from the filter field's index, in table order.
-static void rebuildVisible(StagingTable::Impl& d, const std::vector<FieldDef>& fields) {
+// Rebuilds the filtered row list, in table order, from the filter's link.
+static void rebuildVisible(StagingTable::Impl& d) {
     d.visible.clear();
     if (d.filterField < 0) return;
-    KeyIndex& ix =
-        indexFor(d.indexes, d.rows, fields[static_cast<size_t>(d.filterField)], d.filterField, false);
-    auto it = ix.rows.find(d.filterKey);
-    if (it == ix.rows.end()) return;
-    std::vector<std::pair<int, Row*>> byPosition;
-    byPosition.reserve(it->second.size());
-    for (Row* r : it->second)
-        byPosition.emplace_back(d.rows.positionOf(r), r);
-    std::sort(byPosition.begin(), byPosition.end());
-    for (auto& [pos, r] : byPosition)
-        d.visible.push_back(r);
+    for (const int position : d.filter.rowsOf(d.filterKey))
+        d.visible.push_back(d.rows.at(position));
 }
 
 // ---- open, close, empty -----------------------------------------------------------------------------
@@ -193,7 +186,7 @@ void StagingTable::open() {
     beginResetModel();
     open_ = true;
     state_ = State::Browse;
-    if (filtered_) rebuildVisible(*d_, fields_);
+    if (filtered_) rebuildVisible(*d_);
     d_->current = d_->view().at(0);
     endResetModel();
     eof_ = bof_ = true;
@@ -221,6 +214,7 @@ void StagingTable::empty() {
     d_->current = d_->anchor = nullptr;
     for (auto& ix : d_->indexes)
         ix.rows.clear();
+    d_->filter.invalidate();
     d_->visible.clear();
     endResetModel();
     eof_ = bof_ = true;
@@ -237,6 +231,7 @@ void StagingTable::takeRowsFrom(StagingTable& source) {
     swap(d_->rows, source.d_->rows);
     swap(fresh->rows, source.d_->rows); // this table's former rows go to the source, not destroyed here
     d_->indexes.clear();
+    d_->filter.invalidate();
     d_->current = d_->anchor = nullptr;
     d_->buffer.clear();
     d_->filterField = -1;
@@ -356,8 +351,7 @@ void StagingTable::post() {
     // views hear of a row leaving before it has left.
     const auto kept = [&](const std::vector<QVariant>& values) {
         const int f = d_->filterField;
-        return !filtering ||
-               keyOf(fields_[static_cast<size_t>(f)], values[static_cast<size_t>(f)], false) == d_->filterKey;
+        return !filtering || keyText(values[static_cast<size_t>(f)]) == d_->filterKey;
     };
     if (state_ == State::Insert) {
         const int row = d_->pendingRow;
@@ -369,9 +363,10 @@ void StagingTable::post() {
         const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
         d_->rows.insert(physical, r);
         indexAdd(d_->indexes, fields_, r);
+        d_->filter.invalidate();
         d_->current = r;
         state_ = State::Browse;
-        if (filtering) rebuildVisible(*d_, fields_);
+        if (filtering) rebuildVisible(*d_);
         if (stays) {
             rowChanged(row, 0, fieldCount() - 1);
         } else {
@@ -388,9 +383,10 @@ void StagingTable::post() {
         r->values = RowValues(fields_, d_->buffer);
         d_->buffer.clear();
         indexAdd(d_->indexes, fields_, r);
+        d_->filter.invalidate();
         state_ = State::Browse;
         if (filtering) {
-            rebuildVisible(*d_, fields_);
+            rebuildVisible(*d_);
             if (d_->view().positionOf(r) < 0) d_->current = d_->view().at(0);
             endResetModel();
         } else {
@@ -426,6 +422,7 @@ void StagingTable::remove() {
     const int row = currentRow();
     beginRemoveRows({}, row, row);
     indexRemove(d_->indexes, fields_, r);
+    d_->filter.invalidate();
     const bool filtering = d_->filterOn;
     if (filtering) d_->visible.erase(d_->visible.begin() + row);
     d_->rows.erase(r);
@@ -449,6 +446,7 @@ bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
         indexRemove(d_->indexes, fields_, r);
         d_->rows.erase(r);
     }
+    d_->filter.invalidate();
     d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
     endRemoveRows();
     eof_ = bof_ = d_->current == nullptr;
@@ -807,8 +805,17 @@ void StagingTable::setFilter(const QString& expression) {
     filterText_ = expression;
     d_->filterField = field;
     d_->filterKey = key;
+    d_->filter = field < 0 ? KeyLink() : KeyLink([this, field](const KeyLink::Visit& visit) {
+        const bool text = isText(fieldDef(field).type);
+        int position = 0;
+        d_->rows.forEach([&](const Row* r) {
+            const QVariant v = cellOf(fields_, r, field);
+            // A text without a value reads as empty text: FIELD='' keeps it too.
+            visit(position++, text && !v.isValid() ? QVariant(QStringLiteral("")) : v);
+        });
+    });
     d_->filterOn = filtered_ && field >= 0;
-    if (filtered_) rebuildVisible(*d_, fields_);
+    if (filtered_) rebuildVisible(*d_);
     if (open_) d_->current = d_->view().at(0);
     endResetModel();
     eof_ = bof_ = true;
@@ -822,7 +829,7 @@ void StagingTable::setFiltered(bool on) {
     beginResetModel();
     filtered_ = on;
     d_->filterOn = on && d_->filterField >= 0;
-    rebuildVisible(*d_, fields_);
+    rebuildVisible(*d_);
     if (open_) d_->current = d_->view().at(0);
     endResetModel();
     eof_ = bof_ = true;

@@ -42,8 +42,16 @@ void GridFilterModel::refilter() {
 
 void GridFilterModel::setSourceModel(QAbstractItemModel* source) {
     if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
-    // Connected before the base class connects, so that the keys are current when it compares rows.
+    // Connected before the base class connects, so that the keys and the link are current when it compares
+    // and filters rows.
     if (source) {
+        const auto linkChanged = [this] { link_.invalidate(); };
+        connect(source, &QAbstractItemModel::rowsInserted, this, linkChanged);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, linkChanged);
+        connect(source, &QAbstractItemModel::rowsMoved, this, linkChanged);
+        connect(source, &QAbstractItemModel::dataChanged, this, linkChanged);
+        connect(source, &QAbstractItemModel::modelReset, this, linkChanged);
+        connect(source, &QAbstractItemModel::layoutChanged, this, linkChanged);
         connect(source, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex&, int first, int last) {
                     for (size_t k = 0; k < keys_.size(); ++k) {
@@ -130,6 +138,9 @@ void GridFilterModel::setLink(Dataset* dataset, int field, const QVariant& value
     if (linked_ && linkDataset_ == dataset && linkField_ == field && linkKey_ == key &&
         linkKey_.isNull() == key.isNull())
         return;
+    if (!linked_ || linkDataset_ != dataset || linkField_ != field)
+        link_ =
+            KeyLink([dataset, field](const KeyLink::Visit& visit) { dataset->forEachValue(field, visit); });
     linked_ = true;
     linkDataset_ = dataset;
     linkField_ = field;
@@ -175,10 +186,7 @@ bool GridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
     if (linked_) {
         const bool inserting =
             linkDataset_->state() == Dataset::State::Insert && linkDataset_->currentRow() == sourceRow;
-        if (!inserting) {
-            if (linkKey_.isNull()) return false;
-            if (keyText(linkDataset_->valueAt(sourceRow, linkField_)) != linkKey_) return false;
-        }
+        if (!inserting && !link_.holds(sourceRow, linkKey_)) return false;
     }
     for (size_t column = 0; column < conditions_.size(); ++column) {
         const Condition& c = conditions_[column];

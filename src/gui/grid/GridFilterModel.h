@@ -7,11 +7,14 @@
 //   =text     shown text equals it (letter case ignored; "=" alone keeps empty cells)
 //   <>text    shown text differs
 //   <, <=, >, >=  compare as numbers when both sides are numbers, else as texts
-// A detail grid also keeps only the rows whose link field equals the master's link value; the row being
-// inserted always stays visible, so a new detail row can be filled in before it carries the link.
+// A detail grid also keeps only the rows whose link field equals the master's link value (a KeyLink,
+// KeyLink.h); the row being inserted always stays visible, so a new detail row can be filled in before it
+// carries the link.
 //
 // Filters are applied by rebuilding the row mapping in one pass, not row by row, and sorting compares
 // values cached per source row; both keep a million rows quick.
+
+#include "KeyLink.h"
 
 #include <QSortFilterProxyModel>
 #include <QVariant>
@@ -79,6 +82,7 @@ private:
     Dataset* linkDataset_ = nullptr;
     int linkField_ = -1;
     QString linkKey_;
+    KeyLink link_; // the dataset's rows by linkField_'s key
     bool linked_ = false;
 };
 
