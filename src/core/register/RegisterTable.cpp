@@ -33,7 +33,7 @@ const QString kChangedByAnother = QStringLiteral("The row was changed or deleted
 } // namespace
 
 RegisterTable::RegisterTable(const RegisterTableDef& def, RegisterConnection& connection, QObject* parent)
-    : Dataset(parent), def_(def), connection_(connection) {
+    : EditableDataset(parent), def_(def), connection_(connection) {
     QStringList all, placeholders;
     for (const RegisterColumn& c : def_.columns)
         all.append(quoted(c.name));
@@ -69,31 +69,6 @@ QString RegisterTable::name() const {
 
 QString RegisterTable::fieldName(int field) const {
     return QLatin1String(def_.columns[static_cast<size_t>(field)].name);
-}
-
-// ---- state ------------------------------------------------------------------------------------------
-
-void RegisterTable::fail(const QString& message) const {
-    throw Error(name() + QStringLiteral(": ") + message);
-}
-
-void RegisterTable::requireOpen() const {
-    if (state_ == State::Inactive) fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
-}
-
-void RegisterTable::requireEditing() const {
-    requireOpen();
-    if (!isEditing()) fail(QStringLiteral("Dataset not in edit or insert mode"));
-}
-
-void RegisterTable::setState(State s) {
-    if (state_ == s) return;
-    state_ = s;
-    Q_EMIT stateChanged(s);
-}
-
-void RegisterTable::emitRowChanged(int row) {
-    Q_EMIT dataChanged(index(row, 0), index(row, fieldCount() - 1));
 }
 
 // ---- open, close, refresh ---------------------------------------------------------------------------
@@ -176,26 +151,6 @@ void RegisterTable::setCurrentRow(int row) {
 
 // ---- editing ----------------------------------------------------------------------------------------
 
-void RegisterTable::insert() {
-    requireOpen();
-    if (isEditing()) post();
-    pendingRow_ = std::max(current_, 0);
-    buffer_.assign(static_cast<size_t>(fieldCount()), QVariant());
-    beginInsertRows({}, pendingRow_, pendingRow_);
-    state_ = State::Insert;
-    endInsertRows();
-    Q_EMIT stateChanged(state_);
-    Q_EMIT currentRowChanged(pendingRow_);
-}
-
-void RegisterTable::edit() {
-    requireOpen();
-    if (isEditing()) return;
-    if (current_ < 0) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    buffer_ = rows_[static_cast<size_t>(current_)];
-    setState(State::Edit);
-}
-
 void RegisterTable::post() {
     requireOpen();
     if (state_ == State::Insert) {
@@ -204,11 +159,10 @@ void RegisterTable::post() {
             statement.bind(f - 1, buffer_[static_cast<size_t>(f)]);
         statement.execute(); // a refusal throws here: the row stays in insert state as typed
         buffer_[keyField] = static_cast<qint64>(statement.insertId());
-        rows_.insert(rows_.begin() + pendingRow_, std::move(buffer_));
-        buffer_.clear();
+        rows_.insert(rows_.begin() + pendingRow_, buffer_);
         current_ = pendingRow_;
-        state_ = State::Browse;
-        emitRowChanged(current_);
+        endEditing();
+        rowChanged(current_, 0, fieldCount() - 1);
         Q_EMIT stateChanged(state_);
     } else if (state_ == State::Edit) {
         // Only the columns the user changed are written, and only while they still hold the values
@@ -231,26 +185,9 @@ void RegisterTable::post() {
             // The connection counts matched rows, so an update to the values already stored counts too.
             if (statement.affectedRows() != 1) throw Error(kChangedByAnother);
         }
-        rows_[static_cast<size_t>(current_)] = std::move(buffer_);
-        buffer_.clear();
-        state_ = State::Browse;
-        emitRowChanged(current_);
-        Q_EMIT stateChanged(state_);
-    }
-}
-
-void RegisterTable::cancel() {
-    if (state_ == State::Insert) {
-        beginRemoveRows({}, pendingRow_, pendingRow_);
-        state_ = State::Browse;
-        buffer_.clear();
-        endRemoveRows();
-        Q_EMIT stateChanged(state_);
-        Q_EMIT currentRowChanged(current_);
-    } else if (state_ == State::Edit) {
-        state_ = State::Browse;
-        buffer_.clear();
-        emitRowChanged(current_);
+        rows_[static_cast<size_t>(current_)] = buffer_;
+        endEditing();
+        rowChanged(current_, 0, fieldCount() - 1);
         Q_EMIT stateChanged(state_);
     }
 }
@@ -286,57 +223,25 @@ QVariant RegisterTable::normalised(int field, const QVariant& v) const {
     return v.toString();
 }
 
-QVariant RegisterTable::value(int field) const {
-    requireOpen();
-    if (field < 0 || field >= fieldCount()) return {};
-    if (isEditing()) return buffer_[static_cast<size_t>(field)];
+QVariant RegisterTable::storedCurrentValue(int field) const {
     return current_ >= 0 ? rows_[static_cast<size_t>(current_)][static_cast<size_t>(field)] : QVariant();
 }
 
 void RegisterTable::setValue(int field, const QVariant& v) {
     requireEditing();
-    if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index out of range"));
     if (field == keyField)
         fail(QStringLiteral("Field '%1' cannot be modified: the database assigns it").arg(fieldName(field)));
-    buffer_[static_cast<size_t>(field)] = normalised(field, v);
-    const int row = currentRow();
-    Q_EMIT dataChanged(index(row, field), index(row, field));
+    EditableDataset::setValue(field, v);
 }
 
-QVariant RegisterTable::valueAt(int row, int field) const {
-    if (state_ == State::Inactive || field < 0 || field >= fieldCount() || row < 0) return {};
-    if (state_ == State::Insert) {
-        if (row == pendingRow_) return buffer_[static_cast<size_t>(field)];
-        if (row > pendingRow_) --row;
-    }
-    if (row >= static_cast<int>(rows_.size())) return {};
-    if (state_ == State::Edit && row == current_) return buffer_[static_cast<size_t>(field)];
+QVariant RegisterTable::shownValueAt(int row, int field) const {
     return rows_[static_cast<size_t>(row)][static_cast<size_t>(field)];
 }
 
 // ---- model ------------------------------------------------------------------------------------------
 
-int RegisterTable::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || state_ == State::Inactive) return 0;
-    return static_cast<int>(rows_.size()) + (state_ == State::Insert ? 1 : 0);
-}
-
-QVariant RegisterTable::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    return valueAt(index.row(), index.column());
-}
-
 bool RegisterTable::setData(const QModelIndex& index, const QVariant& v, int role) {
-    if (!index.isValid() || role != Qt::EditRole || index.column() == keyField) return false;
-    try {
-        if (index.row() != currentRow()) setCurrentRow(index.row());
-        if (index.row() != currentRow()) return false;
-        if (state_ == State::Browse) edit();
-        setValue(index.column(), v);
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
+    return index.column() != keyField && EditableDataset::setData(index, v, role);
 }
 
 Qt::ItemFlags RegisterTable::flags(const QModelIndex& index) const {

@@ -18,9 +18,10 @@
 // table throws "<name>: Cannot perform this operation on a closed dataset". The connection is borrowed
 // and must outlive the table.
 
-#include "Dataset.h"
+#include "EditableDataset.h"
 #include "db/Result.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct RegisterTableDef {
     std::span<const RegisterColumn> columns;
 };
 
-class RegisterTable : public Dataset {
+class RegisterTable : public EditableDataset {
     Q_OBJECT
 public:
     static constexpr int keyField = 0;
@@ -57,44 +58,36 @@ public:
     const RegisterTableDef& definition() const { return def_; }
     db::ValueType fieldType(int field) const { return def_.columns[static_cast<size_t>(field)].type; }
 
-    // Dataset
+    // Dataset; inserting, editing, cancelling and the rows views see (the table's rows plus the row being
+    // inserted) are the edit machine's (EditableDataset).
     QString name() const override;
-    bool isReadOnly() const override { return false; }
-    State state() const override { return state_; }
     int fieldCount() const override { return static_cast<int>(def_.columns.size()); }
     QString fieldName(int field) const override;
     int currentRow() const override;
     void setCurrentRow(int row) override; // posts a pending insert or edit first
-    void insert() override;
-    void edit() override;
-    void post() override;    // INSERT (reading back the key) or UPDATE of the changed columns
-    void cancel() override;  // nothing happens when not inserting or editing
-    void remove() override;  // DELETE ... WHERE id = ?; a row being inserted is only abandoned
+    void post() override;                 // INSERT (reading back the key) or UPDATE of the changed columns
+    void remove() override;               // DELETE ... WHERE id = ?; a row being inserted is only abandoned
     void refresh() override; // posts, re-reads, and keeps the current row by its key where it still exists
-    using Dataset::value;
-    QVariant value(int field) const override;
+    using EditableDataset::value;
     void setValue(int field, const QVariant& value) override; // the key cannot be set
-    QVariant valueAt(int row, int field) const override;
-
-    // QAbstractTableModel: rows are the table's rows plus the row being inserted.
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     using Row = std::vector<QVariant>;
 
-    [[noreturn]] void fail(const QString& message) const;
-    void requireOpen() const;
-    void requireEditing() const;
-    bool isEditing() const { return state_ == State::Insert || state_ == State::Edit; }
-    void setState(State s);
+    // EditableDataset
+    int rowsShown() const override { return static_cast<int>(rows_.size()); }
+    QVariant shownValueAt(int row, int field) const override;
+    std::vector<QVariant> currentValues() const override { return rows_[static_cast<size_t>(current_)]; }
+    QVariant storedCurrentValue(int field) const override;
+    bool hasCurrentRow() const override { return current_ >= 0; }
+    int beginInsert() override { return std::max(current_, 0); }
+    QVariant normalised(int field, const QVariant& v) const override;
+
     std::vector<Row> readRows();
-    QVariant normalised(int field, const QVariant& v) const;
     // UPDATE of these fields by key, holding their values as read in the WHERE.
     QString updateOf(const std::vector<int>& fields) const;
-    void emitRowChanged(int row);
 
     RegisterTableDef def_;
     RegisterConnection& connection_;
@@ -102,10 +95,7 @@ private:
     QString select_, insert_, delete_;
 
     std::vector<Row> rows_;
-    State state_ = State::Inactive;
-    int current_ = -1;    // index into rows_; -1 when there are none
-    int pendingRow_ = -1; // insert: the model row of the row being inserted
-    Row buffer_;          // the row being inserted or edited
+    int current_ = -1; // index into rows_; -1 when there are none
 };
 
 } // namespace vantrel::reg

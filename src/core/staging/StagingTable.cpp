@@ -76,9 +76,7 @@ struct Visible {
 struct StagingTable::Impl {
     RowTree rows;
     Row* current = nullptr;
-    std::vector<QVariant> buffer; // the row being inserted or edited
-    Row* anchor = nullptr;        // insert: the row that was current when the insert began
-    int pendingRow = -1;          // insert: the model row of the row being inserted
+    Row* anchor = nullptr; // insert: the row that was current when the insert began
     std::vector<KeyIndex> indexes;
     int filterField = -1; // -1: the filter keeps every row
     QString filterKey;
@@ -90,7 +88,7 @@ struct StagingTable::Impl {
 };
 
 StagingTable::StagingTable(const QString& name, std::vector<FieldDef> fields, QObject* parent)
-    : Dataset(parent), name_(name), fields_(std::move(fields)), d_(std::make_unique<Impl>()) {
+    : EditableDataset(parent), name_(name), fields_(std::move(fields)), d_(std::make_unique<Impl>()) {
     if (fields_.size() > size_t(RowValues::maxFields))
         throw Error(name_ + QStringLiteral(": too many fields"));
     indexFieldNames();
@@ -112,31 +110,8 @@ static QString keyOf(const FieldDef& f, const QVariant& v, bool caseInsensitive)
 
 // ---- state helpers ----------------------------------------------------------------------------------
 
-void StagingTable::requireOpen() const {
-    if (!open_) throw Error(name_ + QStringLiteral(": Cannot perform this operation on a closed dataset"));
-}
-
-void StagingTable::requireEditing() const {
-    requireOpen();
-    if (state_ != State::Insert && state_ != State::Edit)
-        throw Error(name_ + QStringLiteral(": Dataset not in edit or insert mode"));
-}
-
 void StagingTable::postPending() {
     if (isEditing()) post();
-}
-
-void StagingTable::setState(State s) {
-    if (state_ == s) return;
-    state_ = s;
-    Q_EMIT stateChanged(s);
-}
-
-// Tells views that fields first..last of `row` changed; the model indexes are made only when a view
-// listens (a preparation or an import fills tables that none shows).
-void StagingTable::rowChanged(int row, int first, int last) {
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&StagingTable::dataChanged);
-    if (isSignalConnected(signal)) Q_EMIT dataChanged(index(row, first), index(row, last));
 }
 
 // ---- visible rows -----------------------------------------------------------------------------------
@@ -200,7 +175,7 @@ void StagingTable::close() {
     beginResetModel();
     open_ = false;
     state_ = State::Inactive;
-    d_->buffer.clear();
+    buffer_.clear();
     endResetModel();
     Q_EMIT stateChanged(state_);
     Q_EMIT currentRowChanged(-1);
@@ -208,8 +183,7 @@ void StagingTable::close() {
 
 void StagingTable::empty() {
     beginResetModel();
-    if (isEditing()) state_ = State::Browse;
-    d_->buffer.clear();
+    if (isEditing()) endEditing();
     d_->rows.clear();
     d_->current = d_->anchor = nullptr;
     for (auto& ix : d_->indexes)
@@ -233,7 +207,7 @@ void StagingTable::takeRowsFrom(StagingTable& source) {
     d_->indexes.clear();
     d_->filter.invalidate();
     d_->current = d_->anchor = nullptr;
-    d_->buffer.clear();
+    buffer_.clear();
     d_->filterField = -1;
     d_->filterOn = false;
     d_->visible.clear();
@@ -242,6 +216,7 @@ void StagingTable::takeRowsFrom(StagingTable& source) {
     source.d_ = std::move(fresh);
     source.d_->current = source.d_->view().at(0);
     source.state_ = source.open_ ? State::Browse : State::Inactive;
+    source.buffer_.clear();
     open_ = true;
     state_ = State::Browse;
     d_->current = d_->view().at(0);
@@ -258,7 +233,7 @@ void StagingTable::discardRowsAside() {
     auto* rows = new RowTree;
     swap(*rows, d_->rows);
     d_ = std::make_unique<Impl>();
-    if (isEditing()) state_ = State::Browse;
+    if (isEditing()) endEditing();
     endResetModel();
     eof_ = bof_ = true;
     QThreadPool::globalInstance()->start([rows] { delete rows; });
@@ -268,7 +243,7 @@ void StagingTable::discardRowsAside() {
 
 int StagingTable::currentRow() const {
     if (!open_) return -1;
-    if (state_ == State::Insert) return d_->pendingRow;
+    if (state_ == State::Insert) return pendingRow_;
     return d_->current ? d_->view().positionOf(d_->current) : -1;
 }
 
@@ -321,27 +296,22 @@ void StagingTable::step(int delta) {
 
 // ---- editing ----------------------------------------------------------------------------------------
 
-void StagingTable::insert() {
-    requireOpen();
-    postPending();
+// The new row goes in front of the current row and stays in front of it when posted.
+int StagingTable::beginInsert() {
     d_->anchor = d_->current;
-    d_->pendingRow = d_->current ? d_->view().positionOf(d_->current) : 0;
-    d_->buffer.assign(fields_.size(), QVariant());
-    beginInsertRows({}, d_->pendingRow, d_->pendingRow);
-    state_ = State::Insert;
-    endInsertRows();
-    Q_EMIT stateChanged(state_);
-    Q_EMIT currentRowChanged(d_->pendingRow);
+    return d_->current ? d_->view().positionOf(d_->current) : 0;
+}
+
+void StagingTable::afterInsert() {
     if (afterInsert_) afterInsert_(*this);
 }
 
-void StagingTable::edit() {
-    requireOpen();
-    if (isEditing()) return;
-    if (!d_->current)
-        throw Error(name_ + QStringLiteral(": Cannot perform this operation on an empty dataset"));
-    d_->buffer = d_->current->values.unpack(fields_);
-    setState(State::Edit);
+bool StagingTable::hasCurrentRow() const {
+    return d_->current != nullptr;
+}
+
+std::vector<QVariant> StagingTable::currentValues() const {
+    return d_->current->values.unpack(fields_);
 }
 
 void StagingTable::post() {
@@ -354,18 +324,17 @@ void StagingTable::post() {
         return !filtering || keyText(values[static_cast<size_t>(f)]) == d_->filterKey;
     };
     if (state_ == State::Insert) {
-        const int row = d_->pendingRow;
-        const bool stays = kept(d_->buffer);
+        const int row = pendingRow_;
+        const bool stays = kept(buffer_);
         if (!stays) beginRemoveRows({}, row, row);
         Row* r = new Row;
-        r->values = RowValues(fields_, d_->buffer);
-        d_->buffer.clear();
+        r->values = RowValues(fields_, buffer_);
         const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
         d_->rows.insert(physical, r);
         indexAdd(d_->indexes, fields_, r);
         d_->filter.invalidate();
         d_->current = r;
-        state_ = State::Browse;
+        endEditing();
         if (filtering) rebuildVisible(*d_);
         if (stays) {
             rowChanged(row, 0, fieldCount() - 1);
@@ -380,11 +349,10 @@ void StagingTable::post() {
         Row* r = d_->current;
         if (filtering) beginResetModel();
         indexRemove(d_->indexes, fields_, r);
-        r->values = RowValues(fields_, d_->buffer);
-        d_->buffer.clear();
+        r->values = RowValues(fields_, buffer_);
         indexAdd(d_->indexes, fields_, r);
         d_->filter.invalidate();
-        state_ = State::Browse;
+        endEditing();
         if (filtering) {
             rebuildVisible(*d_);
             if (d_->view().positionOf(r) < 0) d_->current = d_->view().at(0);
@@ -392,23 +360,6 @@ void StagingTable::post() {
         } else {
             rowChanged(currentRow(), 0, fieldCount() - 1);
         }
-        Q_EMIT stateChanged(state_);
-    }
-}
-
-void StagingTable::cancel() {
-    if (!open_) return;
-    if (state_ == State::Insert) {
-        beginRemoveRows({}, d_->pendingRow, d_->pendingRow);
-        state_ = State::Browse;
-        d_->buffer.clear();
-        endRemoveRows();
-        Q_EMIT stateChanged(state_);
-        Q_EMIT currentRowChanged(currentRow());
-    } else if (state_ == State::Edit) {
-        state_ = State::Browse;
-        d_->buffer.clear();
-        rowChanged(currentRow(), 0, fieldCount() - 1);
         Q_EMIT stateChanged(state_);
     }
 }
@@ -522,18 +473,8 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
     return {};
 }
 
-QVariant StagingTable::value(int field) const {
-    requireOpen();
-    if (field < 0 || field >= fieldCount()) return {};
-    if (isEditing()) return d_->buffer[static_cast<size_t>(field)];
+QVariant StagingTable::storedCurrentValue(int field) const {
     return d_->current ? cellOf(fields_, d_->current, field) : QVariant();
-}
-
-void StagingTable::setValue(int field, const QVariant& v) {
-    requireEditing();
-    if (field < 0 || field >= fieldCount()) throw Error(name_ + QStringLiteral(": Field index out of range"));
-    d_->buffer[static_cast<size_t>(field)] = normalised(field, v);
-    rowChanged(currentRow(), field, field);
 }
 
 void StagingTable::forEachValue(int field, const std::function<void(int, const QVariant&)>& visit) const {
@@ -548,16 +489,13 @@ void StagingTable::forEachValue(int field, const std::function<void(int, const Q
         d_->rows.forEach(one);
 }
 
-QVariant StagingTable::valueAt(int row, int field) const {
-    if (!open_ || field < 0 || field >= fieldCount()) return {};
-    if (state_ == State::Insert) {
-        if (row == d_->pendingRow) return d_->buffer[static_cast<size_t>(field)];
-        if (row > d_->pendingRow) --row;
-    }
-    Row* r = d_->view().at(row);
-    if (!r) return {};
-    if (state_ == State::Edit && r == d_->current) return d_->buffer[static_cast<size_t>(field)];
-    return cellOf(fields_, r, field);
+int StagingTable::rowsShown() const {
+    return d_->view().count();
+}
+
+QVariant StagingTable::shownValueAt(int row, int field) const {
+    const Row* r = d_->view().at(row);
+    return r ? cellOf(fields_, r, field) : QVariant();
 }
 
 namespace {
@@ -838,28 +776,6 @@ void StagingTable::setFiltered(bool on) {
 }
 
 // ---- model ------------------------------------------------------------------------------------------
-
-int StagingTable::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !open_) return 0;
-    return d_->view().count() + (state_ == State::Insert ? 1 : 0);
-}
-
-QVariant StagingTable::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    return valueAt(index.row(), index.column());
-}
-
-bool StagingTable::setData(const QModelIndex& index, const QVariant& v, int role) {
-    if (!index.isValid() || role != Qt::EditRole || !open_) return false;
-    try {
-        if (index.row() != currentRow()) setCurrentRow(index.row());
-        if (state_ == State::Browse) edit();
-        setValue(index.column(), v);
-        return true;
-    } catch (const Error&) {
-        return false;
-    }
-}
 
 Qt::ItemFlags StagingTable::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;

@@ -11,7 +11,7 @@
 // texts and report each cut (setCutLongText, for preparation's cleaning). Inserting at the cursor, walking
 // and positional access cost O(log n) at most, so a million insert-and-posts stay fast.
 
-#include "Dataset.h"
+#include "EditableDataset.h"
 #include "Keys.h"
 
 #include <QFlags>
@@ -37,7 +37,7 @@ struct FieldDef {
     int width = 0; // characters, for the text types
 };
 
-class StagingTable : public Dataset {
+class StagingTable : public EditableDataset {
     Q_OBJECT
 public:
     enum LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
@@ -50,7 +50,6 @@ public:
     // Error("<name>: Cannot perform this operation on a closed dataset") otherwise.
     void open();
     void close();
-    void requireOpen() const;
     // Removes every row (abandoning an insert or edit first); keeps the table open or closed as it was.
     void empty();
     // Replaces this table's rows by those of `source` (same fields), which is left holding this table's
@@ -118,42 +117,36 @@ public:
     void setFiltered(bool on);
     bool isFiltered() const { return filtered_; }
 
-    // Dataset
+    // Dataset; inserting, editing and cancelling are the edit machine's (EditableDataset), over the
+    // visible rows.
     QString name() const override { return name_; }
-    bool isReadOnly() const override { return false; }
-    State state() const override { return state_; }
     int fieldCount() const override { return static_cast<int>(fields_.size()); }
     QString fieldName(int field) const override { return fields_[static_cast<size_t>(field)].name; }
     int currentRow() const override;
     void setCurrentRow(int row) override;
-    void insert() override;
-    void edit() override;
     void post() override;
-    void cancel() override;
     void remove() override;
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
-    using Dataset::setValue;
-    using Dataset::value;
-    QVariant value(int field) const override;
-    void setValue(int field, const QVariant& v) override;
-    QVariant valueAt(int row, int field) const override;
+    using EditableDataset::setValue;
+    using EditableDataset::value;
     void forEachValue(int field, const std::function<void(int row, const QVariant&)>& visit) const override;
 
-    // QAbstractTableModel: rows are the visible rows, plus the row being inserted.
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    struct Impl; // the rows, the cursor, the edit buffer, key indexes and the filter
+    struct Impl; // the rows, the cursor, key indexes and the filter
 
 private:
-    QVariant normalised(int field, const QVariant& v) const;
-    void requireEditing() const;
-    void setState(State s);
-    bool isEditing() const { return state_ == State::Insert || state_ == State::Edit; }
+    // EditableDataset
+    int rowsShown() const override;
+    QVariant shownValueAt(int row, int field) const override;
+    std::vector<QVariant> currentValues() const override;
+    QVariant storedCurrentValue(int field) const override;
+    bool hasCurrentRow() const override;
+    int beginInsert() override;
+    void afterInsert() override;
+    QVariant normalised(int field, const QVariant& v) const override;
+
     void postPending(); // posts a row being inserted or edited, as any move does
-    void rowChanged(int row, int first, int last);
     const RowValues* storedCurrent() const;
     const RowValues* storedAt(int row, int field) const;
     std::optional<int> packedInteger(const RowValues* r, int field) const;
@@ -167,7 +160,6 @@ private:
     std::unique_ptr<Impl> d_;
     std::function<void(StagingTable&)> afterInsert_;
     TextCutReport cutLongText_;
-    State state_ = State::Inactive;
     bool open_ = false;
     bool eof_ = true;
     bool bof_ = true;

@@ -1,0 +1,119 @@
+#include "EditableDataset.h"
+
+#include "Error.h"
+
+#include <QMetaMethod>
+
+namespace vantrel {
+
+void EditableDataset::fail(const QString& message) const {
+    throw Error(name() + QStringLiteral(": ") + message);
+}
+
+void EditableDataset::requireOpen() const {
+    if (state_ == State::Inactive) fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void EditableDataset::requireEditing() const {
+    requireOpen();
+    if (!isEditing()) fail(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void EditableDataset::setState(State s) {
+    if (state_ == s) return;
+    state_ = s;
+    Q_EMIT stateChanged(s);
+}
+
+// The model indexes are made only when a view listens: a preparation or an import fills tables that none
+// shows.
+void EditableDataset::rowChanged(int row, int first, int last) {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&EditableDataset::dataChanged);
+    if (isSignalConnected(signal)) Q_EMIT dataChanged(index(row, first), index(row, last));
+}
+
+void EditableDataset::insert() {
+    requireOpen();
+    if (isEditing()) post();
+    pendingRow_ = beginInsert();
+    buffer_.assign(static_cast<size_t>(fieldCount()), QVariant());
+    beginInsertRows({}, pendingRow_, pendingRow_);
+    state_ = State::Insert;
+    endInsertRows();
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(pendingRow_);
+    afterInsert();
+}
+
+void EditableDataset::edit() {
+    requireOpen();
+    if (isEditing()) return;
+    if (!hasCurrentRow()) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    buffer_ = currentValues();
+    editRow_ = currentRow();
+    setState(State::Edit);
+}
+
+void EditableDataset::cancel() {
+    if (state_ == State::Insert) {
+        beginRemoveRows({}, pendingRow_, pendingRow_);
+        endEditing();
+        endRemoveRows();
+        Q_EMIT stateChanged(state_);
+        Q_EMIT currentRowChanged(currentRow());
+    } else if (state_ == State::Edit) {
+        endEditing();
+        rowChanged(currentRow(), 0, fieldCount() - 1);
+        Q_EMIT stateChanged(state_);
+    }
+}
+
+QVariant EditableDataset::value(int field) const {
+    requireOpen();
+    if (field < 0 || field >= fieldCount()) return {};
+    if (isEditing()) return buffer_[static_cast<size_t>(field)];
+    return storedCurrentValue(field);
+}
+
+void EditableDataset::setValue(int field, const QVariant& v) {
+    requireEditing();
+    if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index out of range"));
+    buffer_[static_cast<size_t>(field)] = normalised(field, v);
+    rowChanged(currentRow(), field, field);
+}
+
+QVariant EditableDataset::valueAt(int row, int field) const {
+    if (state_ == State::Inactive || field < 0 || field >= fieldCount() || row < 0) return {};
+    if (state_ == State::Insert) {
+        if (row == pendingRow_) return buffer_[static_cast<size_t>(field)];
+        if (row > pendingRow_) --row;
+    }
+    if (row >= rowsShown()) return {};
+    if (state_ == State::Edit && row == editRow_) return buffer_[static_cast<size_t>(field)];
+    return shownValueAt(row, field);
+}
+
+int EditableDataset::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || state_ == State::Inactive) return 0;
+    return rowsShown() + (state_ == State::Insert ? 1 : 0);
+}
+
+QVariant EditableDataset::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return valueAt(index.row(), index.column());
+}
+
+bool EditableDataset::setData(const QModelIndex& index, const QVariant& v, int role) {
+    if (!index.isValid() || role != Qt::EditRole || state_ == State::Inactive) return false;
+    try {
+        if (index.row() != currentRow()) setCurrentRow(index.row());
+        if (index.row() != currentRow()) return false;
+        if (state_ == State::Browse) edit();
+        setValue(index.column(), v);
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+} // namespace vantrel
