@@ -86,6 +86,70 @@ TEST(StagingTable, CancelRemoveAndEditLeaveConsistentRows) {
     EXPECT_THROW(t.remove(), Error);
 }
 
+// The edit machine the register tables share: what views hear at each step, where they see the pending row,
+// and the errors that name the table.
+TEST(StagingTable, EditMachineTellsViewsEachStep) {
+    StagingTable t = makeTable();
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QStringList heard;
+    QObject::connect(&t, &Dataset::stateChanged, [&](Dataset::State s) {
+        static const char* names[] = {"Inactive", "Browse", "Insert", "Edit"};
+        heard << QString::fromUtf8(names[int(s)]);
+    });
+    QObject::connect(&t, &Dataset::currentRowChanged, [&](int row) { heard << u"row %1"_qs.arg(row); });
+    QObject::connect(&t, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int) { heard << u"inserted %1"_qs.arg(first); });
+    QObject::connect(&t, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int) { heard << u"removed %1"_qs.arg(first); });
+    QObject::connect(&t, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+        heard << u"changed %1:%2-%3"_qs.arg(a.row()).arg(a.column()).arg(b.column());
+    });
+    EXPECT_EQ(test::errorOf([&] { t.insert(); }), u"T: Cannot perform this operation on a closed dataset"_qs);
+    t.open();
+    EXPECT_EQ(test::errorOf([&] { t.edit(); }), u"T: Cannot perform this operation on an empty dataset"_qs);
+    EXPECT_EQ(test::errorOf([&] { t.setValue(0, 1); }), u"T: Dataset not in edit or insert mode"_qs);
+    add(t, u"A"_qs);
+    add(t, u"B"_qs);
+    t.setCurrentRow(1);
+
+    const auto step = [&](const char* what, const std::function<void()>& act, Dataset::State state,
+                          const QStringList& expected) {
+        SCOPED_TRACE(what);
+        heard.clear();
+        act();
+        EXPECT_EQ(t.state(), state);
+        EXPECT_EQ(heard, expected);
+    };
+    using S = Dataset::State;
+    step("insert", [&] { t.insert(); }, S::Insert, {u"inserted 1"_qs, u"Insert"_qs, u"row 1"_qs});
+    step("set", [&] { t.setValue(0, u"C"_qs); }, S::Insert, {u"changed 1:0-0"_qs});
+    EXPECT_EQ(t.valueAt(1, 0), QVariant(u"C"_qs));
+    EXPECT_EQ(t.valueAt(2, 0), QVariant(u"A"_qs));
+    step("cancel the insert", [&] { t.cancel(); }, S::Browse, {u"removed 1"_qs, u"Browse"_qs, u"row 1"_qs});
+    step("edit", [&] { t.edit(); }, S::Edit, {u"Edit"_qs});
+    step("set", [&] { t.setValue(0, u"D"_qs); }, S::Edit, {u"changed 1:0-0"_qs});
+    EXPECT_EQ(t.valueAt(1, 0), QVariant(u"D"_qs));
+    EXPECT_EQ(t.storedValue(1, 0), QVariant(u"A"_qs)) << "the buffer, not the row, holds the edit";
+    step("cancel the edit", [&] { t.cancel(); }, S::Browse, {u"changed 1:0-3"_qs, u"Browse"_qs});
+    step("cancel again", [&] { t.cancel(); }, S::Browse, {});
+    step("edit a cell", [&] { EXPECT_TRUE(t.setData(t.index(0, 0), u"E"_qs)); }, S::Edit,
+         {u"row 0"_qs, u"Edit"_qs, u"changed 0:0-0"_qs});
+    step("post", [&] { t.post(); }, S::Browse, {u"changed 0:0-3"_qs, u"Browse"_qs});
+    step("insert and move",
+         [&] {
+             t.insert();
+             t.setValue(0, u"F"_qs);
+             t.setCurrentRow(2);
+         },
+         S::Browse,
+         {u"inserted 0"_qs, u"Insert"_qs, u"row 0"_qs, u"changed 0:0-0"_qs, u"changed 0:0-3"_qs, u"Browse"_qs,
+          u"row 0"_qs, u"row 2"_qs});
+    EXPECT_EQ(names(t), (QStringList{u"F"_qs, u"E"_qs, u"A"_qs}));
+    EXPECT_FALSE(t.setData(t.index(0, 1), u"not a number"_qs)) << "a refused value";
+    EXPECT_EQ(t.state(), S::Edit);
+    EXPECT_EQ(t.valueAt(0, 0), QVariant(u"F"_qs));
+}
+
 TEST(StagingTable, ClosedTableKeepsRowsButRefusesWork) {
     StagingTable t = makeTable();
     try {
