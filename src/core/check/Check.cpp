@@ -854,9 +854,10 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
     return checker.finish();
 }
 
-std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri) {
+std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri, qint64 maxInputSize) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(namespaceUri);
+    doc.SetMaxInputSize(maxInputSize);
     doc.LoadFromFile(fileName);
     return checkDocument(doc);
 }
