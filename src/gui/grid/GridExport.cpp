@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace vantrel::grid {
@@ -29,6 +32,18 @@ QString csvField(const QString& text) {
 
 QString cannotWrite(const QString& path, const QString& reason) {
     return QObject::tr("Cannot write the file %1.\n%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+// Writes `path` whole or not at all: through a QSaveFile, so an existing file stays as it was until the new
+// one is complete. A device, a pipe or a folder of that name is never written to or replaced.
+void saveFile(const QString& path, const std::function<void(QSaveFile&)>& write) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        throw Error(cannotWrite(path, QObject::tr("It exists and is not a regular file.")));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Error(cannotWrite(path, file.errorString()));
+    write(file);
+    if (!file.commit()) throw Error(cannotWrite(path, file.errorString()));
 }
 
 } // namespace
@@ -50,17 +65,19 @@ void writeCsv(const GridSnapshot& snapshot, const QString& path) {
             fields.append(csvField(cell.plain));
         lines.append(fields.join(QLatin1Char(',')));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Error(cannotWrite(path, file.errorString()));
-    file.write("\xEF\xBB\xBF");
-    file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
-    if (!file.commit()) throw Error(cannotWrite(path, file.errorString()));
+    saveFile(path, [&](QSaveFile& file) {
+        file.write("\xEF\xBB\xBF");
+        file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    });
 }
 
 void writeXlsx(const GridSnapshot& snapshot, const QString& path) {
-    // The workbook is written under a temporary name and renamed, so a failure leaves no half file.
-    const QString part = path + QStringLiteral(".part");
-    const QByteArray partName = QFile::encodeName(part);
+    // The library writes the workbook to a file of its own name: a temporary file beside the target,
+    // which then goes into place as every other file does.
+    QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
+    if (!part.open()) throw Error(cannotWrite(path, part.errorString()));
+    part.close();
+    const QByteArray partName = QFile::encodeName(part.fileName());
     lxw_workbook* book = workbook_new(partName.constData());
     if (!book) throw Error(cannotWrite(path, QObject::tr("The folder cannot be written to.")));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -126,16 +143,12 @@ void writeXlsx(const GridSnapshot& snapshot, const QString& path) {
         ++row;
     }
     const lxw_error result = workbook_close(book);
-    if (result != LXW_NO_ERROR) {
-        QFile::remove(part);
-        throw Error(cannotWrite(path, QString::fromUtf8(lxw_strerror(result))));
-    }
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw Error(cannotWrite(path, QObject::tr("The file is open in another program, or the folder is "
-                                                  "read-only.")));
-    }
+    if (result != LXW_NO_ERROR) throw Error(cannotWrite(path, QString::fromUtf8(lxw_strerror(result))));
+    if (!part.open()) throw Error(cannotWrite(path, part.errorString()));
+    saveFile(path, [&](QSaveFile& file) {
+        while (!part.atEnd())
+            file.write(part.read(1 << 20));
+    });
 }
 
 } // namespace vantrel::grid
