@@ -1170,7 +1170,7 @@ private Q_SLOTS:
         disconnect(&g, &DataGrid::errorOccurred, this, nullptr);
         QString error;
         connect(&g, &DataGrid::errorOccurred, this, [&](const QString& m) { error = m; });
-        for (const char* action : {"actionExportCsv", "actionExportXlsx"}) {
+        for (const char* action : {"actionExportCsv", "actionExportXlsx", "actionSavePdf"}) {
             chosen = fifo;
             error.clear();
             g.exportButton()->menu()->findChild<QAction*>(QLatin1String(action))->trigger();

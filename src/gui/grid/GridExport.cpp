@@ -34,9 +34,9 @@ QString cannotWrite(const QString& path, const QString& reason) {
     return QObject::tr("Cannot write the file %1.\n%2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-// Writes `path` whole or not at all: through a QSaveFile, so an existing file stays as it was until the new
-// one is complete. A device, a pipe or a folder of that name is never written to or replaced.
-void saveFile(const QString& path, const std::function<void(QSaveFile&)>& write) {
+} // namespace
+
+void saveWhole(const QString& path, const std::function<void(QSaveFile&)>& write) {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile())
         throw Error(cannotWrite(path, QObject::tr("It exists and is not a regular file.")));
@@ -46,7 +46,18 @@ void saveFile(const QString& path, const std::function<void(QSaveFile&)>& write)
     if (!file.commit()) throw Error(cannotWrite(path, file.errorString()));
 }
 
-} // namespace
+ScratchFile::ScratchFile(const QString& target) : target_(target), file_(target + QStringLiteral(".XXXXXX")) {
+    if (!file_.open()) throw Error(cannotWrite(target_, file_.errorString()));
+    file_.close();
+}
+
+void ScratchFile::commit() {
+    if (!file_.open()) throw Error(cannotWrite(target_, file_.errorString()));
+    saveWhole(target_, [&](QSaveFile& out) {
+        while (!file_.atEnd())
+            out.write(file_.read(1 << 20));
+    });
+}
 
 void writeCsv(const GridSnapshot& snapshot, const QString& path) {
     QStringList lines;
@@ -65,18 +76,14 @@ void writeCsv(const GridSnapshot& snapshot, const QString& path) {
             fields.append(csvField(cell.plain));
         lines.append(fields.join(QLatin1Char(',')));
     }
-    saveFile(path, [&](QSaveFile& file) {
+    saveWhole(path, [&](QSaveFile& file) {
         file.write("\xEF\xBB\xBF");
         file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
     });
 }
 
 void writeXlsx(const GridSnapshot& snapshot, const QString& path) {
-    // The library writes the workbook to a file of its own name: a temporary file beside the target,
-    // which then goes into place as every other file does.
-    QTemporaryFile part(path + QStringLiteral(".XXXXXX"));
-    if (!part.open()) throw Error(cannotWrite(path, part.errorString()));
-    part.close();
+    ScratchFile part(path); // the library writes to a file name
     const QByteArray partName = QFile::encodeName(part.fileName());
     lxw_workbook* book = workbook_new(partName.constData());
     if (!book) throw Error(cannotWrite(path, QObject::tr("The folder cannot be written to.")));
@@ -144,11 +151,7 @@ void writeXlsx(const GridSnapshot& snapshot, const QString& path) {
     }
     const lxw_error result = workbook_close(book);
     if (result != LXW_NO_ERROR) throw Error(cannotWrite(path, QString::fromUtf8(lxw_strerror(result))));
-    if (!part.open()) throw Error(cannotWrite(path, part.errorString()));
-    saveFile(path, [&](QSaveFile& file) {
-        while (!part.atEnd())
-            file.write(part.read(1 << 20));
-    });
+    part.commit();
 }
 
 } // namespace vantrel::grid
