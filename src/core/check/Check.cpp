@@ -49,6 +49,8 @@ enum RuleId {
     ValueInteger,
     ValueBoolean,
     ValueNotText,
+    RowNotWritten,
+    RowExtraBlock,
 };
 
 constexpr Severity E = Severity::Error;
@@ -79,6 +81,8 @@ constexpr Rule kRules[] = {
     {"value.integer", E, "%1 is not an integer"},
     {"value.boolean", E, "%1 is not true or false"},
     {"value.not-text", E, "holds elements or several text nodes where one text is expected"},
+    {"row.not-written", W, "%1 names no %2 row, so the export leaves this row out"},
+    {"row.extra-block", W, "project %1 already has its block in row %2, so the export leaves this row out"},
 };
 
 // --- What each section holds, and what each field must be ----------------------------------------------
@@ -380,6 +384,20 @@ public:
         if (invoiced && paid && *paid < *invoiced)
             report(DatePaidBeforeInvoiced, r, "PaymentDate", {r.text("PaymentDate"), r.text("InvoiceDate")});
         if (const auto a = amount(r.text("Amount"))) spent_[r.text("ProjectId")] += cents(*a);
+    }
+
+    // A row of `table` that the export leaves out: it has no place in the document, so its path names
+    // the table's row and field.
+    void unwritten(RuleId rule, const char* table, int row, const char* field, const QStringList& args) {
+        const Rule& def = kRules[rule];
+        Finding f;
+        f.severity = def.severity;
+        f.rule = QString::fromLatin1(def.name);
+        f.path = QLatin1String(table) + u'[' + QString::number(row + 1) + u"]/" + QLatin1String(field);
+        f.message = QString::fromLatin1(def.message).arg(args.value(0), args.value(1));
+        f.table = QLatin1String(table);
+        f.row = row;
+        findings_.push_back(std::move(f));
     }
 
     std::vector<Finding> finish() {
@@ -687,14 +705,18 @@ public:
         // The partners and the first block of each project, found through one pass each.
         const StagingTable& partners = tableOf(data_, "AProjectPartner");
         const StagingTable& blocks = tableOf(data_, "ABlock");
-        const RowsByKey partnerRows = rowsByKey(partners, partners.requireField(u"PID"_qs));
-        const RowsByKey blockRows = rowsByKey(blocks, blocks.requireField(u"PID"_qs));
+        const int partnerPid = partners.requireField(u"PID"_qs);
+        const int blockPid = blocks.requireField(u"PID"_qs);
+        const RowsByKey partnerRows = rowsByKey(partners, partnerPid);
+        const RowsByKey blockRows = rowsByKey(blocks, blockPid);
 
         const StagingTable& projects = tableOf(data_, "AProject");
         const int projectId = projects.requireField(u"ID"_qs);
+        QSet<QString> projectIds;
         for (int i = 0; i < projects.recordCount(); ++i) {
             progress_.step();
             const QString id = keyText(projects.valueAt(i, projectId));
+            projectIds.insert(id);
             const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> list;
             int j = 0;
@@ -704,10 +726,25 @@ public:
             const int blockRow = blocksOfProject == blockRows.cend() ? -1 : blocksOfProject->front();
             checker.project(record(kProjectSection, i, blockRow, nullptr, i), list);
         }
+        // What the export leaves out: partners and blocks of no project, and a project's later blocks.
+        for (int j = 0; j < partners.recordCount(); ++j) {
+            const QString pid = keyText(partners.valueAt(j, partnerPid));
+            if (!projectIds.contains(pid))
+                checker.unwritten(RowNotWritten, "AProjectPartner", j, "PID", {quoted(pid), u"AProject"_qs});
+        }
+        for (int b = 0; b < blocks.recordCount(); ++b) {
+            const QString pid = keyText(blocks.valueAt(b, blockPid));
+            if (!projectIds.contains(pid))
+                checker.unwritten(RowNotWritten, "ABlock", b, "PID", {quoted(pid), u"AProject"_qs});
+            else if (const int first = blockRows.value(pid).front(); first != b)
+                checker.unwritten(RowExtraBlock, "ABlock", b, "PID",
+                                  {quoted(pid), QString::number(first + 1)});
+        }
 
         const StagingTable& persons = tableOf(data_, "APersons");
         const StagingTable& roles = tableOf(data_, "ARoles");
-        const RowsByKey roleRows = rowsByKey(roles, roles.requireField(u"pid"_qs));
+        const int rolePid = roles.requireField(u"pid"_qs);
+        const RowsByKey roleRows = rowsByKey(roles, rolePid);
         const int personId = persons.requireField(u"id"_qs);
         for (int i = 0; i < persons.recordCount(); ++i) {
             progress_.step();
@@ -719,6 +756,15 @@ public:
                 for (int row : roleRows.value(keyText(id)))
                     list.push_back(record(kRoleSection, row, -1, &path, k++));
             checker.person(record(kPersonSection, i, -1, nullptr, i), list);
+        }
+        QSet<QString> personIds;
+        for (int i = 0; i < persons.recordCount(); ++i)
+            if (const QVariant id = persons.valueAt(i, personId); id.isValid()) personIds.insert(keyText(id));
+        for (int k = 0; k < roles.recordCount(); ++k) {
+            const QVariant pid = roles.valueAt(k, rolePid);
+            if (!pid.isValid() || !personIds.contains(keyText(pid)))
+                checker.unwritten(RowNotWritten, "ARoles", k, "pid",
+                                  {quoted(pid.toString()), u"APersons"_qs});
         }
 
         const StagingTable& expenses = tableOf(data_, "AExpenses");
@@ -806,9 +852,10 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
     return checker.finish();
 }
 
-std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri) {
+std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri, qint64 maxInputSize) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(namespaceUri);
+    doc.SetMaxInputSize(maxInputSize);
     doc.LoadFromFile(fileName);
     return checkDocument(doc);
 }

@@ -1,8 +1,8 @@
 #include "prepare/Export.h"
 
+#include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
 #include "prepare/Normalise.h"
-#include "data/DataF.h"
 
 #include <QDate>
 #include <QHash>

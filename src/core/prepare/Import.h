@@ -3,9 +3,9 @@
 // converted completely, aside, before any staging table changes; a failure names the element and the
 // item and leaves every table as it was. The loaded file is never written back.
 
+#include "data/DataF.h"
 #include "prepare/Progress.h"
 #include "prepare/SectionCounts.h"
-#include "data/DataF.h"
 
 #include <QString>
 
