@@ -1,8 +1,8 @@
 #include "prepare/Import.h"
 
 #include "Error.h"
-#include "exchange/ECDataExchangev20.h"
 #include "data/DataF.h"
+#include "exchange/ECDataExchangev20.h"
 
 #include <QLocale>
 
