@@ -138,9 +138,18 @@ void GridFilterModel::setLink(Dataset* dataset, int field, const QVariant& value
     if (linked_ && linkDataset_ == dataset && linkField_ == field && linkKey_ == key &&
         linkKey_.isNull() == key.isNull())
         return;
-    if (!linked_ || linkDataset_ != dataset || linkField_ != field)
+    if (!linked_ || linkDataset_ != dataset || linkField_ != field) {
         link_ =
             KeyLink([dataset, field](const KeyLink::Visit& visit) { dataset->forEachValue(field, visit); });
+        // The source model passes on changes of shown columns only: a change of a hidden link field
+        // reaches the link from the dataset.
+        disconnect(linkWatch_);
+        linkWatch_ = connect(dataset, &Dataset::dataChanged, this,
+                             [this, field](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                                 if (field >= topLeft.column() && field <= bottomRight.column())
+                                     link_.invalidate();
+                             });
+    }
     linked_ = true;
     linkDataset_ = dataset;
     linkField_ = field;

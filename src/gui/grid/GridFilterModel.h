@@ -83,6 +83,7 @@ private:
     int linkField_ = -1;
     QString linkKey_;
     KeyLink link_; // the dataset's rows by linkField_'s key
+    QMetaObject::Connection linkWatch_;
     bool linked_ = false;
 };
 
