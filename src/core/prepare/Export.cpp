@@ -1,8 +1,8 @@
 #include "prepare/Export.h"
 
+#include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
 #include "prepare/Normalise.h"
-#include "data/DataF.h"
 
 #include <QDate>
 #include <QHash>
@@ -131,23 +131,28 @@ void writeExpense(const At& t, const IXMLExpense& x) {
 }
 
 // Places one item per stored row of `table`, in table order, at the end of the collection that
-// `collection` reaches; the collection element comes into being with its first item.
+// `collection` reaches; the collection element comes into being with its first item. While the document is
+// being saved, each item is written out as soon as it is complete.
 template <typename CollectionFn, typename WriteFn>
 int writeSection(const StagingTable& table, ProgressCounter& progress, CollectionFn collection,
                  WriteFn write) {
     const int count = table.storedRowCount();
     if (count == 0) return 0;
     const auto items = collection();
+    XMLDocument& doc = *items.OwnerDocument();
     for (int i = 0; i < count; ++i) {
         progress.step();
-        write(At{table, i}, items.Insert(i));
+        const auto item = items.Insert(i);
+        write(At{table, i}, item);
+        if (doc.Saving()) doc.WriteThrough(item.DOMNode());
     }
     return count;
 }
 
-} // namespace
-
-ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const Progress& progress) {
+// Builds the document from data's staging tables into `doc`, emptied first. With `saveTo`, the document is
+// written to that file as it is built, so that it is never held whole, and `doc` is left empty.
+ExportSummary build(const TVantrelData& data, XMLDocument& doc, const Progress& progress,
+                    const QString* saveTo) {
     for (const StagingTable* t : {&data.AHead, &data.AProject, &data.AProjectPartner, &data.ABlock,
                                   &data.AEntities, &data.APersons, &data.ARoles, &data.AExpenses})
         t->requireOpen();
@@ -157,6 +162,7 @@ ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const 
     const Indexes ix{DetailIndex(data.AProjectPartner, u"PID"_qs), DetailIndex(data.ABlock, u"PID"_qs),
                      DetailIndex(data.ARoles, u"pid"_qs)};
     doc.Clear();
+    if (saveTo) doc.BeginSave(*saveTo);
     doc.SetNodeIndentStr(u"\t"_qs);
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
     doc.SetEncoding(u"utf-8"_qs);
@@ -184,14 +190,24 @@ ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const 
     s.expenses = writeSection(
         data.AExpenses, counter, [&] { return root.Get_Expenses(); },
         [&](const At& t, const IXMLExpense& x) { writeExpense(t, x); });
+    if (saveTo) doc.EndSave();
     return s;
+}
+
+} // namespace
+
+ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const Progress& progress) {
+    return build(data, doc, progress, nullptr);
 }
 
 ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
                                const Progress& progress) {
-    const ExportSummary s = buildArachneXml(data, doc, progress);
-    doc.SaveToFile(fileName);
-    return s;
+    try {
+        return build(data, doc, progress, &fileName);
+    } catch (...) {
+        doc.Clear(); // the half-written temporary file goes; the target stays as it was
+        throw;
+    }
 }
 
 QString suggestedExportFileName(const QDate& date) {
