@@ -7,6 +7,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -121,7 +123,15 @@ QByteArray toUtf8(const QByteArray& bytes) {
 std::optional<std::pair<qsizetype, QString>> firstInvalidCharacter(const QByteArray& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
     const qsizetype n = text.size();
+    constexpr std::uint64_t kHigh = 0x8080808080808080, kLift = 0x6060606060606060;
     for (qsizetype i = 0; i < n;) {
+        // Eight bytes at a time while all are printable ASCII: each below 0x80, and each lifted by 0x60
+        // reaching 0x80, that is from 0x20 on (no byte carries into the next).
+        std::uint64_t word;
+        while (i + 8 <= n &&
+               (std::memcpy(&word, s + i, 8), (word & kHigh) == 0 && ((word + kLift) & kHigh) == kHigh))
+            i += 8;
+        if (i == n) break;
         const unsigned char b = s[i];
         if (b < 0x80) {
             if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
@@ -360,10 +370,9 @@ private:
                 if (depth > kMaxElementDepth) fail(node, QStringLiteral("Elements are nested too deeply"));
                 checkElement(node, depth);
             } else if (node.type() == pugi::node_pcdata) {
-                const std::string_view value = node.value();
-                if (value.find("]]>") != std::string_view::npos)
-                    failText(node, value.find("]]>"), QStringLiteral("\"]]>\" is not allowed in text"));
-                if (value.find('&') != std::string_view::npos) decodeText(node);
+                // Most text holds neither ']' nor '&': one scan for both.
+                const char* value = node.value();
+                if (value[std::strcspn(value, "]&")] != '\0') checkText(node);
             } else if (node.type() != pugi::node_cdata) {
                 checkOther(node);
             }
@@ -415,12 +424,27 @@ private:
 
     void checkElement(pugi::xml_node element, int depth) {
         const std::string_view name = element.name();
-        if (!isQualifiedName(name)) fail(element, QStringLiteral("Invalid element name '%1'").arg(q(name)));
+        if (!isKnownName(name)) fail(element, QStringLiteral("Invalid element name '%1'").arg(q(name)));
         while (!bindings_.empty() && bindings_.back().depth >= depth)
             bindings_.pop_back();
         if (element.first_attribute()) checkAttributes(element, depth);
-        if (!resolve(prefixOf(name)))
-            fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefixOf(name))));
+        const std::string_view prefix = prefixOf(name);
+        if (!prefix.empty() && !resolve(prefix)) // no prefix: no namespace or the default one
+            fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefix)));
+    }
+
+    // isQualifiedName for element names, which repeat: the names found valid are remembered, each in a
+    // slot chosen by its length and its first and last bytes.
+    bool isKnownName(std::string_view name) {
+        if (name.empty()) return false;
+        std::string& slot =
+            knownNames_[(name.size() * 31 + std::size_t(static_cast<unsigned char>(name.front())) * 7 +
+                         std::size_t(static_cast<unsigned char>(name.back()))) %
+                        knownNames_.size()];
+        if (slot == name) return true;
+        if (!isQualifiedName(name)) return false;
+        slot = name;
+        return true;
     }
 
     void checkAttributes(pugi::xml_node element, int depth) {
@@ -485,11 +509,17 @@ private:
                    reason);
     }
 
-    void decodeText(pugi::xml_node node) { decodeNode(node, text_, scratch_); }
+    void checkText(pugi::xml_node node) {
+        const std::string_view value = node.value();
+        if (value.find("]]>") != std::string_view::npos)
+            failText(node, value.find("]]>"), QStringLiteral("\"]]>\" is not allowed in text"));
+        if (value.find('&') != std::string_view::npos) decodeNode(node, text_, scratch_);
+    }
 
     const QByteArray& text_;
     std::string scratch_;
     std::vector<Binding> bindings_;
+    std::array<std::string, 64> knownNames_;
 };
 
 } // namespace
