@@ -126,23 +126,35 @@ void commitSaveFile(QSaveFile& file, DeviceWriter& writer) {
 
 namespace detail {
 
-pugi::xml_node ChildIndex::find(const char* localName) {
+namespace {
+std::uint64_t nameBit(const char* name) {
+    return std::uint64_t(1) << ((unsigned(static_cast<unsigned char>(name[0])) * 31 +
+                                 (name[0] ? static_cast<unsigned char>(name[1]) : 0u)) %
+                                64);
+}
+} // namespace
+
+const ChildIndex::Child* ChildIndex::find(const char* localName) {
+    if (!(names & nameBit(localName))) return nullptr;
     const std::size_t n = children.size();
     for (std::size_t k = 0, i = next; k < n; ++k, ++i) {
         if (i == n) i = 0;
-        if (std::strcmp(children[i].first, localName) == 0) {
+        if (std::strcmp(children[i].localName, localName) == 0) {
             next = i + 1;
-            return children[i].second;
+            return &children[i];
         }
     }
-    return {};
+    return nullptr;
 }
 
-bool ChildIndex::add(const char* localName, pugi::xml_node element) {
-    for (const auto& [name, node] : children)
-        if (std::strcmp(name, localName) == 0) return true; // not the first of its name
+bool ChildIndex::add(const char* localName, pugi::xml_node element, bool plain) {
+    const std::uint64_t bit = nameBit(localName);
+    if (names & bit)
+        for (const Child& child : children)
+            if (std::strcmp(child.localName, localName) == 0) return true; // not the first of its name
     if (children.size() == kMaxChildren) return false;
-    children.emplace_back(localName, element);
+    children.push_back({localName, element, plain});
+    names |= bit;
     return true;
 }
 
@@ -280,11 +292,18 @@ detail::ChildIndex* XMLDocument::childIndex(pugi::xml_node element, int level) c
     if (index.parent == element.internal_object()) return &index;
     index.parent = nullptr;
     index.children.clear();
+    index.names = 0;
     index.next = 0;
+    const char* parentColon = std::strchr(element.name(), ':');
+    const std::string_view prefix(element.name(),
+                                  parentColon ? std::size_t(parentColon - element.name()) : 0);
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        const char* colon = std::strchr(child.name(), ':');
-        if (!index.add(colon ? colon + 1 : child.name(), child)) return nullptr;
+        const char* name = child.name();
+        const char* colon = std::strchr(name, ':');
+        const bool plain = !child.first_attribute() &&
+                           std::string_view(name, colon ? std::size_t(colon - name) : 0) == prefix;
+        if (!index.add(colon ? colon + 1 : name, child, plain)) return nullptr;
     }
     index.parent = element.internal_object();
     return &index;

@@ -59,12 +59,18 @@ struct CollectionCursor {
 // element for a child; the views keep it true as they place elements.
 struct ChildIndex {
     static constexpr std::size_t kMaxChildren = 64; // more names: search among the siblings instead
-    pugi::xml_node_struct* parent = nullptr;        // null: no element indexed
-    std::vector<std::pair<const char*, pugi::xml_node>> children; // local name, element
-    std::size_t next = 0; // where the next look-up starts: reading and writing go in document order
-    pugi::xml_node find(const char* localName);
+    struct Child {
+        const char* localName;
+        pugi::xml_node element;
+        bool plain; // no attributes and the parent's prefix: in the parent's namespace for certain
+    };
+    pugi::xml_node_struct* parent = nullptr; // null: no element indexed
+    std::vector<Child> children;
+    std::uint64_t names = 0; // a bit for each local name's first two bytes: most new names skip the scan
+    std::size_t next = 0;    // where the next look-up starts: reading and writing go in document order
+    const Child* find(const char* localName);
     // Notes `element`, just appended to the indexed element; false when there are too many to index.
-    bool add(const char* localName, pugi::xml_node element);
+    bool add(const char* localName, pugi::xml_node element, bool plain);
 };
 
 // What a save in progress has written of an element that is still being built.

@@ -184,17 +184,18 @@ void TXMLNode::wrongNamespace(pugi::xml_node child) const {
 }
 
 pugi::xml_node TXMLNode::childElement(const char* name) const {
-    pugi::xml_node found;
     if (detail::ChildIndex* index = doc_->childIndex(node_, level_)) {
-        found = index->find(name);
+        if (const detail::ChildIndex::Child* found = index->find(name)) {
+            if (!found->plain && !inMyNamespace(found->element)) wrongNamespace(found->element);
+            return found->element;
+        }
     } else {
-        for (pugi::xml_node child = node_.first_child(); child && !found; child = child.next_sibling())
-            if (child.type() == pugi::node_element && std::strcmp(localNameOf(child.name()), name) == 0)
-                found = child;
-    }
-    if (found) {
-        if (!inMyNamespace(found)) wrongNamespace(found);
-        return found;
+        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element || std::strcmp(localNameOf(child.name()), name) != 0)
+                continue;
+            if (!inMyNamespace(child)) wrongNamespace(child);
+            return child;
+        }
     }
     if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate))
         throw Error(QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name)));
@@ -222,7 +223,7 @@ pugi::xml_node TXMLNode::placeElement(const char* name, Placement how, pugi::xml
     // An element appended last is noted in the parent's index; one inserted before others may now come
     // first of its name, so the index is rebuilt when next asked.
     if (detail::ChildIndex* index = doc_->indexOf(parent, level_))
-        if (how != Placement::Append || !index->add(localNameOf(element.name()), element))
+        if (how != Placement::Append || !index->add(localNameOf(element.name()), element, true))
             index->parent = nullptr;
     return element;
 }

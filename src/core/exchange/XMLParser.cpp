@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -120,16 +121,24 @@ QByteArray toUtf8(const QByteArray& bytes) {
 }
 
 // Checks that `text` is UTF-8 made only of XML characters; returns the offset of the first fault.
+// Whether eight bytes are all ASCII XML characters: each below 0x80, and each lifted by 0x60 reaching 0x80
+// (from 0x20 on; no byte carries into the next) or a tab, line feed or carriage return.
+bool isAsciiWord(std::uint64_t word) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080, kLift = 0x6060606060606060;
+    if (word & kHigh) return false;
+    for (std::uint64_t low = ~(word + kLift) & kHigh; low; low &= low - 1) {
+        const auto b = static_cast<unsigned char>(word >> (std::countr_zero(low) & ~7));
+        if (b != '\t' && b != '\n' && b != '\r') return false;
+    }
+    return true;
+}
+
 std::optional<std::pair<qsizetype, QString>> firstInvalidCharacter(const QByteArray& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
     const qsizetype n = text.size();
-    constexpr std::uint64_t kHigh = 0x8080808080808080, kLift = 0x6060606060606060;
     for (qsizetype i = 0; i < n;) {
-        // Eight bytes at a time while all are printable ASCII: each below 0x80, and each lifted by 0x60
-        // reaching 0x80, that is from 0x20 on (no byte carries into the next).
         std::uint64_t word;
-        while (i + 8 <= n &&
-               (std::memcpy(&word, s + i, 8), (word & kHigh) == 0 && ((word + kLift) & kHigh) == kHigh))
+        while (i + 8 <= n && (std::memcpy(&word, s + i, 8), isAsciiWord(word)))
             i += 8;
         if (i == n) break;
         const unsigned char b = s[i];
@@ -366,27 +375,30 @@ private:
     void walk(pugi::xml_node node) {
         int depth = 1;
         while (node) {
-            if (node.type() == pugi::node_element) {
+            const pugi::xml_node_type type = node.type();
+            if (type == pugi::node_element) {
                 if (depth > kMaxElementDepth) fail(node, QStringLiteral("Elements are nested too deeply"));
                 checkElement(node, depth);
-            } else if (node.type() == pugi::node_pcdata) {
+            } else if (type == pugi::node_pcdata) {
                 // Most text holds neither ']' nor '&': one scan for both.
                 const char* value = node.value();
                 if (value[std::strcspn(value, "]&")] != '\0') checkText(node);
-            } else if (node.type() != pugi::node_cdata) {
+            } else if (type != pugi::node_cdata) {
                 checkOther(node);
             }
-            if (node.first_child()) {
-                node = node.first_child();
+            if (const pugi::xml_node child = node.first_child()) {
+                node = child;
                 ++depth;
                 continue;
             }
-            while (node && !node.next_sibling()) {
+            pugi::xml_node next = node.next_sibling();
+            while (!next) {
                 node = node.parent();
                 --depth;
                 if (node.type() == pugi::node_document) return;
+                next = node.next_sibling();
             }
-            if (node) node = node.next_sibling();
+            node = next;
         }
     }
 
