@@ -228,6 +228,7 @@ void XMLDocument::SetActive(bool active) {
 
 void XMLDocument::swap(XMLDocument& other) noexcept {
     std::swap(tree_, other.tree_);
+    std::swap(text_, other.text_);
     std::swap(options_, other.options_);
     std::swap(indent_, other.indent_);
     std::swap(namespace_, other.namespace_);
@@ -242,6 +243,7 @@ void XMLDocument::Clear() {
     forgetPositions();
     save_.reset(); // a save in progress is abandoned: its temporary file goes
     tree_.reset();
+    text_.clear();
 }
 
 pugi::xml_document& XMLDocument::tree() {
@@ -376,7 +378,8 @@ void XMLDocument::LoadFromFile(const QString& fileName) {
                         .arg(maxInputSize_));
     };
     QByteArray bytes;
-    if (QFileInfo(file).isFile()) {
+    const bool regular = QFileInfo(file).isFile();
+    if (regular) {
         if (file.size() > maxInputSize_) tooLarge();
         bytes = file.readAll();
     } else {
@@ -397,13 +400,25 @@ void XMLDocument::LoadFromFile(const QString& fileName) {
     if (bytes.size() > maxInputSize_) tooLarge(); // a regular file that grew while it was read
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
-    LoadFromXML(bytes);
+    // The text is parsed in place; a message about a malformed file reads it again, or for a device or pipe
+    // (which cannot be read again) a copy kept aside.
+    const QByteArray kept = regular ? QByteArray() : bytes;
+    load(std::move(bytes), [&] {
+        if (!regular) return kept;
+        QFile again(fileName);
+        return again.open(QIODevice::ReadOnly) ? again.readAll() : QByteArray();
+    });
 }
 
 void XMLDocument::LoadFromXML(const QByteArray& xml) {
-    auto parsed = detail::parseXml(xml); // throws before anything here changes
+    load(xml, [&] { return xml; });
+}
+
+void XMLDocument::load(QByteArray bytes, const std::function<QByteArray()>& original) {
+    detail::Parsed parsed = detail::parseXml(std::move(bytes), original); // throws before anything changes
     Clear();
-    tree_ = std::move(parsed);
+    tree_ = std::move(parsed.tree);
+    text_ = std::move(parsed.text);
 }
 
 void XMLDocument::SaveToFile(const QString& fileName) const {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,7 +185,11 @@ private:
     // What a save in progress has written of `element` (nothing when no save is in progress).
     detail::Written written(pugi::xml_node element) const;
 
+    // Parses into a new tree in place of the old; `original` gives the bytes again for an error message.
+    void load(QByteArray bytes, const std::function<QByteArray()>& original);
+
     std::unique_ptr<pugi::xml_document> tree_;
+    QByteArray text_; // a loaded document's text, which the tree's names and texts point into
     Options options_ =
         Options(doNodeAutoCreate | doNodeAutoIndent | doAttrNull | doAutoPrefix | doNamespaceDecl);
     std::string indent_ = "\t";

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,19 @@ QString lineText(const QByteArray& text, int line) {
 
 [[noreturn]] void failAt(const QByteArray& text, qsizetype offset, const QString& reason) {
     failAtLine(text, lineOfOffset(text, offset), reason);
+}
+
+// A fault found while or after parsing: the offset of the node where it is, the line breaks before it within
+// that node's value, and the reason. Parsing in place changes the text, so the message is made from the text
+// as it was (parseXml).
+struct Fault {
+    qsizetype offset;
+    int linesAfter;
+    QString reason;
+};
+
+[[noreturn]] void faultAt(pugi::xml_node node, const QString& reason, std::string_view valueBefore = {}) {
+    throw Fault{node.offset_debug(), int(std::count(valueBefore.begin(), valueBefore.end(), '\n')), reason};
 }
 
 bool isXmlChar(char32_t c) {
@@ -245,25 +259,20 @@ std::optional<ReferenceFault> decodeReferences(std::string_view raw, std::string
 }
 
 // Decodes the references of a text node or the attributes of an element or declaration, in place.
-void decodeNode(pugi::xml_node node, const QByteArray& text, std::string& scratch) {
+void decodeNode(pugi::xml_node node, std::string& scratch) {
     if (node.type() == pugi::node_pcdata) {
         const std::string_view raw = node.value();
         if (raw.find('&') == std::string_view::npos) return;
-        if (const auto fault = decodeReferences(raw, scratch)) {
-            // Line breaks inside the value are one '\n' each after end-of-line normalisation.
-            const auto before = raw.substr(0, fault->index);
-            const int line =
-                lineOfOffset(text, node.offset_debug()) + int(std::count(before.begin(), before.end(), '\n'));
-            failAtLine(text, line, fault->reason);
-        }
+        // Line breaks inside the value are one '\n' each after end-of-line normalisation.
+        if (const auto fault = decodeReferences(raw, scratch))
+            faultAt(node, fault->reason, raw.substr(0, fault->index));
         node.set_value(scratch.data(), scratch.size());
         return;
     }
     for (pugi::xml_attribute attribute : node.attributes()) {
         const std::string_view raw = attribute.value();
         if (raw.find('&') == std::string_view::npos) continue;
-        if (const auto fault = decodeReferences(raw, scratch))
-            failAt(text, node.offset_debug(), fault->reason);
+        if (const auto fault = decodeReferences(raw, scratch)) faultAt(node, fault->reason);
         attribute.set_value(scratch.data(), scratch.size());
     }
 }
@@ -330,7 +339,7 @@ QString q(std::string_view text) {
 // (in fragment mode) text outside the root element. Iterative, since trees may be deep.
 class StrictCheck {
 public:
-    explicit StrictCheck(const QByteArray& text) : text_(text) {}
+    explicit StrictCheck(qsizetype size) : size_(size) {}
 
     void run(pugi::xml_document& doc) {
         int roots = 0;
@@ -357,7 +366,7 @@ public:
             }
             first = false;
         }
-        if (roots == 0) failAt(text_, text_.size(), QStringLiteral("No document element found"));
+        if (roots == 0) throw Fault{size_, 0, QStringLiteral("No document element found")};
         walk(doc.document_element());
     }
 
@@ -368,9 +377,7 @@ private:
         std::string_view uri;
     };
 
-    [[noreturn]] void fail(pugi::xml_node node, const QString& reason) const {
-        failAt(text_, node.offset_debug(), reason);
-    }
+    [[noreturn]] void fail(pugi::xml_node node, const QString& reason) const { faultAt(node, reason); }
 
     void walk(pugi::xml_node node) {
         int depth = 1;
@@ -431,7 +438,7 @@ private:
             a = a.next_attribute();
         }
         if (!ok || a) fail(declaration, QStringLiteral("Malformed XML declaration"));
-        decodeNode(declaration, text_, scratch_);
+        decodeNode(declaration, scratch_);
     }
 
     void checkElement(pugi::xml_node element, int depth) {
@@ -473,7 +480,7 @@ private:
         std::sort(names.begin(), names.end());
         if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
             fail(element, QStringLiteral("Attribute '%1' is given twice").arg(q(*twice)));
-        decodeNode(element, text_, scratch_);
+        decodeNode(element, scratch_);
 
         // Namespace declarations first, since they hold for the element's own name and attributes.
         for (pugi::xml_attribute a : element.attributes()) {
@@ -514,21 +521,17 @@ private:
     }
 
     [[noreturn]] void failText(pugi::xml_node node, std::size_t index, const QString& reason) const {
-        const std::string_view before = std::string_view(node.value()).substr(0, index);
-        failAtLine(text_,
-                   lineOfOffset(text_, node.offset_debug()) +
-                       int(std::count(before.begin(), before.end(), '\n')),
-                   reason);
+        faultAt(node, reason, std::string_view(node.value()).substr(0, index));
     }
 
     void checkText(pugi::xml_node node) {
         const std::string_view value = node.value();
         if (value.find("]]>") != std::string_view::npos)
             failText(node, value.find("]]>"), QStringLiteral("\"]]>\" is not allowed in text"));
-        if (value.find('&') != std::string_view::npos) decodeNode(node, text_, scratch_);
+        if (value.find('&') != std::string_view::npos) decodeNode(node, scratch_);
     }
 
-    const QByteArray& text_;
+    qsizetype size_; // of the text
     std::string scratch_;
     std::vector<Binding> bindings_;
     std::array<std::string, 64> knownNames_;
@@ -536,15 +539,21 @@ private:
 
 } // namespace
 
-std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes) {
-    const QByteArray text = toUtf8(bytes);
+Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original) {
+    Parsed parsed{toUtf8(bytes), std::make_unique<pugi::xml_document>()};
+    bytes = {}; // the UTF-8 text is usually the same bytes: now held once
+    QByteArray& text = parsed.text;
     if (const auto fault = firstInvalidCharacter(text)) failAt(text, fault->first, fault->second);
-    auto doc = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result =
-        doc->load_buffer(text.constData(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
-    if (!result) failAt(text, result.offset, QString::fromUtf8(result.description()));
-    StrictCheck(text).run(*doc);
-    return doc;
+    try {
+        const pugi::xml_parse_result result = parsed.tree->load_buffer_inplace(
+            text.data(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
+        if (!result) throw Fault{result.offset, 0, QString::fromUtf8(result.description())};
+        StrictCheck(text.size()).run(*parsed.tree);
+    } catch (const Fault& fault) {
+        const QByteArray before = toUtf8(original());
+        failAtLine(before, lineOfOffset(before, fault.offset) + fault.linesAfter, fault.reason);
+    }
+    return parsed;
 }
 
 } // namespace vantrel::exchange::detail

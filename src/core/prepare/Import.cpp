@@ -126,8 +126,11 @@ private:
 
 class Reading {
 public:
-    Reading(int personCounter, const IXMLECDataExchangeXmlFormat& root, const Progress& progress)
-        : root_(root), progress_(progress) {
+    // `consume`: each item leaves the tree once read, so that the document and the tables built from it
+    // are never held whole together.
+    Reading(int personCounter, const IXMLECDataExchangeXmlFormat& root, const Progress& progress,
+            bool consume)
+        : root_(root), progress_(progress), consume_(consume) {
         scratch_.C = personCounter; // the person counter goes on from where it stands
     }
 
@@ -169,7 +172,7 @@ private:
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const Item x(t, Where{u"Entities", u"Entity", i});
-            const IXMLEntity e = entities.Get_Entity(i);
+            const IXMLEntity e = entities.Get_Entity(position(i));
             const IXMLAddress address = e.Get_Address();
             t.insert();
             const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
@@ -188,6 +191,7 @@ private:
             x.put(u"ZipCode"_qs, u"Address/ZipCode", [&] { return address.Get_ZipCode(); });
             x.put(u"Country"_qs, u"Address/Country", [&] { return address.Get_Country(); });
             t.post();
+            done(entities);
         }
         return count;
     }
@@ -203,7 +207,7 @@ private:
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const Item x(t, Where{u"Projects", u"Project", i});
-            const IXMLProject p = projects.Get_Project(i);
+            const IXMLProject p = projects.Get_Project(position(i));
             const QString projectId = p.Get_Id();
             t.insert();
             x.put(u"ID"_qs, u"Id", [&] { return projectId; });
@@ -243,6 +247,7 @@ private:
             b.put(u"DG"_qs, u"Block/Dg", [&] { return block.Get_Dg(); });
             b.put(u"Projecttype"_qs, u"Block/ProjectType", [&] { return block.Get_ProjectType(); });
             blocks.post();
+            done(projects);
         }
     }
 
@@ -256,7 +261,7 @@ private:
             progress_.step();
             const int n = i + 1; // persons are numbered from 1 in document order
             const Item x(persons, Where{u"RelatedPeople", u"Person", i});
-            const IXMLPerson person = people.Get_Person(i);
+            const IXMLPerson person = people.Get_Person(position(i));
             persons.insert();
             x.put(u"FirstName"_qs, u"FirstName", [&] { return person.Get_FirstName(); });
             x.put(u"LastName"_qs, u"LastName", [&] { return person.Get_LastName(); });
@@ -274,6 +279,7 @@ private:
                 roles.post();
             }
             s.roles += roleCount;
+            done(people);
         }
     }
 
@@ -285,7 +291,7 @@ private:
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const Item x(t, Where{u"Expenses", u"Expense", i});
-            const IXMLExpense e = expenses.Get_Expense(i);
+            const IXMLExpense e = expenses.Get_Expense(position(i));
             t.insert();
             const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
             ids.add(id, x.where());
@@ -297,15 +303,31 @@ private:
             x.put(u"ExpType"_qs, u"Type", [&] { return e.Get_Type_(); });
             x.put(u"description"_qs, u"Description", [&] { return e.Get_Description(); });
             t.post();
+            done(expenses);
         }
         return count;
     }
 
+    // Where the item at `index` of a section stands now: at the front when the items before it are gone.
+    int position(int index) const { return consume_ ? 0 : index; }
+    void done(const TXMLNodeCollection& items) const {
+        if (consume_) items.Delete(0);
+    }
+
     const IXMLECDataExchangeXmlFormat& root_;
     ProgressCounter progress_;
+    bool consume_;
     StagedTables staged_;
     TVantrelData& scratch_ = staged_.data();
 };
+
+ImportedData read(int personCounter, XMLDocument& doc, const Progress& progress, bool consume) {
+    const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
+    Reading reading(personCounter, root, progress, consume);
+    ImportedData imported{reading.run(), reading.takeTables()};
+    imported.tables.handOver();
+    return imported;
+}
 
 } // namespace
 
@@ -313,15 +335,11 @@ ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& 
                             const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
-    return readArachneXml(personCounter, doc, progress);
+    return read(personCounter, doc, progress, false);
 }
 
 ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress& progress) {
-    const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
-    Reading reading(personCounter, root, progress);
-    ImportedData imported{reading.run(), reading.takeTables()};
-    imported.tables.handOver();
-    return imported;
+    return read(personCounter, doc, progress, false);
 }
 
 void ImportedData::commitTo(TVantrelData& data) {
@@ -332,7 +350,9 @@ void ImportedData::commitTo(TVantrelData& data) {
 
 ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
                                const Progress& progress) {
-    ImportedData imported = loadArachneXml(data.C, doc, fileName, progress);
+    doc.Clear();
+    doc.LoadFromFile(fileName);
+    ImportedData imported = read(data.C, doc, progress, true);
     imported.commitTo(data);
     return imported.summary;
 }

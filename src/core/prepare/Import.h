@@ -3,9 +3,9 @@
 // converted completely, aside, before any staging table changes; a failure names the element and the
 // item and leaves every table as it was. The loaded file is never written back.
 
+#include "data/DataF.h"
 #include "prepare/Progress.h"
 #include "prepare/SectionCounts.h"
-#include "data/DataF.h"
 
 #include <QString>
 
@@ -32,8 +32,9 @@ ImportedData loadArachneXml(int personCounter, exchange::XMLDocument& doc, const
 // The same from a document already loaded (LoadFromXML), for callers that hold the bytes.
 ImportedData readArachneXml(int personCounter, exchange::XMLDocument& doc, const Progress& progress = {});
 
-// Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content.
-// Throws Error.
+// Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content. Each item
+// leaves `doc` once read, so that the document and the tables are never held whole together: `doc` keeps
+// only the rest. Throws Error.
 ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
                                const Progress& progress = {});
 
