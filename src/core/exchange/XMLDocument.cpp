@@ -311,10 +311,13 @@ detail::ChildIndex* XMLDocument::childIndex(pugi::xml_node element, int level) c
     return &index;
 }
 
-detail::ChildIndex* XMLDocument::indexOf(pugi::xml_node element, int level) const {
-    if (level < 0 || std::size_t(level) >= childIndexes_.size()) return nullptr;
-    detail::ChildIndex& index = childIndexes_[std::size_t(level)];
-    return index.parent == element.internal_object() ? &index : nullptr;
+void XMLDocument::placed(pugi::xml_node parent, pugi::xml_node element, bool appended) const {
+    for (detail::ChildIndex& index : childIndexes_) {
+        if (index.parent != parent.internal_object()) continue;
+        const char* colon = std::strchr(element.name(), ':');
+        if (!appended || !index.add(colon ? colon + 1 : element.name(), element, true))
+            index.parent = nullptr;
+    }
 }
 
 void XMLDocument::forgetPositions() const {

@@ -178,8 +178,10 @@ private:
     // The child index of `element`, a view's element at `level`; one is kept for each level, so that a walk
     // down and back up keeps the index of each element on its way. Null where none is kept.
     detail::ChildIndex* childIndex(pugi::xml_node element, int level) const;
-    // The children index of `element` if one is kept, else null: placing an element keeps it true.
-    detail::ChildIndex* indexOf(pugi::xml_node element, int level) const;
+    // Keeps the child indexes true after `element` was placed among the children of `parent`: appended
+    // last, it is noted; inserted before others, it may now come first of its name, so the index of
+    // `parent` is rebuilt when next asked.
+    void placed(pugi::xml_node parent, pugi::xml_node element, bool appended) const;
     // Cursors and indexes hold nodes: any removal forgets them all (a freed node's address may come back).
     void forgetPositions() const;
     // What a save in progress has written of `element` (nothing when no save is in progress).

@@ -220,11 +220,7 @@ pugi::xml_node TXMLNode::placeElement(const char* name, Placement how, pugi::xml
         const std::string& closing = doc_->lineBreak(level_ + (how == Placement::Insert ? 1 : 0));
         parent.insert_child_after(pugi::node_pcdata, element).set_value(closing.data(), closing.size());
     }
-    // An element appended last is noted in the parent's index; one inserted before others may now come
-    // first of its name, so the index is rebuilt when next asked.
-    if (detail::ChildIndex* index = doc_->indexOf(parent, level_))
-        if (how != Placement::Append || !index->add(localNameOf(element.name()), element, true))
-            index->parent = nullptr;
+    doc_->placed(parent, element, how == Placement::Append);
     return element;
 }
 
