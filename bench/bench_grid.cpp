@@ -5,9 +5,9 @@
 // the table (no full re-sort or re-sum per change).
 //   bench_grid [rows]        (runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise)
 
+#include "data/DataF.h"
 #include "grid/DataGrid.h"
 #include "grid/GridView.h"
-#include "data/DataF.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -2,10 +2,10 @@
 //   bench_grid_render [out.png]        (default: grid_render.png in the working folder)
 // Runs on whatever platform Qt picks (xcb under xvfb-run, or QT_QPA_PLATFORM=offscreen).
 
+#include "data/DataF.h"
 #include "grid/DataGrid.h"
 #include "grid/GridGroupModel.h"
 #include "grid/GridView.h"
-#include "data/DataF.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -7,6 +7,7 @@
 //                            VANTREL_TEST_DB_SOCKET, as scripts/dev-db start prints it)
 
 #include "BenchSupport.h"
+#include "data/DataF.h"
 #include "db/Connection.h"
 #include "ems/EmsSchema.h"
 #include "ems/StatusFilter.h"
@@ -14,7 +15,6 @@
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
-#include "data/DataF.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,12 +12,12 @@
 #include "app/ErrorGuard.h"
 #include "app/MainF.h"
 #include "app/StartUp.h"
+#include "data/DataF.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
-#include "data/DataF.h"
 
 #include <QApplication>
 #include <QCheckBox>

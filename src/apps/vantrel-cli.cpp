@@ -14,6 +14,7 @@
 #include "Terminal.h"
 #include "Version.h"
 #include "check/CheckCommand.h"
+#include "data/DataF.h"
 #include "db/ConnectionSettings.h"
 #include "diff/DiffCommand.h"
 #include "ems/StatusFilter.h"
@@ -21,7 +22,6 @@
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
-#include "data/DataF.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -168,6 +168,7 @@ const std::vector<Command>& commands() {
              namespaceOption,
              {"summary", nullptr, "Counts of added, removed and changed records only."},
              kFormat,
+             kMaxSize,
          },
          diff},
     };
@@ -435,7 +436,8 @@ int check(const QCommandLineParser& given) {
     if (given.isSet(u"strict"_qs)) {
         QTextStream out(stdout);
         return check::runCheck({QFileInfo(input).absoluteFilePath(), arachneNamespace(given),
-                                given.isSet(u"warnings-as-errors"_qs), jsonFormat(given)},
+                                given.isSet(u"warnings-as-errors"_qs), jsonFormat(given),
+                                maxInputSize(given)},
                                out);
     }
     if (given.isSet(u"warnings-as-errors"_qs) || given.isSet(u"format"_qs))
@@ -455,7 +457,7 @@ int diff(const QCommandLineParser& given) {
     QTextStream out(stdout);
     try {
         return diff::runDiff({QFileInfo(files[0]).absoluteFilePath(), QFileInfo(files[1]).absoluteFilePath(),
-                              arachneNamespace(given), given.isSet(u"summary"_qs), json},
+                              arachneNamespace(given), given.isSet(u"summary"_qs), json, maxInputSize(given)},
                              out);
     } catch (const Error& e) {
         say(e.message());

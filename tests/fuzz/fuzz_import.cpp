@@ -3,9 +3,9 @@
 // report or a hang is a fault. Built and run by bench/fuzz.
 
 #include "Error.h"
+#include "data/DataF.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Import.h"
-#include "data/DataF.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,7 @@
 // The data grid driven as a user drives it (clicks, keys, the navigator, the header, the group panel, the
 // filter row) over the real staging tables of the data module, with assertions on the datasets afterwards.
 
+#include "data/DataF.h"
 #include "grid/ColumnChooser.h"
 #include "grid/DataGrid.h"
 #include "grid/FilterRow.h"
@@ -14,7 +15,6 @@
 #include "grid/GridView.h"
 #include "grid/GroupPanel.h"
 #include "grid/RecordNavigator.h"
-#include "data/DataF.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -43,6 +43,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace vantrel;
@@ -1151,6 +1152,32 @@ private Q_SLOTS:
         chosen.clear();
         g.exportButton()->menu()->findChild<QAction*>(u"actionExportCsv"_qs)->trigger();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+        // A file of the user's beside the target is never taken for a scratch file, and a pipe of the
+        // target's name is refused, not replaced by a file.
+        const QString mine = dir.filePath(u"expenses.xlsx.part"_qs);
+        {
+            QFile f(mine);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        exportVia("actionExportXlsx", u"expenses.xlsx"_qs);
+        QFile kept(mine);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("mine"));
+        const QString fifo = dir.filePath(u"pipe"_qs);
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        disconnect(&g, &DataGrid::errorOccurred, this, nullptr);
+        QString error;
+        connect(&g, &DataGrid::errorOccurred, this, [&](const QString& m) { error = m; });
+        for (const char* action : {"actionExportCsv", "actionExportXlsx", "actionSavePdf"}) {
+            chosen = fifo;
+            error.clear();
+            g.exportButton()->menu()->findChild<QAction*>(QLatin1String(action))->trigger();
+            QVERIFY2(error.contains(u"It exists and is not a regular file."_qs), qPrintable(error));
+            QVERIFY2(!QFileInfo(fifo).isFile(), action);
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 4); // no scratch file left behind
     }
 
     // When the filter row hides the focused master row, the detail follows the focus, or shows nothing.

@@ -4,9 +4,9 @@
 // an error message.
 
 #include "Error.h"
+#include "data/DataF.h"
 #include "db/Connection.h"
 #include "register/RegisterSettings.h"
-#include "data/DataF.h"
 #include "support/TestDb.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 // empties and reloads the grids.
 
 #include "app/ErrorGuard.h"
+#include "data/DataF.h"
 #include "db/Connection.h"
 #include "grid/DataGrid.h"
 #include "grid/GridView.h"
@@ -11,7 +12,6 @@
 #include "register/InvolvementF.h"
 #include "register/RegisterSettings.h"
 #include "register/RisksF.h"
-#include "data/DataF.h"
 #include "support/TestDb.h"
 
 #include <QHeaderView>

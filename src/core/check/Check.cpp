@@ -47,6 +47,8 @@ enum RuleId {
     ValueInteger,
     ValueBoolean,
     ValueNotText,
+    RowNotWritten,
+    RowExtraBlock,
 };
 
 constexpr Severity E = Severity::Error;
@@ -77,6 +79,8 @@ constexpr Rule kRules[] = {
     {"value.integer", E, "%1 is not an integer"},
     {"value.boolean", E, "%1 is not true or false"},
     {"value.not-text", E, "holds elements or several text nodes where one text is expected"},
+    {"row.not-written", W, "%1 names no %2 row, so the export leaves this row out"},
+    {"row.extra-block", W, "project %1 already has its block in row %2, so the export leaves this row out"},
 };
 
 // --- What each section holds, and what each field must be ----------------------------------------------
@@ -378,6 +382,20 @@ public:
         if (invoiced && paid && *paid < *invoiced)
             report(DatePaidBeforeInvoiced, r, "PaymentDate", {r.text("PaymentDate"), r.text("InvoiceDate")});
         if (const auto a = amount(r.text("Amount"))) spent_[r.text("ProjectId")] += cents(*a);
+    }
+
+    // A row of `table` that the export leaves out: it has no place in the document, so its path names
+    // the table's row and field.
+    void unwritten(RuleId rule, const char* table, int row, const char* field, const QStringList& args) {
+        const Rule& def = kRules[rule];
+        Finding f;
+        f.severity = def.severity;
+        f.rule = QString::fromLatin1(def.name);
+        f.path = QLatin1String(table) + u'[' + QString::number(row + 1) + u"]/" + QLatin1String(field);
+        f.message = QString::fromLatin1(def.message).arg(args.value(0), args.value(1));
+        f.table = QLatin1String(table);
+        f.row = row;
+        findings_.push_back(std::move(f));
     }
 
     std::vector<Finding> finish() {
@@ -734,15 +752,31 @@ public:
 
         const StagingTable& projects = tableOf(data_, "AProject");
         const int projectId = projects.requireField(u"ID"_qs);
+        QSet<QString> projectIds;
         for (int i = 0; i < projects.recordCount(); ++i) {
             progress_.step();
             const QString id = projects.valueAt(i, projectId).toString();
+            projectIds.insert(id);
             const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> list;
             int j = 0;
             for (int row : partnerRows.value(id))
                 list.push_back(record(kPartnerSection, row, -1, &path, j++));
             checker.project(record(kProjectSection, i, blockRow.value(id, -1), nullptr, i), list);
+        }
+        // What the export leaves out: partners and blocks of no project, and a project's later blocks.
+        for (int j = 0; j < partners.recordCount(); ++j) {
+            const QString pid = partners.valueAt(j, partnerPid).toString();
+            if (!projectIds.contains(pid))
+                checker.unwritten(RowNotWritten, "AProjectPartner", j, "PID", {quoted(pid), u"AProject"_qs});
+        }
+        for (int b = 0; b < blocks.recordCount(); ++b) {
+            const QString pid = blocks.valueAt(b, blockPid).toString();
+            if (!projectIds.contains(pid))
+                checker.unwritten(RowNotWritten, "ABlock", b, "PID", {quoted(pid), u"AProject"_qs});
+            else if (const int first = blockRow.value(pid); first != b)
+                checker.unwritten(RowExtraBlock, "ABlock", b, "PID",
+                                  {quoted(pid), QString::number(first + 1)});
         }
 
         const StagingTable& persons = tableOf(data_, "APersons");
@@ -762,6 +796,15 @@ public:
                 for (int row : roleRows.value(id.toInt()))
                     list.push_back(record(kRoleSection, row, -1, &path, k++));
             checker.person(record(kPersonSection, i, -1, nullptr, i), list);
+        }
+        QSet<int> personIds;
+        for (int i = 0; i < persons.recordCount(); ++i)
+            if (const QVariant id = persons.valueAt(i, personId); id.isValid()) personIds.insert(id.toInt());
+        for (int k = 0; k < roles.recordCount(); ++k) {
+            const QVariant pid = roles.valueAt(k, rolePid);
+            if (!pid.isValid() || !personIds.contains(pid.toInt()))
+                checker.unwritten(RowNotWritten, "ARoles", k, "pid",
+                                  {quoted(pid.toString()), u"APersons"_qs});
         }
 
         const StagingTable& expenses = tableOf(data_, "AExpenses");
@@ -849,9 +892,10 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
     return checker.finish();
 }
 
-std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri) {
+std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri, qint64 maxInputSize) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(namespaceUri);
+    doc.SetMaxInputSize(maxInputSize);
     doc.LoadFromFile(fileName);
     return checkDocument(doc);
 }

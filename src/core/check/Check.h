@@ -10,6 +10,7 @@
 // value and the table and row it comes from, so a window can focus that row. The check only reads: it
 // never moves a cursor or switches a filter of a table.
 
+#include "exchange/XMLDocument.h"
 #include "prepare/Progress.h"
 
 #include <QString>
@@ -20,10 +21,6 @@
 namespace vantrel {
 
 class TVantrelData;
-namespace exchange {
-class XMLDocument;
-}
-
 namespace check {
 
 enum class Severity { Error, Warning };
@@ -55,7 +52,8 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc);
 
 // Loads `fileName` in namespace `namespaceUri` and checks it. Throws Error when the file cannot be read
 // or is not well-formed XML.
-std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri);
+std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri,
+                               qint64 maxInputSize = exchange::kDefaultMaxInputSize);
 
 // Checks what the export would write from data's staging tables, reading rows by position. Reports one
 // step per project, entity, person and expense; a progress that returns false stops it (Error).

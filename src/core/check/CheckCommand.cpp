@@ -59,7 +59,7 @@ void printFindings(QTextStream& out, const std::vector<Finding>& findings, bool 
 }
 
 int runCheck(const CheckCommand& command, QTextStream& out) {
-    const std::vector<Finding> findings = checkFile(command.file, command.namespaceUri);
+    const std::vector<Finding> findings = checkFile(command.file, command.namespaceUri, command.maxInputSize);
     printFindings(out, findings, command.json);
     out.flush();
     return checkStatus(findings, command.warningsAsErrors);

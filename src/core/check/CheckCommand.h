@@ -3,6 +3,7 @@
 // command line's parsing so that any parser can call it with the values it parsed.
 
 #include "check/Check.h"
+#include "exchange/XMLDocument.h"
 
 #include <QTextStream>
 
@@ -11,8 +12,9 @@ namespace vantrel::check {
 struct CheckCommand {
     QString file;
     QString namespaceUri;
-    bool warningsAsErrors = false; // warnings decide the exit status as errors do
-    bool json = false;             // --format json
+    bool warningsAsErrors = false;                        // warnings decide the exit status as errors do
+    bool json = false;                                    // --format json
+    qint64 maxInputSize = exchange::kDefaultMaxInputSize; // a larger file is refused
 };
 
 // The exit status that findings give: 0 when none counts, 3 when an error (or, with warningsAsErrors, a

@@ -455,10 +455,13 @@ DocumentDiff diffDocuments(const exchange::XMLDocument& before, const exchange::
     return result;
 }
 
-DocumentDiff diffFiles(const QString& before, const QString& after, const QString& namespaceUri) {
+DocumentDiff diffFiles(const QString& before, const QString& after, const QString& namespaceUri,
+                       qint64 maxInputSize) {
     exchange::XMLDocument oldDoc, newDoc;
-    oldDoc.SetTargetNamespace(namespaceUri);
-    newDoc.SetTargetNamespace(namespaceUri);
+    for (exchange::XMLDocument* doc : {&oldDoc, &newDoc}) {
+        doc->SetTargetNamespace(namespaceUri);
+        doc->SetMaxInputSize(maxInputSize);
+    }
     oldDoc.LoadFromFile(before);
     newDoc.LoadFromFile(after);
     return diffDocuments(oldDoc, newDoc);

@@ -7,6 +7,8 @@
 // indentation never count; a missing element reads as empty, as the model reads it. Records whose key
 // repeats are paired in document order. Linear in the documents' size.
 
+#include "exchange/XMLDocument.h"
+
 #include <QString>
 
 #include <vector>
@@ -50,6 +52,7 @@ struct DocumentDiff {
 DocumentDiff diffDocuments(const exchange::XMLDocument& before, const exchange::XMLDocument& after);
 
 // Loads both files in namespace `namespaceUri` and compares them. Throws Error when one cannot be read.
-DocumentDiff diffFiles(const QString& before, const QString& after, const QString& namespaceUri);
+DocumentDiff diffFiles(const QString& before, const QString& after, const QString& namespaceUri,
+                       qint64 maxInputSize = exchange::kDefaultMaxInputSize);
 
 } // namespace vantrel::diff

@@ -85,7 +85,8 @@ void printDiff(QTextStream& out, const DocumentDiff& diff, bool summary, bool js
 }
 
 int runDiff(const DiffCommand& command, QTextStream& out) {
-    const DocumentDiff diff = diffFiles(command.before, command.after, command.namespaceUri);
+    const DocumentDiff diff =
+        diffFiles(command.before, command.after, command.namespaceUri, command.maxInputSize);
     printDiff(out, diff, command.summary, command.json);
     out.flush();
     return diff.same() ? kSame : kDifferent;

@@ -11,8 +11,9 @@ namespace vantrel::diff {
 struct DiffCommand {
     QString before, after;
     QString namespaceUri;
-    bool summary = false; // counts only
-    bool json = false;    // --format json
+    bool summary = false;                                 // counts only
+    bool json = false;                                    // --format json
+    qint64 maxInputSize = exchange::kDefaultMaxInputSize; // a larger file is refused
 };
 
 // Exit statuses, as diff(1): the same records, differences, trouble (a usage or reading error).

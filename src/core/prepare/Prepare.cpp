@@ -1,9 +1,9 @@
 #include "prepare/Prepare.h"
 
 #include "Error.h"
+#include "data/DataF.h"
 #include "ems/EmsDataset.h"
 #include "prepare/Normalise.h"
-#include "data/DataF.h"
 
 #include <QHash>
 

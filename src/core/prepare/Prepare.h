@@ -7,8 +7,8 @@
 // The two steps can run apart: buildArachneData reads the (unchanging) sources and builds the tables aside,
 // on any thread; PreparedData::tables.commitTo puts them in place, on the thread that owns the data module.
 
-#include "prepare/Progress.h"
 #include "data/DataF.h"
+#include "prepare/Progress.h"
 
 #include <QDate>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "app/MainF.h"
 #include "app/WorkRunner.h"
+#include "data/DataF.h"
 #include "grid/DataGrid.h"
 #include "grid/GridView.h"
-#include "data/DataF.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/WindowMemory.h"
 #include "app/WorkRunner.h"
+#include "data/DataF.h"
 #include "ems/EmsSource.h"
 #include "ems/StatusFilter.h"
 #include "grid/DataGrid.h"
@@ -15,7 +16,6 @@
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
 #include "register/RegisterSettings.h"
-#include "data/DataF.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

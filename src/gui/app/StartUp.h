@@ -7,10 +7,10 @@
 
 #include "app/AboutF.h"
 #include "app/MainF.h"
+#include "data/DataF.h"
 #include "register/ControlsF.h"
 #include "register/InvolvementF.h"
 #include "register/RisksF.h"
-#include "data/DataF.h"
 
 #include <memory>
 

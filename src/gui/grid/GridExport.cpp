@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace vantrel::grid {
@@ -33,6 +36,29 @@ QString cannotWrite(const QString& path, const QString& reason) {
 
 } // namespace
 
+void saveWhole(const QString& path, const std::function<void(QSaveFile&)>& write) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        throw Error(cannotWrite(path, QObject::tr("It exists and is not a regular file.")));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw Error(cannotWrite(path, file.errorString()));
+    write(file);
+    if (!file.commit()) throw Error(cannotWrite(path, file.errorString()));
+}
+
+ScratchFile::ScratchFile(const QString& target) : target_(target), file_(target + QStringLiteral(".XXXXXX")) {
+    if (!file_.open()) throw Error(cannotWrite(target_, file_.errorString()));
+    file_.close();
+}
+
+void ScratchFile::commit() {
+    if (!file_.open()) throw Error(cannotWrite(target_, file_.errorString()));
+    saveWhole(target_, [&](QSaveFile& out) {
+        while (!file_.atEnd())
+            out.write(file_.read(1 << 20));
+    });
+}
+
 void writeCsv(const GridSnapshot& snapshot, const QString& path) {
     QStringList lines;
     QStringList captions;
@@ -50,17 +76,15 @@ void writeCsv(const GridSnapshot& snapshot, const QString& path) {
             fields.append(csvField(cell.plain));
         lines.append(fields.join(QLatin1Char(',')));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Error(cannotWrite(path, file.errorString()));
-    file.write("\xEF\xBB\xBF");
-    file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
-    if (!file.commit()) throw Error(cannotWrite(path, file.errorString()));
+    saveWhole(path, [&](QSaveFile& file) {
+        file.write("\xEF\xBB\xBF");
+        file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    });
 }
 
 void writeXlsx(const GridSnapshot& snapshot, const QString& path) {
-    // The workbook is written under a temporary name and renamed, so a failure leaves no half file.
-    const QString part = path + QStringLiteral(".part");
-    const QByteArray partName = QFile::encodeName(part);
+    ScratchFile part(path); // the library writes to a file name
+    const QByteArray partName = QFile::encodeName(part.fileName());
     lxw_workbook* book = workbook_new(partName.constData());
     if (!book) throw Error(cannotWrite(path, QObject::tr("The folder cannot be written to.")));
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -126,16 +150,8 @@ void writeXlsx(const GridSnapshot& snapshot, const QString& path) {
         ++row;
     }
     const lxw_error result = workbook_close(book);
-    if (result != LXW_NO_ERROR) {
-        QFile::remove(part);
-        throw Error(cannotWrite(path, QString::fromUtf8(lxw_strerror(result))));
-    }
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw Error(cannotWrite(path, QObject::tr("The file is open in another program, or the folder is "
-                                                  "read-only.")));
-    }
+    if (result != LXW_NO_ERROR) throw Error(cannotWrite(path, QString::fromUtf8(lxw_strerror(result))));
+    part.commit();
 }
 
 } // namespace vantrel::grid

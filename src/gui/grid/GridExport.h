@@ -2,9 +2,14 @@
 // Files of what a grid shows (see GridSnapshot): CSV (RFC 4180: commas, quotes, CRLF, UTF-8 with a byte
 // order mark so that spreadsheets read the accents) with the plain texts, and an Excel workbook whose
 // cells are typed (numbers, dates, texts), amounts formatted "#,##0.00", group lines bold with their rows
-// outlined under them, and the footer bold. Both throw Error naming the file when it cannot be written.
+// outlined under them, and the footer bold. Both throw Error naming the file when it cannot be written,
+// and leave any file of that name as it was.
 
+#include <QSaveFile>
 #include <QString>
+#include <QTemporaryFile>
+
+#include <functional>
 
 namespace vantrel::grid {
 
@@ -12,5 +17,23 @@ struct GridSnapshot;
 
 void writeCsv(const GridSnapshot& snapshot, const QString& path);
 void writeXlsx(const GridSnapshot& snapshot, const QString& path);
+
+// Writes `path` whole or not at all: through a QSaveFile, so an existing file stays as it was until the
+// new one is complete. A device, a pipe or a folder of that name is never written to or replaced. Throws
+// Error naming the file.
+void saveWhole(const QString& path, const std::function<void(QSaveFile&)>& write);
+
+// For a library that writes only to a file name: a scratch file beside the target, which commit() puts
+// in place through saveWhole. It is removed when this object goes, whatever happened.
+class ScratchFile {
+public:
+    explicit ScratchFile(const QString& target);
+    QString fileName() const { return file_.fileName(); }
+    void commit();
+
+private:
+    QString target_;
+    QTemporaryFile file_;
+};
 
 } // namespace vantrel::grid

@@ -1,6 +1,7 @@
 #include "grid/GridPrint.h"
 
 #include "Error.h"
+#include "grid/GridExport.h"
 #include "grid/GridSnapshot.h"
 
 #include <QDir>
@@ -48,16 +49,18 @@ void printSnapshot(const GridSnapshot& snapshot, QPrinter& printer) {
 }
 
 void savePdf(const GridSnapshot& snapshot, const QString& path) {
+    ScratchFile part(path); // the printer writes to a file name
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
+    printer.setOutputFileName(part.fileName());
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(snapshot.title);
     printSnapshot(snapshot, printer);
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+    if (QFileInfo(part.fileName()).size() == 0)
         throw Error(
             QObject::tr("Cannot write the file %1.\nCheck that the folder exists and can be written to.")
                 .arg(QDir::toNativeSeparators(path)));
+    part.commit();
 }
 
 } // namespace vantrel::grid

@@ -1,7 +1,7 @@
 #include "register/InvolvementF.h"
 
-#include "grid/RecordNavigator.h"
 #include "data/DataF.h"
+#include "grid/RecordNavigator.h"
 
 #include <QHBoxLayout>
 

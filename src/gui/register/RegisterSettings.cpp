@@ -1,7 +1,7 @@
 #include "register/RegisterSettings.h"
 
-#include "register/Register.h"
 #include "data/DataF.h"
+#include "register/Register.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

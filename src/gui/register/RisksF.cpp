@@ -1,7 +1,7 @@
 #include "register/RisksF.h"
 
-#include "grid/RecordNavigator.h"
 #include "data/DataF.h"
+#include "grid/RecordNavigator.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

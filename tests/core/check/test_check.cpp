@@ -3,9 +3,9 @@
 
 #include "check/Check.h"
 #include "check/CheckCommand.h"
+#include "data/DataF.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Import.h"
-#include "data/DataF.h"
 #include "support/Cli.h"
 #include "support/TestDb.h"
 
@@ -301,6 +301,55 @@ TEST_F(StagingCheck, AProjectWithoutBlockIsWrittenWithType0) {
     EXPECT_EQ(findings[0].rule, u"code.project-type"_qs);
     EXPECT_EQ(findings[0].table, u"AProject"_qs) << "no block row: the project's own row";
     EXPECT_EQ(findings[0].row, rowOf(data.AProject, "ID", u"P2"_qs));
+}
+
+TEST_F(StagingCheck, NamesEveryRowTheExportLeavesOut) {
+    // A partner moved to no project, a second block of a project, a role of a deleted person.
+    const int partner = rowOf(data.AProjectPartner, "PID", u"P1"_qs);
+    setAt(data.AProjectPartner, partner, "PID", u"P404"_qs);
+    // A new row goes in front of the current one: in front of P1's block, which it displaces.
+    data.ABlock.setCurrentRow(rowOf(data.ABlock, "PID", u"P1"_qs));
+    data.ABlock.insert();
+    data.ABlock.setValue(u"PID"_qs, u"P1"_qs);
+    data.ABlock.setValue(u"Projecttype"_qs, 1);
+    data.ABlock.post();
+    const int newBlock = data.ABlock.currentRow();
+    const QVariant personId = data.APersons.valueAt(0, data.APersons.requireField(u"id"_qs));
+    const int roleRows = [&] {
+        int n = 0;
+        for (int k = 0; k < data.ARoles.recordCount(); ++k)
+            n += data.ARoles.valueAt(k, data.ARoles.requireField(u"pid"_qs)) == personId;
+        return n;
+    }();
+    ASSERT_GT(roleRows, 0) << "the fixture's first person has roles";
+    data.APersons.setCurrentRow(0);
+    data.APersons.remove();
+
+    std::vector<check::Finding> unwritten;
+    for (const check::Finding& f : check::checkStaging(data))
+        if (f.rule.startsWith(u"row."_qs)) unwritten.push_back(f);
+    ASSERT_EQ(unwritten.size(), 2u + size_t(roleRows)) << describe(unwritten).toStdString();
+
+    EXPECT_EQ(unwritten[0].rule, u"row.not-written"_qs);
+    EXPECT_EQ(unwritten[0].severity, check::Severity::Warning);
+    EXPECT_EQ(unwritten[0].table, u"AProjectPartner"_qs);
+    EXPECT_EQ(unwritten[0].row, partner);
+    EXPECT_EQ(unwritten[0].path, u"AProjectPartner[%1]/PID"_qs.arg(partner + 1));
+    EXPECT_EQ(unwritten[0].message, u"'P404' names no AProject row, so the export leaves this row out"_qs);
+
+    // Of P1's two blocks the export writes the first in table order, the new one; the old is named.
+    EXPECT_EQ(unwritten[1].rule, u"row.extra-block"_qs);
+    EXPECT_EQ(unwritten[1].table, u"ABlock"_qs);
+    EXPECT_EQ(unwritten[1].row, newBlock + 1);
+    EXPECT_EQ(unwritten[1].message,
+              u"project 'P1' already has its block in row %1, so the export leaves this row out"_qs.arg(
+                  newBlock + 1));
+
+    for (size_t i = 2; i < unwritten.size(); ++i) {
+        EXPECT_EQ(unwritten[i].rule, u"row.not-written"_qs);
+        EXPECT_EQ(unwritten[i].table, u"ARoles"_qs);
+        EXPECT_EQ(data.ARoles.valueAt(unwritten[i].row, data.ARoles.requireField(u"pid"_qs)), personId);
+    }
 }
 
 // --- The command line -----------------------------------------------------------------------------------

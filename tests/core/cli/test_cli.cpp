@@ -425,6 +425,18 @@ TEST(Cli, FileFaultsAreRefusedWithTheirReason) {
          u"vantrel-cli: File \""_qs + good +
              u"\" is larger than the limit of 1024 bytes for an input file"_qs,
          {}},
+        {"check --strict: input larger than --max-size",
+         {u"check"_qs, good, u"--strict"_qs, u"--max-size"_qs, u"1K"_qs},
+         1,
+         u"vantrel-cli: File \""_qs + good +
+             u"\" is larger than the limit of 1024 bytes for an input file"_qs,
+         {}},
+        {"diff: input larger than --max-size is trouble",
+         {u"diff"_qs, good, good, u"--max-size"_qs, u"1K"_qs},
+         2,
+         u"vantrel-cli: File \""_qs + good +
+             u"\" is larger than the limit of 1024 bytes for an input file"_qs,
+         {}},
         {"bad --max-size",
          {u"check"_qs, good, u"--max-size=0"_qs},
          2,

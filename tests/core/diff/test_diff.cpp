@@ -1,12 +1,12 @@
 // The record-by-record comparison of two exchange documents: what never counts (order, prefixes,
 // comments, indentation), each kind of change in each section, and `vantrel-cli diff` as scripts run it.
 
+#include "data/DataF.h"
 #include "diff/Diff.h"
 #include "diff/DiffCommand.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
 #include "prepare/Import.h"
-#include "data/DataF.h"
 #include "support/Cli.h"
 #include "support/TestDb.h"
 

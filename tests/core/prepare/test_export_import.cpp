@@ -2,10 +2,10 @@
 // section and row order, the value forms, and imports that fail leaving every table as it was.
 
 #include "Error.h"
+#include "data/DataF.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
 #include "prepare/Import.h"
-#include "data/DataF.h"
 #include "support/TestDb.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 // all or nothing when it fails. Each case holds exactly the rows that show it, in a scratch database.
 
 #include "Error.h"
+#include "data/DataF.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
 #include "prepare/Prepare.h"
-#include "data/DataF.h"
 #include "support/ScratchDb.h"
 #include "support/TestDb.h"
 
