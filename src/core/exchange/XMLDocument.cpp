@@ -409,7 +409,7 @@ void XMLDocument::LoadFromFile(const QString& fileName) {
     load(std::move(bytes), [&] {
         if (!regular) return kept;
         QFile again(fileName);
-        return again.open(QIODevice::ReadOnly) ? again.readAll() : QByteArray();
+        return again.open(QIODevice::ReadOnly) ? again.read(maxInputSize_) : QByteArray();
     });
 }
 
