@@ -593,38 +593,74 @@ std::string_view localName(const char* name) {
     return colon == std::string_view::npos ? n : n.substr(colon + 1);
 }
 
+std::string_view prefixOf(const char* name) {
+    const std::string_view n(name);
+    const auto colon = n.find(':');
+    return colon == std::string_view::npos ? std::string_view() : n.substr(0, colon);
+}
+
 // Reads the items of a loaded document as the model would find them: each child by its local name in the
 // target namespace, the first of a name when there are several, a missing element as empty text.
 class DocumentSource {
 public:
     DocumentSource(pugi::xml_node root, std::string_view ns) : root_(root), ns_(ns) {}
 
-    bool inNamespace(pugi::xml_node e) const { return exchange::detail::namespaceOf(e) == ns_; }
-
-    pugi::xml_node child(pugi::xml_node parent, std::string_view name) const {
-        if (!parent) return {};
-        for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element && localName(c.name()) == name && inNamespace(c)) return c;
-        return {};
+    // Whether `e`, a child of `parent` (itself in the target namespace), is in the target namespace: so
+    // for certain when it has no attributes and the parent's prefix.
+    bool inNamespace(pugi::xml_node e, pugi::xml_node parent) const {
+        if (!e.first_attribute() && prefixOf(e.name()) == prefixOf(parent.name())) return true;
+        return exchange::detail::namespaceOf(e) == ns_;
     }
 
-    // The element at `path` ("Address/City") below `item`.
-    pugi::xml_node descendant(pugi::xml_node item, std::string_view path) const {
-        pugi::xml_node at = item;
-        while (at && !path.empty()) {
-            const auto slash = path.find('/');
-            at = child(at, path.substr(0, slash));
-            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    // The element children of one element in the target namespace, the first of each local name, found
+    // in one pass.
+    class Children {
+    public:
+        Children(const DocumentSource& source, pugi::xml_node parent) : parent_(parent) {
+            for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element) continue;
+                const std::string_view name = localName(c.name());
+                if (std::none_of(list_.begin(), list_.end(),
+                                 [&](const auto& e) { return e.first == name; }) &&
+                    source.inNamespace(c, parent))
+                    list_.emplace_back(name, c);
+            }
         }
-        return at;
+        pugi::xml_node parent() const { return parent_; }
+        pugi::xml_node operator[](std::string_view name) const {
+            for (const auto& [known, node] : list_)
+                if (known == name) return node;
+            return {};
+        }
+
+    private:
+        pugi::xml_node parent_;
+        std::vector<std::pair<std::string_view, pugi::xml_node>> list_;
+    };
+
+    // The element at `path` ("Address/City") below the element whose children `top` holds; `below` keeps
+    // the children of the elements passed on the way, so that each is gathered once.
+    pugi::xml_node descendant(const Children& top, std::string_view path,
+                              std::vector<Children>& below) const {
+        const Children* at = &top;
+        for (;;) {
+            const auto slash = path.find('/');
+            const pugi::xml_node next = (*at)[path.substr(0, slash)];
+            if (slash == std::string_view::npos || !next) return next;
+            path.remove_prefix(slash + 1);
+            auto known = std::find_if(below.begin(), below.end(),
+                                      [&](const Children& c) { return c.parent() == next; });
+            if (known == below.end()) known = below.insert(below.end(), Children(*this, next));
+            at = &*known;
+        }
     }
 
     std::vector<pugi::xml_node> items(pugi::xml_node parent, const SectionDecl& s) const {
         std::vector<pugi::xml_node> list;
-        const pugi::xml_node collection = child(parent, s.collection);
+        const pugi::xml_node collection = Children(*this, parent)[s.collection];
         if (!collection) return list;
         for (pugi::xml_node c = collection.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element && localName(c.name()) == s.item && inNamespace(c))
+            if (c.type() == pugi::node_element && localName(c.name()) == s.item && inNamespace(c, collection))
                 list.push_back(c);
         return list;
     }
@@ -635,8 +671,10 @@ public:
         r.parent = parent;
         r.index = index;
         r.values.reserve(s.fields.size());
+        const Children children(*this, item);
+        std::vector<Children> below;
         for (const FieldDecl& d : s.fields)
-            r.values.push_back(value(descendant(item, d.element)));
+            r.values.push_back(value(descendant(children, d.element, below)));
         return r;
     }
 

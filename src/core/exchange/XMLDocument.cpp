@@ -8,31 +8,43 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <sstream>
+#include <string_view>
 
 namespace vantrel::exchange {
 namespace {
 
-// Streams pugixml's output to a device and remembers whether every write succeeded, and the operating
-// system's error code of the first that did not (Qt reports a failed write as "Unknown error").
+// Streams pugixml's output to a device in large pieces and remembers whether every write succeeded, and the
+// operating system's error code of the first that did not (Qt reports a failed write as "Unknown error").
 class DeviceWriter : public pugi::xml_writer {
 public:
     explicit DeviceWriter(QIODevice& device) : device_(device) {}
     void write(const void* data, size_t size) override {
-        if (!ok_) return;
-        errno = 0;
-        if (device_.write(static_cast<const char*>(data), qint64(size)) != qint64(size)) {
-            ok_ = false;
-            error_ = errno;
+        buffer_.append(static_cast<const char*>(data), size);
+        if (buffer_.size() >= kPiece) flush();
+    }
+    void write(std::string_view text) { write(text.data(), text.size()); }
+    void flush() {
+        if (ok_ && !buffer_.empty()) {
+            errno = 0;
+            if (device_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size())) {
+                ok_ = false;
+                error_ = errno;
+            }
         }
+        buffer_.clear();
     }
     bool ok() const { return ok_; }
     int error() const { return error_; }
 
 private:
+    static constexpr std::size_t kPiece = std::size_t(1) << 16;
     QIODevice& device_;
+    std::string buffer_;
     bool ok_ = true;
     int error_ = 0;
 };
@@ -44,11 +56,29 @@ QString failureReason(const QFileDevice& file, int error) {
 
 // Every node is written raw (the tree holds its own formatting text); the top-level nodes, which cannot
 // carry formatting text in the tree, each end with a line feed.
-void writeTree(const pugi::xml_document& tree, pugi::xml_writer& writer) {
-    for (pugi::xml_node node : tree.children()) {
-        node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-        writer.write("\n", 1);
-    }
+void writeNode(pugi::xml_node node, DeviceWriter& writer) {
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    if (node.parent().type() == pugi::node_document) writer.write("\n");
+}
+
+void writeTree(const pugi::xml_document& tree, DeviceWriter& writer) {
+    for (pugi::xml_node node : tree.children())
+        writeNode(node, writer);
+    writer.flush();
+}
+
+// The start tag of an element as pugixml writes it: that of a copy without children, "<name .../>",
+// made "<name ...>".
+std::string startTag(pugi::xml_node element) {
+    pugi::xml_document scratch;
+    pugi::xml_node copy = scratch.append_child(element.name());
+    for (pugi::xml_attribute attribute : element.attributes())
+        copy.append_copy(attribute);
+    std::ostringstream out;
+    copy.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    std::string tag = std::move(out).str();
+    tag.replace(tag.size() - 2, 2, ">");
+    return tag;
 }
 
 pugi::xml_node declarationOf(const pugi::xml_document& tree) {
@@ -62,7 +92,129 @@ const pugi::xml_document& requireActive(const std::unique_ptr<pugi::xml_document
     return *tree;
 }
 
+[[noreturn]] void failSaving(const QString& fileName, const QString& reason) {
+    throw Error(QStringLiteral("Cannot save file \"%1\": %2").arg(fileName, reason));
+}
+
+// Opens the temporary file that replaces `fileName` when committed. A device, a pipe or a folder of that
+// name is never replaced by a regular file.
+std::unique_ptr<QSaveFile> openSaveFile(const QString& fileName) {
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile())
+        failSaving(fileName, QStringLiteral("it exists and is not a regular file"));
+    auto file = std::make_unique<QSaveFile>(fileName);
+    errno = 0;
+    if (!file->open(QIODevice::WriteOnly)) failSaving(fileName, failureReason(*file, errno));
+    return file;
+}
+
+void requireWritten(QSaveFile& file, const DeviceWriter& writer) {
+    if (writer.ok()) return;
+    const QString reason = failureReason(file, writer.error());
+    file.cancelWriting();
+    failSaving(file.fileName(), reason);
+}
+
+void commitSaveFile(QSaveFile& file, DeviceWriter& writer) {
+    writer.flush();
+    requireWritten(file, writer);
+    errno = 0;
+    if (!file.commit()) failSaving(file.fileName(), failureReason(file, errno));
+}
+
 } // namespace
+
+namespace detail {
+
+namespace {
+std::uint64_t nameBit(const char* name) {
+    return std::uint64_t(1) << ((unsigned(static_cast<unsigned char>(name[0])) * 31 +
+                                 (name[0] ? static_cast<unsigned char>(name[1]) : 0u)) %
+                                64);
+}
+} // namespace
+
+const ChildIndex::Child* ChildIndex::find(const char* localName) {
+    if (!(names & nameBit(localName))) return nullptr;
+    const std::size_t n = children.size();
+    for (std::size_t k = 0, i = next; k < n; ++k, ++i) {
+        if (i == n) i = 0;
+        if (std::strcmp(children[i].localName, localName) == 0) {
+            next = i + 1;
+            return &children[i];
+        }
+    }
+    return nullptr;
+}
+
+bool ChildIndex::add(const char* localName, pugi::xml_node element, bool plain) {
+    const std::uint64_t bit = nameBit(localName);
+    if (names & bit)
+        for (const Child& child : children)
+            if (std::strcmp(child.localName, localName) == 0) return true; // not the first of its name
+    if (children.size() == kMaxChildren) return false;
+    children.push_back({localName, element, plain});
+    names |= bit;
+    return true;
+}
+
+// A save in progress: the file, and the elements whose start tags are written, from the document element
+// down, each with what is written of its children. Everything before the last of them, in document order,
+// is written and gone from the tree.
+struct StreamSave {
+    explicit StreamSave(const QString& fileName) : file(openSaveFile(fileName)), writer(*file) {}
+    struct Open {
+        pugi::xml_node element;
+        Written written;
+    };
+    std::unique_ptr<QSaveFile> file;
+    DeviceWriter writer;
+    std::vector<Open> open;
+    Written top; // of the document's own children
+
+    Written& writtenOf(pugi::xml_node parent) {
+        return parent.type() == pugi::node_document ? top : open.back().written;
+    }
+
+    // Writes the children of `parent` (the document or the last open element) before `end` (null: all),
+    // whole, and takes them out of the tree.
+    void writeBefore(pugi::xml_node parent, pugi::xml_node end) {
+        Written& w = writtenOf(parent);
+        for (pugi::xml_node node = parent.first_child(); node != end;) {
+            const pugi::xml_node next = node.next_sibling();
+            writeNode(node, writer);
+            ++w.nodes;
+            if (node.type() == pugi::node_element) ++w.elements;
+            parent.remove_child(node);
+            node = next;
+        }
+    }
+
+    // Writes the start tag of `element`, a child of the document or of the last open element.
+    void enter(pugi::xml_node element) {
+        writeBefore(element.parent(), element);
+        writer.write(startTag(element));
+        open.push_back({element, {}});
+    }
+
+    // Writes the rest of the last open element and its end tag, and takes it out of the tree.
+    void leave() {
+        const pugi::xml_node element = open.back().element;
+        writeBefore(element, {});
+        writer.write("</");
+        writer.write(element.name());
+        writer.write(">");
+        open.pop_back();
+        pugi::xml_node parent = element.parent();
+        if (parent.type() == pugi::node_document) writer.write("\n");
+        Written& w = writtenOf(parent);
+        ++w.nodes;
+        ++w.elements;
+        parent.remove_child(element);
+    }
+};
+
+} // namespace detail
 
 XMLDocument::XMLDocument() = default;
 XMLDocument::~XMLDocument() = default;
@@ -76,17 +228,22 @@ void XMLDocument::SetActive(bool active) {
 
 void XMLDocument::swap(XMLDocument& other) noexcept {
     std::swap(tree_, other.tree_);
+    std::swap(text_, other.text_);
     std::swap(options_, other.options_);
     std::swap(indent_, other.indent_);
     std::swap(namespace_, other.namespace_);
     std::swap(lineBreaks_, other.lineBreaks_);
     std::swap(cursors_, other.cursors_);
     std::swap(cursorUses_, other.cursorUses_);
+    std::swap(childIndexes_, other.childIndexes_);
+    std::swap(save_, other.save_);
 }
 
 void XMLDocument::Clear() {
-    forgetCursors();
+    forgetPositions();
+    save_.reset(); // a save in progress is abandoned: its temporary file goes
     tree_.reset();
+    text_.clear();
 }
 
 pugi::xml_document& XMLDocument::tree() {
@@ -130,6 +287,90 @@ detail::CollectionCursor& XMLDocument::cursor(pugi::xml_node collection) const {
     return oldest->cursor;
 }
 
+detail::ChildIndex* XMLDocument::childIndex(pugi::xml_node element, int level) const {
+    if (level < 0 || level > kMaxElementDepth) return nullptr;
+    if (childIndexes_.size() <= std::size_t(level)) childIndexes_.resize(std::size_t(level) + 1);
+    detail::ChildIndex& index = childIndexes_[std::size_t(level)];
+    if (index.parent == element.internal_object()) return &index;
+    index.parent = nullptr;
+    index.children.clear();
+    index.names = 0;
+    index.next = 0;
+    const char* parentColon = std::strchr(element.name(), ':');
+    const std::string_view prefix(element.name(),
+                                  parentColon ? std::size_t(parentColon - element.name()) : 0);
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const char* name = child.name();
+        const char* colon = std::strchr(name, ':');
+        const bool plain = !child.first_attribute() &&
+                           std::string_view(name, colon ? std::size_t(colon - name) : 0) == prefix;
+        if (!index.add(colon ? colon + 1 : name, child, plain)) return nullptr;
+    }
+    index.parent = element.internal_object();
+    return &index;
+}
+
+void XMLDocument::placed(pugi::xml_node parent, pugi::xml_node element, bool appended) const {
+    for (detail::ChildIndex& index : childIndexes_) {
+        if (index.parent != parent.internal_object()) continue;
+        const char* colon = std::strchr(element.name(), ':');
+        if (!appended || !index.add(colon ? colon + 1 : element.name(), element, true))
+            index.parent = nullptr;
+    }
+}
+
+void XMLDocument::forgetPositions() const {
+    cursors_.fill({});
+    for (detail::ChildIndex& index : childIndexes_)
+        index.parent = nullptr;
+}
+
+detail::Written XMLDocument::written(pugi::xml_node element) const {
+    if (save_)
+        for (const detail::StreamSave::Open& open : save_->open)
+            if (open.element == element) return open.written;
+    return {};
+}
+
+void XMLDocument::BeginSave(const QString& fileName) {
+    auto save = std::make_unique<detail::StreamSave>(fileName); // throws before anything here changes
+    save_ = std::move(save);
+}
+
+void XMLDocument::WriteThrough(pugi::xml_node node) {
+    if (!save_) throw Error(QStringLiteral("No save in progress"));
+    if (!tree_ || node.root() != *tree_) throw Error(QStringLiteral("The node is not in the document"));
+    detail::StreamSave& save = *save_;
+    std::vector<pugi::xml_node> ancestors; // the elements above `node`, from the document element down
+    for (pugi::xml_node at = node.parent(); at.type() == pugi::node_element; at = at.parent())
+        ancestors.push_back(at);
+    std::reverse(ancestors.begin(), ancestors.end());
+    std::size_t common = 0;
+    while (common < save.open.size() && common < ancestors.size() &&
+           save.open[common].element == ancestors[common])
+        ++common;
+    while (save.open.size() > common)
+        save.leave();
+    for (std::size_t i = common; i < ancestors.size(); ++i)
+        save.enter(ancestors[i]);
+    save.writeBefore(node.parent(), node.next_sibling());
+    forgetPositions();
+    requireWritten(*save.file, save.writer);
+}
+
+void XMLDocument::EndSave() {
+    if (!save_) throw Error(QStringLiteral("No save in progress"));
+    requireActive(tree_);
+    detail::StreamSave& save = *save_;
+    while (!save.open.empty())
+        save.leave();
+    save.writeBefore(*tree_, {});
+    const std::unique_ptr<detail::StreamSave> done = std::move(save_);
+    Clear();
+    commitSaveFile(*done->file, done->writer);
+}
+
 void XMLDocument::LoadFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -140,7 +381,8 @@ void XMLDocument::LoadFromFile(const QString& fileName) {
                         .arg(maxInputSize_));
     };
     QByteArray bytes;
-    if (QFileInfo(file).isFile()) {
+    const bool regular = QFileInfo(file).isFile();
+    if (regular) {
         if (file.size() > maxInputSize_) tooLarge();
         bytes = file.readAll();
     } else {
@@ -161,35 +403,33 @@ void XMLDocument::LoadFromFile(const QString& fileName) {
     if (bytes.size() > maxInputSize_) tooLarge(); // a regular file that grew while it was read
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, file.errorString()));
-    LoadFromXML(bytes);
+    // The text is parsed in place; a message about a malformed file reads it again, or for a device or pipe
+    // (which cannot be read again) a copy kept aside.
+    const QByteArray kept = regular ? QByteArray() : bytes;
+    load(std::move(bytes), [&] {
+        if (!regular) return kept;
+        QFile again(fileName);
+        return again.open(QIODevice::ReadOnly) ? again.read(maxInputSize_) : QByteArray();
+    });
 }
 
 void XMLDocument::LoadFromXML(const QByteArray& xml) {
-    auto parsed = detail::parseXml(xml); // throws before anything here changes
-    forgetCursors();
-    tree_ = std::move(parsed);
+    load(xml, [&] { return xml; });
+}
+
+void XMLDocument::load(QByteArray bytes, const std::function<QByteArray()>& original) {
+    detail::Parsed parsed = detail::parseXml(std::move(bytes), original); // throws before anything changes
+    Clear();
+    tree_ = std::move(parsed.tree);
+    text_ = std::move(parsed.text);
 }
 
 void XMLDocument::SaveToFile(const QString& fileName) const {
     const pugi::xml_document& tree = requireActive(tree_);
-    const auto fail = [&](const QString& reason) {
-        throw Error(QStringLiteral("Cannot save file \"%1\": %2").arg(fileName, reason));
-    };
-    // A device, a pipe or a folder of that name is never replaced by a regular file.
-    const QFileInfo target(fileName);
-    if (target.exists() && !target.isFile()) fail(QStringLiteral("it exists and is not a regular file"));
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) fail(failureReason(file, errno));
-    DeviceWriter writer(file);
+    const std::unique_ptr<QSaveFile> file = openSaveFile(fileName);
+    DeviceWriter writer(*file);
     writeTree(tree, writer);
-    if (!writer.ok()) {
-        const QString reason = failureReason(file, writer.error());
-        file.cancelWriting();
-        fail(reason);
-    }
-    errno = 0;
-    if (!file.commit()) fail(failureReason(file, errno));
+    commitSaveFile(*file, writer);
 }
 
 QByteArray XMLDocument::SaveToXML() const {

@@ -6,12 +6,17 @@
 // A document is inactive (no tree) or active (a tree, possibly without elements). Views are handles into
 // the tree: they stay valid until the tree is discarded, replaced by a load, or their element is removed.
 // All failures throw vantrel::Error; a failed load or save leaves the document as it was.
+//
+// A document may also be written while it is built (BeginSave, WriteThrough, EndSave), so that a large one
+// is never held whole: the part written leaves the tree, and the file gets the bytes SaveToFile would
+// have written of the whole tree.
 
 #include <QFlags>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +54,32 @@ struct CollectionCursor {
     pugi::xml_node itemNode;
     int count = -1; // number of items, -1 when unknown
 };
+
+// The element children of one element, the first of each local name in document order, so that a view
+// finds a child without searching among its siblings. Built in one pass when a view first asks that
+// element for a child; the views keep it true as they place elements.
+struct ChildIndex {
+    static constexpr std::size_t kMaxChildren = 64; // more names: search among the siblings instead
+    struct Child {
+        const char* localName;
+        pugi::xml_node element;
+        bool plain; // no attributes and the parent's prefix: in the parent's namespace for certain
+    };
+    pugi::xml_node_struct* parent = nullptr; // null: no element indexed
+    std::vector<Child> children;
+    std::uint64_t names = 0; // a bit for each local name's first two bytes: most new names skip the scan
+    std::size_t next = 0;    // where the next look-up starts: reading and writing go in document order
+    const Child* find(const char* localName);
+    // Notes `element`, just appended to the indexed element; false when there are too many to index.
+    bool add(const char* localName, pugi::xml_node element, bool plain);
+};
+
+// What a save in progress has written of an element that is still being built.
+struct Written {
+    int nodes = 0;    // children written out and taken from the tree
+    int elements = 0; // of which elements
+};
+struct StreamSave;
 } // namespace detail
 
 class XMLDocument {
@@ -110,6 +141,19 @@ public:
     // place in one step.
     void swap(XMLDocument& other) noexcept;
 
+    // Writing while building. BeginSave opens the file as SaveToFile does (a temporary file beside it, the
+    // target replaced only at the end). WriteThrough(node) writes every node up to the end of `node` that is
+    // not written yet, the start tags of its ancestors included, and takes the written nodes out of the
+    // tree. EndSave writes the rest, replaces the target and leaves the document inactive. Build in
+    // document order: a written node is gone (views of it are invalid; asking for it again makes a new
+    // element), an ancestor's start tag is written as it stands when first reached, and a collection
+    // counts its written items and keeps their positions, so that items go on being added as before.
+    // Clearing or destroying the document before EndSave leaves the target as it was.
+    void BeginSave(const QString& fileName);
+    void WriteThrough(pugi::xml_node node);
+    void EndSave();
+    bool Saving() const { return save_ != nullptr; }
+
     // The encoding named by the XML declaration ("" without one). SetEncoding writes the declaration:
     // version kept (else "1.0"), the new encoding, standalone kept when present; an existing declaration
     // is replaced in its place, else the new one becomes the first child. Activates an inactive document.
@@ -131,9 +175,23 @@ private:
     // The cursor of a collection element. A few are kept, the least recently used giving way, so that the
     // export's nested loops (projects and the partners of each) keep theirs without one per collection.
     detail::CollectionCursor& cursor(pugi::xml_node collection) const;
-    void forgetCursors() const { cursors_.fill({}); }
+    // The child index of `element`, a view's element at `level`; one is kept for each level, so that a walk
+    // down and back up keeps the index of each element on its way. Null where none is kept.
+    detail::ChildIndex* childIndex(pugi::xml_node element, int level) const;
+    // Keeps the child indexes true after `element` was placed among the children of `parent`: appended
+    // last, it is noted; inserted before others, it may now come first of its name, so the index of
+    // `parent` is rebuilt when next asked.
+    void placed(pugi::xml_node parent, pugi::xml_node element, bool appended) const;
+    // Cursors and indexes hold nodes: any removal forgets them all (a freed node's address may come back).
+    void forgetPositions() const;
+    // What a save in progress has written of `element` (nothing when no save is in progress).
+    detail::Written written(pugi::xml_node element) const;
+
+    // Parses into a new tree in place of the old; `original` gives the bytes again for an error message.
+    void load(QByteArray bytes, const std::function<QByteArray()>& original);
 
     std::unique_ptr<pugi::xml_document> tree_;
+    QByteArray text_; // a loaded document's text, which the tree's names and texts point into
     Options options_ =
         Options(doNodeAutoCreate | doNodeAutoIndent | doAttrNull | doAutoPrefix | doNamespaceDecl);
     std::string indent_ = "\t";
@@ -147,6 +205,8 @@ private:
     };
     mutable std::array<CursorSlot, 8> cursors_{};
     mutable std::uint64_t cursorUses_ = 0;
+    mutable std::vector<detail::ChildIndex> childIndexes_; // by level
+    std::unique_ptr<detail::StreamSave> save_;
 };
 
 } // namespace vantrel::exchange

@@ -184,10 +184,18 @@ void TXMLNode::wrongNamespace(pugi::xml_node child) const {
 }
 
 pugi::xml_node TXMLNode::childElement(const char* name) const {
-    for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element || std::strcmp(localNameOf(child.name()), name) != 0) continue;
-        if (!inMyNamespace(child)) wrongNamespace(child);
-        return child;
+    if (detail::ChildIndex* index = doc_->childIndex(node_, level_)) {
+        if (const detail::ChildIndex::Child* found = index->find(name)) {
+            if (!found->plain && !inMyNamespace(found->element)) wrongNamespace(found->element);
+            return found->element;
+        }
+    } else {
+        for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element || std::strcmp(localNameOf(child.name()), name) != 0)
+                continue;
+            if (!inMyNamespace(child)) wrongNamespace(child);
+            return child;
+        }
     }
     if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate))
         throw Error(QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name)));
@@ -212,6 +220,7 @@ pugi::xml_node TXMLNode::placeElement(const char* name, Placement how, pugi::xml
         const std::string& closing = doc_->lineBreak(level_ + (how == Placement::Insert ? 1 : 0));
         parent.insert_child_after(pugi::node_pcdata, element).set_value(closing.data(), closing.size());
     }
+    doc_->placed(parent, element, how == Placement::Append);
     return element;
 }
 
@@ -265,7 +274,13 @@ bool TXMLNodeCollection::isItem(pugi::xml_node node) const {
            inMyNamespace(node);
 }
 
+// Items and positions count what a save in progress has written of the collection; the cursors count
+// only the children still in the tree.
 int TXMLNodeCollection::Count() const {
+    return presentCount() + doc_->written(node_).elements;
+}
+
+int TXMLNodeCollection::presentCount() const {
     detail::CollectionCursor& cursor = doc_->cursor(node_);
     if (cursor.count < 0) {
         cursor.count = 0;
@@ -279,8 +294,9 @@ int TXMLNodeCollection::Count() const {
     return cursor.count;
 }
 
-pugi::xml_node TXMLNodeCollection::itemAt(int index) const {
-    if (index < 0) throw Error(listIndexError(index));
+pugi::xml_node TXMLNodeCollection::itemAt(int itemIndex) const {
+    const int index = itemIndex - doc_->written(node_).elements;
+    if (index < 0) throw Error(listIndexError(itemIndex));
     detail::CollectionCursor& cursor = doc_->cursor(node_);
     // Walk from the remembered item when that is nearer than the first child.
     int at = -1;
@@ -298,7 +314,7 @@ pugi::xml_node TXMLNodeCollection::itemAt(int index) const {
         item = item ? item.next_sibling() : node_.first_child();
         while (item && !isItem(item))
             item = item.next_sibling();
-        if (!item) throw Error(listIndexError(index));
+        if (!item) throw Error(listIndexError(itemIndex));
         ++at;
     }
     cursor.item = at;
@@ -322,7 +338,7 @@ pugi::xml_node TXMLNodeCollection::childAt(int position, bool& atEnd) const {
         child = next;
     }
     atEnd = at < position;
-    if (atEnd && at + 1 < position) throw Error(listIndexError(position));
+    if (atEnd && at + 1 < position) throw Error(listIndexError(position + doc_->written(node_).nodes));
     if (!atEnd) {
         cursor.position = at;
         cursor.positionNode = child;
@@ -338,11 +354,12 @@ pugi::xml_node TXMLNodeCollection::addItem() const {
     return item;
 }
 
-pugi::xml_node TXMLNodeCollection::insertItem(int position) const {
-    if (position < 0) throw Error(listIndexError(position));
+pugi::xml_node TXMLNodeCollection::insertItem(int childPosition) const {
+    const int position = childPosition - doc_->written(node_).nodes;
+    if (position < 0) throw Error(listIndexError(childPosition));
     bool atEnd = false;
     const pugi::xml_node before = node_.first_child() ? childAt(position, atEnd) : pugi::xml_node();
-    if (!node_.first_child() && position > 0) throw Error(listIndexError(position));
+    if (!node_.first_child() && position > 0) throw Error(listIndexError(childPosition));
     pugi::xml_node item = placeElement(qualified(itemTag_).c_str(), Placement::Insert, before);
 
     // The new item is now at `position`; its item index follows from the item before it, when that is the
@@ -369,7 +386,7 @@ pugi::xml_node TXMLNodeCollection::insertItem(int position) const {
 void TXMLNodeCollection::removeItem(pugi::xml_node item) const {
     pugi::xml_node(node_).remove_child(item);
     // The removed subtree may hold collections of its own: forget every cursor.
-    doc_->forgetCursors();
+    doc_->forgetPositions();
 }
 
 void TXMLNodeCollection::Delete(int index) const {
@@ -377,7 +394,7 @@ void TXMLNodeCollection::Delete(int index) const {
 }
 
 int TXMLNodeCollection::Remove(const TXMLNode& item) const {
-    int index = 0;
+    int index = doc_->written(node_).elements;
     for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
         if (!isItem(child)) continue;
         if (child == item.DOMNode()) {
@@ -390,8 +407,9 @@ int TXMLNodeCollection::Remove(const TXMLNode& item) const {
 }
 
 void TXMLNodeCollection::Clear() const {
-    while (Count() > 0)
-        Delete(0);
+    const int written = doc_->written(node_).elements; // those stay in the file
+    while (Count() > written)
+        Delete(written);
 }
 
 } // namespace vantrel::exchange

@@ -135,17 +135,18 @@ public:
     int GetCount() const { return Count(); }
     // The item at `index` (from 0, in document order); "List index out of bounds (%d)" outside the items.
     TXMLNode GetNode(int index) const { return TXMLNode(doc_, itemAt(index), level_ + 1); }
-    void Clear() const;                     // removes the first item until none is left
+    void Clear() const;                     // removes the first item until none is left (none written)
     void Delete(int index) const;           // removes the item at `index`
     int Remove(const TXMLNode& item) const; // removes `item`; its former index, -1 when not an item here
 
 protected:
-    pugi::xml_node itemAt(int index) const;
-    pugi::xml_node addItem() const;                // a new item after all child nodes
-    pugi::xml_node insertItem(int position) const; // a new item before the child node at `position`
+    pugi::xml_node itemAt(int itemIndex) const;
+    pugi::xml_node addItem() const;                     // a new item after all child nodes
+    pugi::xml_node insertItem(int childPosition) const; // a new item before the child node at that position
 
 private:
     bool isItem(pugi::xml_node node) const;
+    int presentCount() const; // the items still in the tree
     pugi::xml_node childAt(int position, bool& atEnd) const;
     void removeItem(pugi::xml_node item) const;
 

@@ -7,7 +7,11 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +64,19 @@ QString lineText(const QByteArray& text, int line) {
 
 [[noreturn]] void failAt(const QByteArray& text, qsizetype offset, const QString& reason) {
     failAtLine(text, lineOfOffset(text, offset), reason);
+}
+
+// A fault found while or after parsing: the offset of the node where it is, the line breaks before it within
+// that node's value, and the reason. Parsing in place changes the text, so the message is made from the text
+// as it was (parseXml).
+struct Fault {
+    qsizetype offset;
+    int linesAfter;
+    QString reason;
+};
+
+[[noreturn]] void faultAt(pugi::xml_node node, const QString& reason, std::string_view valueBefore = {}) {
+    throw Fault{node.offset_debug(), int(std::count(valueBefore.begin(), valueBefore.end(), '\n')), reason};
 }
 
 bool isXmlChar(char32_t c) {
@@ -118,10 +135,26 @@ QByteArray toUtf8(const QByteArray& bytes) {
 }
 
 // Checks that `text` is UTF-8 made only of XML characters; returns the offset of the first fault.
+// Whether eight bytes are all ASCII XML characters: each below 0x80, and each lifted by 0x60 reaching 0x80
+// (from 0x20 on; no byte carries into the next) or a tab, line feed or carriage return.
+bool isAsciiWord(std::uint64_t word) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080, kLift = 0x6060606060606060;
+    if (word & kHigh) return false;
+    for (std::uint64_t low = ~(word + kLift) & kHigh; low; low &= low - 1) {
+        const auto b = static_cast<unsigned char>(word >> (std::countr_zero(low) & ~7));
+        if (b != '\t' && b != '\n' && b != '\r') return false;
+    }
+    return true;
+}
+
 std::optional<std::pair<qsizetype, QString>> firstInvalidCharacter(const QByteArray& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
+        std::uint64_t word;
+        while (i + 8 <= n && (std::memcpy(&word, s + i, 8), isAsciiWord(word)))
+            i += 8;
+        if (i == n) break;
         const unsigned char b = s[i];
         if (b < 0x80) {
             if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
@@ -226,25 +259,20 @@ std::optional<ReferenceFault> decodeReferences(std::string_view raw, std::string
 }
 
 // Decodes the references of a text node or the attributes of an element or declaration, in place.
-void decodeNode(pugi::xml_node node, const QByteArray& text, std::string& scratch) {
+void decodeNode(pugi::xml_node node, std::string& scratch) {
     if (node.type() == pugi::node_pcdata) {
         const std::string_view raw = node.value();
         if (raw.find('&') == std::string_view::npos) return;
-        if (const auto fault = decodeReferences(raw, scratch)) {
-            // Line breaks inside the value are one '\n' each after end-of-line normalisation.
-            const auto before = raw.substr(0, fault->index);
-            const int line =
-                lineOfOffset(text, node.offset_debug()) + int(std::count(before.begin(), before.end(), '\n'));
-            failAtLine(text, line, fault->reason);
-        }
+        // Line breaks inside the value are one '\n' each after end-of-line normalisation.
+        if (const auto fault = decodeReferences(raw, scratch))
+            faultAt(node, fault->reason, raw.substr(0, fault->index));
         node.set_value(scratch.data(), scratch.size());
         return;
     }
     for (pugi::xml_attribute attribute : node.attributes()) {
         const std::string_view raw = attribute.value();
         if (raw.find('&') == std::string_view::npos) continue;
-        if (const auto fault = decodeReferences(raw, scratch))
-            failAt(text, node.offset_debug(), fault->reason);
+        if (const auto fault = decodeReferences(raw, scratch)) faultAt(node, fault->reason);
         attribute.set_value(scratch.data(), scratch.size());
     }
 }
@@ -311,7 +339,7 @@ QString q(std::string_view text) {
 // (in fragment mode) text outside the root element. Iterative, since trees may be deep.
 class StrictCheck {
 public:
-    explicit StrictCheck(const QByteArray& text) : text_(text) {}
+    explicit StrictCheck(qsizetype size) : size_(size) {}
 
     void run(pugi::xml_document& doc) {
         int roots = 0;
@@ -338,7 +366,7 @@ public:
             }
             first = false;
         }
-        if (roots == 0) failAt(text_, text_.size(), QStringLiteral("No document element found"));
+        if (roots == 0) throw Fault{size_, 0, QStringLiteral("No document element found")};
         walk(doc.document_element());
     }
 
@@ -349,35 +377,35 @@ private:
         std::string_view uri;
     };
 
-    [[noreturn]] void fail(pugi::xml_node node, const QString& reason) const {
-        failAt(text_, node.offset_debug(), reason);
-    }
+    [[noreturn]] void fail(pugi::xml_node node, const QString& reason) const { faultAt(node, reason); }
 
     void walk(pugi::xml_node node) {
         int depth = 1;
         while (node) {
-            if (node.type() == pugi::node_element) {
+            const pugi::xml_node_type type = node.type();
+            if (type == pugi::node_element) {
                 if (depth > kMaxElementDepth) fail(node, QStringLiteral("Elements are nested too deeply"));
                 checkElement(node, depth);
-            } else if (node.type() == pugi::node_pcdata) {
-                const std::string_view value = node.value();
-                if (value.find("]]>") != std::string_view::npos)
-                    failText(node, value.find("]]>"), QStringLiteral("\"]]>\" is not allowed in text"));
-                if (value.find('&') != std::string_view::npos) decodeText(node);
-            } else if (node.type() != pugi::node_cdata) {
+            } else if (type == pugi::node_pcdata) {
+                // Most text holds neither ']' nor '&': one scan for both.
+                const char* value = node.value();
+                if (value[std::strcspn(value, "]&")] != '\0') checkText(node);
+            } else if (type != pugi::node_cdata) {
                 checkOther(node);
             }
-            if (node.first_child()) {
-                node = node.first_child();
+            if (const pugi::xml_node child = node.first_child()) {
+                node = child;
                 ++depth;
                 continue;
             }
-            while (node && !node.next_sibling()) {
+            pugi::xml_node next = node.next_sibling();
+            while (!next) {
                 node = node.parent();
                 --depth;
                 if (node.type() == pugi::node_document) return;
+                next = node.next_sibling();
             }
-            if (node) node = node.next_sibling();
+            node = next;
         }
     }
 
@@ -410,17 +438,32 @@ private:
             a = a.next_attribute();
         }
         if (!ok || a) fail(declaration, QStringLiteral("Malformed XML declaration"));
-        decodeNode(declaration, text_, scratch_);
+        decodeNode(declaration, scratch_);
     }
 
     void checkElement(pugi::xml_node element, int depth) {
         const std::string_view name = element.name();
-        if (!isQualifiedName(name)) fail(element, QStringLiteral("Invalid element name '%1'").arg(q(name)));
+        if (!isKnownName(name)) fail(element, QStringLiteral("Invalid element name '%1'").arg(q(name)));
         while (!bindings_.empty() && bindings_.back().depth >= depth)
             bindings_.pop_back();
         if (element.first_attribute()) checkAttributes(element, depth);
-        if (!resolve(prefixOf(name)))
-            fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefixOf(name))));
+        const std::string_view prefix = prefixOf(name);
+        if (!prefix.empty() && !resolve(prefix)) // no prefix: no namespace or the default one
+            fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefix)));
+    }
+
+    // isQualifiedName for element names, which repeat: the names found valid are remembered, each in a
+    // slot chosen by its length and its first and last bytes.
+    bool isKnownName(std::string_view name) {
+        if (name.empty()) return false;
+        std::string& slot =
+            knownNames_[(name.size() * 31 + std::size_t(static_cast<unsigned char>(name.front())) * 7 +
+                         std::size_t(static_cast<unsigned char>(name.back()))) %
+                        knownNames_.size()];
+        if (slot == name) return true;
+        if (!isQualifiedName(name)) return false;
+        slot = name;
+        return true;
     }
 
     void checkAttributes(pugi::xml_node element, int depth) {
@@ -437,7 +480,7 @@ private:
         std::sort(names.begin(), names.end());
         if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
             fail(element, QStringLiteral("Attribute '%1' is given twice").arg(q(*twice)));
-        decodeNode(element, text_, scratch_);
+        decodeNode(element, scratch_);
 
         // Namespace declarations first, since they hold for the element's own name and attributes.
         for (pugi::xml_attribute a : element.attributes()) {
@@ -478,31 +521,39 @@ private:
     }
 
     [[noreturn]] void failText(pugi::xml_node node, std::size_t index, const QString& reason) const {
-        const std::string_view before = std::string_view(node.value()).substr(0, index);
-        failAtLine(text_,
-                   lineOfOffset(text_, node.offset_debug()) +
-                       int(std::count(before.begin(), before.end(), '\n')),
-                   reason);
+        faultAt(node, reason, std::string_view(node.value()).substr(0, index));
     }
 
-    void decodeText(pugi::xml_node node) { decodeNode(node, text_, scratch_); }
+    void checkText(pugi::xml_node node) {
+        const std::string_view value = node.value();
+        if (value.find("]]>") != std::string_view::npos)
+            failText(node, value.find("]]>"), QStringLiteral("\"]]>\" is not allowed in text"));
+        if (value.find('&') != std::string_view::npos) decodeNode(node, scratch_);
+    }
 
-    const QByteArray& text_;
+    qsizetype size_; // of the text
     std::string scratch_;
     std::vector<Binding> bindings_;
+    std::array<std::string, 64> knownNames_;
 };
 
 } // namespace
 
-std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes) {
-    const QByteArray text = toUtf8(bytes);
+Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original) {
+    Parsed parsed{toUtf8(bytes), std::make_unique<pugi::xml_document>()};
+    bytes = {}; // the UTF-8 text is usually the same bytes: now held once
+    QByteArray& text = parsed.text;
     if (const auto fault = firstInvalidCharacter(text)) failAt(text, fault->first, fault->second);
-    auto doc = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result =
-        doc->load_buffer(text.constData(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
-    if (!result) failAt(text, result.offset, QString::fromUtf8(result.description()));
-    StrictCheck(text).run(*doc);
-    return doc;
+    try {
+        const pugi::xml_parse_result result = parsed.tree->load_buffer_inplace(
+            text.data(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
+        if (!result) throw Fault{result.offset, 0, QString::fromUtf8(result.description())};
+        StrictCheck(text.size()).run(*parsed.tree);
+    } catch (const Fault& fault) {
+        const QByteArray before = toUtf8(original());
+        failAtLine(before, lineOfOffset(before, fault.offset) + fault.linesAfter, fault.reason);
+    }
+    return parsed;
 }
 
 } // namespace vantrel::exchange::detail

@@ -8,15 +8,23 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 
 #include <pugixml.hpp>
 
 namespace vantrel::exchange::detail {
 
-// Parses `bytes` (UTF-8 unless a byte-order mark or the XML declaration names another encoding).
-// White-space-only text is dropped; comments, processing instructions and the declaration are kept.
-// Throws Error("<reason>\nLine: <n>\n<first 40 characters of the line>") when the document is malformed.
-std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes);
+// A parsed document: the tree, whose names and texts point into the text it was parsed from.
+struct Parsed {
+    QByteArray text; // UTF-8
+    std::unique_ptr<pugi::xml_document> tree;
+};
+
+// Parses `bytes` (UTF-8 unless a byte-order mark or the XML declaration names another encoding) in place,
+// without a copy. White-space-only text is dropped; comments, processing instructions and the declaration
+// are kept. Throws Error("<reason>\nLine: <n>\n<first 40 characters of the line>") when the document is
+// malformed; since parsing in place changes the text, `original` gives the bytes again for that message.
+Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original);
 
 } // namespace vantrel::exchange::detail

@@ -17,22 +17,39 @@ namespace {
 
 const QString kAmountFormat = QStringLiteral("0.##");
 
+// The fields of one staging table by name, each looked up in the table once: the writers name the same
+// few fields for every row.
+class Fields {
+public:
+    explicit Fields(const StagingTable& t) : table(t) {}
+    int operator()(const QString& name) const {
+        for (const auto& [known, field] : known_)
+            if (known.size() == name.size() && known == name) return field;
+        known_.emplace_back(name, table.requireField(name));
+        return known_.back().second;
+    }
+    const StagingTable& table;
+
+private:
+    mutable std::vector<std::pair<QString, int>> known_;
+};
+
 // One stored row of a staging table, read by position, and the value forms of the document: text as
 // stored, integers with 0 for no value, ids empty for no value, amounts by "0.##".
 struct At {
-    const StagingTable& t;
+    const Fields& fields;
     int row;
-    int field(const QString& name) const { return t.requireField(name); }
-    QString text(const QString& f) const { return t.stringAt(row, field(f)); }
-    int integer(const QString& f) const { return t.integerAt(row, field(f)); }
+    const StagingTable& t() const { return fields.table; }
+    QString text(const QString& f) const { return t().stringAt(row, fields(f)); }
+    int integer(const QString& f) const { return t().integerAt(row, fields(f)); }
     QString id(const QString& f) const {
-        const QVariant v = t.storedValue(row, field(f));
-        return v.isValid() ? QString::number(t.integerAt(row, field(f))) : QString();
+        const QVariant v = t().storedValue(row, fields(f));
+        return v.isValid() ? QString::number(t().integerAt(row, fields(f))) : QString();
     }
     QString amount(const QString& f) const {
-        return FloatToStrWithDecimalPoint(t.floatAt(row, field(f)), kAmountFormat);
+        return FloatToStrWithDecimalPoint(t().floatAt(row, fields(f)), kAmountFormat);
     }
-    bool boolean(const QString& f) const { return t.booleanAt(row, field(f)); }
+    bool boolean(const QString& f) const { return t().booleanAt(row, fields(f)); }
 };
 
 // The rows of a detail table whose link field holds a given value (as a filter FIELD='value' would keep
@@ -57,10 +74,11 @@ struct Indexes {
     DetailIndex partners; // AProjectPartner by PID
     DetailIndex blocks;   // ABlock by PID
     DetailIndex roles;    // ARoles by pid
+    Fields partner, block, role;
 };
 
 // Returns the number of partners written.
-int writeProject(const TVantrelData& data, const Indexes& ix, const At& t, const IXMLProject& p) {
+int writeProject(const Indexes& ix, const At& t, const IXMLProject& p) {
     const QString projectId = t.text(u"ID"_qs);
     p.Set_Id(projectId);
     p.Set_Status(t.integer(u"Status"_qs));
@@ -78,11 +96,11 @@ int writeProject(const TVantrelData& data, const Indexes& ix, const At& t, const
         const IXMLProject_Partners list = p.Get_Partners();
         int j = 0;
         for (int row : partners)
-            list.Insert(j++).Set_Id(At{data.AProjectPartner, row}.id(u"ID"_qs));
+            list.Insert(j++).Set_Id(At{ix.partner, row}.id(u"ID"_qs));
     }
     const std::vector<int>& blocks = ix.blocks.rowsOf(projectId);
     const bool found = !blocks.empty();
-    const At block{data.ABlock, found ? blocks.front() : -1};
+    const At block{ix.block, found ? blocks.front() : -1};
     const IXMLBlock b = p.Get_Block();
     b.Set_Dg(found ? block.text(u"DG"_qs) : QString());
     b.Set_ProjectType(found ? block.integer(u"Projecttype"_qs) : 0);
@@ -106,13 +124,13 @@ void writeEntity(const At& t, const IXMLEntity& e) {
 }
 
 // Returns the number of roles written.
-int writePerson(const TVantrelData& data, const Indexes& ix, const At& t, const IXMLPerson& person) {
+int writePerson(const Indexes& ix, const At& t, const IXMLPerson& person) {
     person.Set_FirstName(t.text(u"FirstName"_qs));
     person.Set_LastName(t.text(u"LastName"_qs));
     const std::vector<int>& roles = ix.roles.rowsOf(t.id(u"id"_qs));
     int k = 0;
     for (int row : roles) {
-        const At role{data.ARoles, row};
+        const At role{ix.role, row};
         const IXMLPerson_Roles_Role r = person.Get_Roles().Insert(k++);
         r.Set_ProjectId(role.text(u"projectid"_qs));
         r.Set_Function_(role.text(u"function"_qs));
@@ -131,38 +149,50 @@ void writeExpense(const At& t, const IXMLExpense& x) {
 }
 
 // Places one item per stored row of `table`, in table order, at the end of the collection that
-// `collection` reaches; the collection element comes into being with its first item.
+// `collection` reaches; the collection element comes into being with its first item. While the document is
+// being saved, each item is written out as soon as it is complete.
 template <typename CollectionFn, typename WriteFn>
 int writeSection(const StagingTable& table, ProgressCounter& progress, CollectionFn collection,
                  WriteFn write) {
+    const Fields fields(table);
     const int count = table.storedRowCount();
     if (count == 0) return 0;
     const auto items = collection();
+    XMLDocument& doc = *items.OwnerDocument();
     for (int i = 0; i < count; ++i) {
         progress.step();
-        write(At{table, i}, items.Insert(i));
+        const auto item = items.Insert(i);
+        write(At{fields, i}, item);
+        if (doc.Saving()) doc.WriteThrough(item.DOMNode());
     }
     return count;
 }
 
-} // namespace
-
-ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const Progress& progress) {
+// Builds the document from data's staging tables into `doc`, emptied first. With `saveTo`, the document is
+// written to that file as it is built, so that it is never held whole, and `doc` is left empty.
+ExportSummary build(const TVantrelData& data, XMLDocument& doc, const Progress& progress,
+                    const QString* saveTo) {
     for (const StagingTable* t : {&data.AHead, &data.AProject, &data.AProjectPartner, &data.ABlock,
                                   &data.AEntities, &data.APersons, &data.ARoles, &data.AExpenses})
         t->requireOpen();
     ProgressCounter counter(progress);
     for (const StagingTable* t : {&data.AProject, &data.AEntities, &data.APersons, &data.AExpenses})
         counter.addToTotal(t->storedRowCount());
-    const Indexes ix{DetailIndex(data.AProjectPartner, u"PID"_qs), DetailIndex(data.ABlock, u"PID"_qs),
-                     DetailIndex(data.ARoles, u"pid"_qs)};
+    const Indexes ix{DetailIndex(data.AProjectPartner, u"PID"_qs),
+                     DetailIndex(data.ABlock, u"PID"_qs),
+                     DetailIndex(data.ARoles, u"pid"_qs),
+                     Fields(data.AProjectPartner),
+                     Fields(data.ABlock),
+                     Fields(data.ARoles)};
     doc.Clear();
+    if (saveTo) doc.BeginSave(*saveTo);
     doc.SetNodeIndentStr(u"\t"_qs);
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
     doc.SetEncoding(u"utf-8"_qs);
 
     // The header is the current row of its table (the first, as a preparation or an import leaves it).
-    const At head{data.AHead, std::max(0, data.AHead.currentRow())};
+    const Fields headFields(data.AHead);
+    const At head{headFields, std::max(0, data.AHead.currentRow())};
     root.Set_Source(head.text(u"Source"_qs));
     root.Set_Date(head.text(u"Date"_qs));
     root.Set_Author(head.text(u"Author"_qs));
@@ -174,24 +204,34 @@ ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const 
     ExportSummary s;
     s.projects = writeSection(
         data.AProject, counter, [&] { return root.Get_Projects(); },
-        [&](const At& t, const IXMLProject& p) { s.projectPartners += writeProject(data, ix, t, p); });
+        [&](const At& t, const IXMLProject& p) { s.projectPartners += writeProject(ix, t, p); });
     s.entities = writeSection(
         data.AEntities, counter, [&] { return root.Get_Entities(); },
         [&](const At& t, const IXMLEntity& e) { writeEntity(t, e); });
     s.persons = writeSection(
         data.APersons, counter, [&] { return root.Get_RelatedPeople(); },
-        [&](const At& t, const IXMLPerson& p) { s.roles += writePerson(data, ix, t, p); });
+        [&](const At& t, const IXMLPerson& p) { s.roles += writePerson(ix, t, p); });
     s.expenses = writeSection(
         data.AExpenses, counter, [&] { return root.Get_Expenses(); },
         [&](const At& t, const IXMLExpense& x) { writeExpense(t, x); });
+    if (saveTo) doc.EndSave();
     return s;
+}
+
+} // namespace
+
+ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const Progress& progress) {
+    return build(data, doc, progress, nullptr);
 }
 
 ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
                                const Progress& progress) {
-    const ExportSummary s = buildArachneXml(data, doc, progress);
-    doc.SaveToFile(fileName);
-    return s;
+    try {
+        return build(data, doc, progress, &fileName);
+    } catch (...) {
+        doc.Clear(); // the half-written temporary file goes; the target stays as it was
+        throw;
+    }
 }
 
 QString suggestedExportFileName(const QDate& date) {

@@ -24,7 +24,8 @@ ExportSummary buildArachneXml(const TVantrelData& data, exchange::XMLDocument& d
                               const Progress& progress = {});
 
 // Empties `doc`, builds the document from data's staging tables, and saves it to `fileName` (atomically:
-// a failure leaves any existing file as it was). Throws Error.
+// a failure leaves any existing file as it was). The document is written as it is built, never held
+// whole, and `doc` is left empty. Throws Error.
 ExportSummary exportArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
                                const Progress& progress = {});
 

@@ -16,17 +16,33 @@ using namespace exchange;
 
 namespace {
 
+// Where an item stands in the file, "Entities/Entity[3]", below its parent item if it has one; the text is
+// made only for a message.
+struct Where {
+    const char16_t* section = nullptr; // null: the root itself
+    const char16_t* tag = nullptr;
+    int index = 0;
+    const Where* parent = nullptr;
+    QString text() const {
+        if (!section) return {};
+        QString own = QString::fromUtf16(section) + u'/' + QString::fromUtf16(tag) + u'[' +
+                      QString::number(index + 1) + u']';
+        return parent ? parent->text() + u'/' + own : own;
+    }
+    // The path of one of the item's elements: "Entities/Entity[3]/Id".
+    QString of(const char16_t* element) const {
+        const QString name = QString::fromUtf16(element);
+        return section ? text() + u'/' + name : name;
+    }
+};
+
 // Runs one read, naming where it happened when it fails: "Entities/Entity[3]/Id: <message>".
-template <typename Fn> auto at(const QString& path, Fn read) {
+template <typename Fn> auto at(const Where& where, const char16_t* element, Fn read) {
     try {
         return read();
     } catch (const Error& e) {
-        throw Error(path + QStringLiteral(": ") + e.message());
+        throw Error(where.of(element) + QStringLiteral(": ") + e.message());
     }
-}
-
-QString item(const QString& section, const QString& tag, int index) {
-    return section + u'/' + tag + u'[' + QString::number(index + 1) + u']';
 }
 
 // An identifier held as text that must be a decimal integer.
@@ -78,38 +94,43 @@ QString amountText(const QString& text) {
 // The ids of one section met so far, so that a second item with an id already used is refused.
 template <typename Key> class UniqueIds {
 public:
-    void add(const Key& id, const QString& where) {
-        const auto [first, isNew] = seen_.try_emplace(id, where);
-        if (!isNew)
+    void add(const Key& id, const Where& where) {
+        const auto [first, isNew] = seen_.try_emplace(id, where.index);
+        if (!isNew) {
+            Where earlier = where;
+            earlier.index = first->second;
             throw Error(QStringLiteral("%1/Id: the id \"%2\" is also the id of %3")
-                            .arg(where, idText(id), first->second));
+                            .arg(where.text(), idText(id), earlier.text()));
+        }
     }
 
 private:
     static QString idText(const QString& id) { return id; }
     static QString idText(int id) { return QString::number(id); }
-    std::unordered_map<Key, QString> seen_;
+    std::unordered_map<Key, int> seen_; // the index of the item that has it
 };
 
 // One item of the file being read: sets staging fields from its elements, naming the element on failure.
 class Item {
 public:
-    Item(StagingTable& table, QString where) : table_(table), where_(std::move(where)) {}
-    const QString& where() const { return where_; }
+    Item(StagingTable& table, const Where& where) : table_(table), where_(where) {}
+    const Where& where() const { return where_; }
     template <typename Read> void put(const QString& field, const char16_t* element, Read read) const {
-        const QString name = QString::fromUtf16(element);
-        at(where_.isEmpty() ? name : where_ + u'/' + name, [&] { table_.setValue(field, read()); });
+        at(where_, element, [&] { table_.setValue(field, read()); });
     }
 
 private:
     StagingTable& table_;
-    QString where_;
+    Where where_;
 };
 
 class Reading {
 public:
-    Reading(int personCounter, const IXMLECDataExchangeXmlFormat& root, const Progress& progress)
-        : root_(root), progress_(progress) {
+    // `consume`: each item leaves the tree once read, so that the document and the tables built from it
+    // are never held whole together.
+    Reading(int personCounter, const IXMLECDataExchangeXmlFormat& root, const Progress& progress,
+            bool consume)
+        : root_(root), progress_(progress), consume_(consume) {
         scratch_.C = personCounter; // the person counter goes on from where it stands
     }
 
@@ -130,7 +151,7 @@ public:
 private:
     void readHeader() {
         StagingTable& t = scratch_.AHead;
-        const Item h(t, QString()); // the header's elements are the root's own
+        const Item h(t, Where{}); // the header's elements are the root's own
         t.insert();
         h.put(u"OP"_qs, u"OperationalProgramId", [&] { return root_.Get_OperationalProgramId(); });
         h.put(u"MS"_qs, u"MemberState", [&] { return root_.Get_MemberState(); });
@@ -150,11 +171,11 @@ private:
         UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const Item x(t, item(u"Entities"_qs, u"Entity"_qs, i));
-            const IXMLEntity e = entities.Get_Entity(i);
+            const Item x(t, Where{u"Entities", u"Entity", i});
+            const IXMLEntity e = entities.Get_Entity(position(i));
             const IXMLAddress address = e.Get_Address();
             t.insert();
-            const int id = at(x.where() + u"/Id", [&] { return integerId(e.Get_Id()); });
+            const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
             ids.add(id, x.where());
             t.setValue(u"ID"_qs, id);
             x.put(u"Name"_qs, u"Name", [&] { return e.Get_Name(); });
@@ -170,6 +191,7 @@ private:
             x.put(u"ZipCode"_qs, u"Address/ZipCode", [&] { return address.Get_ZipCode(); });
             x.put(u"Country"_qs, u"Address/Country", [&] { return address.Get_Country(); });
             t.post();
+            done(entities);
         }
         return count;
     }
@@ -184,8 +206,8 @@ private:
         UniqueIds<QString> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const Item x(t, item(u"Projects"_qs, u"Project"_qs, i));
-            const IXMLProject p = projects.Get_Project(i);
+            const Item x(t, Where{u"Projects", u"Project", i});
+            const IXMLProject p = projects.Get_Project(position(i));
             const QString projectId = p.Get_Id();
             t.insert();
             x.put(u"ID"_qs, u"Id", [&] { return projectId; });
@@ -210,7 +232,7 @@ private:
             const int partnerCount = partners.Count();
             for (int j = 0; j < partnerCount; ++j) {
                 const IXMLProject_Partners_Partner partner = partners.Get_Partner(j);
-                const Item r(partnerRows, x.where() + u'/' + item(u"Partners"_qs, u"Partner"_qs, j));
+                const Item r(partnerRows, Where{u"Partners", u"Partner", j, &x.where()});
                 partnerRows.insert();
                 r.put(u"ID"_qs, u"Id", [&] { return integerId(partner.Get_Id()); });
                 partnerRows.setValue(u"PID"_qs, projectId);
@@ -225,6 +247,7 @@ private:
             b.put(u"DG"_qs, u"Block/Dg", [&] { return block.Get_Dg(); });
             b.put(u"Projecttype"_qs, u"Block/ProjectType", [&] { return block.Get_ProjectType(); });
             blocks.post();
+            done(projects);
         }
     }
 
@@ -237,8 +260,8 @@ private:
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const int n = i + 1; // persons are numbered from 1 in document order
-            const Item x(persons, item(u"RelatedPeople"_qs, u"Person"_qs, i));
-            const IXMLPerson person = people.Get_Person(i);
+            const Item x(persons, Where{u"RelatedPeople", u"Person", i});
+            const IXMLPerson person = people.Get_Person(position(i));
             persons.insert();
             x.put(u"FirstName"_qs, u"FirstName", [&] { return person.Get_FirstName(); });
             x.put(u"LastName"_qs, u"LastName", [&] { return person.Get_LastName(); });
@@ -248,7 +271,7 @@ private:
             const int roleCount = list.Count();
             for (int k = 0; k < roleCount; ++k) {
                 const IXMLPerson_Roles_Role role = list.Get_Role(k);
-                const Item r(roles, x.where() + u'/' + item(u"Roles"_qs, u"Role"_qs, k));
+                const Item r(roles, Where{u"Roles", u"Role", k, &x.where()});
                 roles.insert();
                 roles.setValue(u"pid"_qs, n);
                 r.put(u"projectid"_qs, u"ProjectId", [&] { return role.Get_ProjectId(); });
@@ -256,6 +279,7 @@ private:
                 roles.post();
             }
             s.roles += roleCount;
+            done(people);
         }
     }
 
@@ -266,10 +290,10 @@ private:
         UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const Item x(t, item(u"Expenses"_qs, u"Expense"_qs, i));
-            const IXMLExpense e = expenses.Get_Expense(i);
+            const Item x(t, Where{u"Expenses", u"Expense", i});
+            const IXMLExpense e = expenses.Get_Expense(position(i));
             t.insert();
-            const int id = at(x.where() + u"/Id", [&] { return integerId(e.Get_Id()); });
+            const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
             ids.add(id, x.where());
             t.setValue(u"id"_qs, id);
             x.put(u"amounteur"_qs, u"Amount", [&] { return amount(e.Get_Amount()); });
@@ -279,15 +303,31 @@ private:
             x.put(u"ExpType"_qs, u"Type", [&] { return e.Get_Type_(); });
             x.put(u"description"_qs, u"Description", [&] { return e.Get_Description(); });
             t.post();
+            done(expenses);
         }
         return count;
     }
 
+    // Where the item at `index` of a section stands now: at the front when the items before it are gone.
+    int position(int index) const { return consume_ ? 0 : index; }
+    void done(const TXMLNodeCollection& items) const {
+        if (consume_) items.Delete(0);
+    }
+
     const IXMLECDataExchangeXmlFormat& root_;
     ProgressCounter progress_;
+    bool consume_;
     StagedTables staged_;
     TVantrelData& scratch_ = staged_.data();
 };
+
+ImportedData read(int personCounter, XMLDocument& doc, const Progress& progress, bool consume) {
+    const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
+    Reading reading(personCounter, root, progress, consume);
+    ImportedData imported{reading.run(), reading.takeTables()};
+    imported.tables.handOver();
+    return imported;
+}
 
 } // namespace
 
@@ -295,15 +335,11 @@ ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& 
                             const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
-    return readArachneXml(personCounter, doc, progress);
+    return read(personCounter, doc, progress, false);
 }
 
 ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress& progress) {
-    const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
-    Reading reading(personCounter, root, progress);
-    ImportedData imported{reading.run(), reading.takeTables()};
-    imported.tables.handOver();
-    return imported;
+    return read(personCounter, doc, progress, false);
 }
 
 void ImportedData::commitTo(TVantrelData& data) {
@@ -314,7 +350,9 @@ void ImportedData::commitTo(TVantrelData& data) {
 
 ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
                                const Progress& progress) {
-    ImportedData imported = loadArachneXml(data.C, doc, fileName, progress);
+    doc.Clear();
+    doc.LoadFromFile(fileName);
+    ImportedData imported = read(data.C, doc, progress, true);
     imported.commitTo(data);
     return imported.summary;
 }

@@ -32,8 +32,9 @@ ImportedData loadArachneXml(int personCounter, exchange::XMLDocument& doc, const
 // The same from a document already loaded (LoadFromXML), for callers that hold the bytes.
 ImportedData readArachneXml(int personCounter, exchange::XMLDocument& doc, const Progress& progress = {});
 
-// Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content.
-// Throws Error.
+// Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content. Each item
+// leaves `doc` once read, so that the document and the tables are never held whole together: `doc` keeps
+// only the rest. Throws Error.
 ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
                                const Progress& progress = {});
 

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace vantrel::exchange;
@@ -95,6 +97,87 @@ TEST(ExchangeDocument, SavingReplacesTheTargetOnlyWhenComplete) {
         errorOf([&] { doc.SaveToFile(missing); }).startsWith(u"Cannot save file \"" + missing + u"\": "));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("out.xml")});
+}
+
+// A document with nested collections, an escaped namespace, elements after a collection and a comment
+// after the root. `complete` is called where a save in progress may write what is built so far.
+void buildNested(XMLDocument& doc, const std::function<void(const TXMLNode&)>& complete) {
+    doc.SetTargetNamespace(QStringLiteral("urn:a&b\"c<d"));
+    const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
+    doc.SetEncoding(QStringLiteral("utf-8"));
+    root.Set_Source(QStringLiteral("S & <T>"));
+    const IXMLECDataExchangeXmlFormat_Projects projects = root.Get_Projects();
+    for (int i = 0; i < 3; ++i) {
+        const IXMLProject p = projects.Insert(i);
+        p.Set_Id(QStringLiteral("P%1").arg(i));
+        p.Get_Partners().Insert(0).Set_Id(QString::number(i));
+        p.Get_Partners().Insert(1).Set_Id(QString::number(i + 10));
+        p.Set_Name(QStringLiteral("after the partners"));
+        EXPECT_EQ(projects.Count(), i + 1);
+        complete(p);
+    }
+    root.Set_Currency(QStringLiteral("EUR"));
+    const IXMLEntity entity = root.Get_Entities().Insert(0);
+    entity.Set_Id(QStringLiteral("1"));
+    entity.Get_Address().Set_City(QStringLiteral("Szeged"));
+    complete(entity.Get_Address()); // the entity stays open
+    entity.Set_Turnover(QStringLiteral("12.5"));
+    doc.DocumentElement().root().append_child(pugi::node_comment).set_value(" end ");
+}
+
+TEST(ExchangeDocument, WritingWhileBuildingGivesTheBytesOfTheWholeTree) {
+    XMLDocument whole;
+    buildNested(whole, [](const TXMLNode&) {});
+    const QByteArray expected = whole.SaveToXML();
+    ASSERT_TRUE(expected.contains("<Name>after the partners</Name>"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xml"));
+    XMLDocument doc;
+    doc.BeginSave(path);
+    buildNested(doc, [&](const TXMLNode& node) { doc.WriteThrough(node.DOMNode()); });
+    // What is not written yet reads back.
+    EXPECT_EQ(GetECDataExchangeXmlFormat(doc).Get_Entities().Get_Entity(0).Get_Turnover(),
+              QStringLiteral("12.5"));
+    doc.EndSave();
+    EXPECT_FALSE(doc.Active());
+    EXPECT_EQ(readFile(path).toStdString(), expected.toStdString());
+
+    // Items written are gone from the tree but still counted; new ones go after them.
+    XMLDocument counted;
+    counted.BeginSave(dir.filePath(QStringLiteral("counted.xml")));
+    const IXMLECDataExchangeXmlFormat_Expenses expenses = GetECDataExchangeXmlFormat(counted).Get_Expenses();
+    counted.WriteThrough(expenses.Insert(0).DOMNode());
+    counted.WriteThrough(expenses.Insert(1).DOMNode());
+    EXPECT_EQ(expenses.Count(), 2);
+    EXPECT_EQ(errorOf([&] { expenses.Get_Expense(1); }), QStringLiteral("List index out of bounds (1)"));
+    EXPECT_EQ(errorOf([&] { expenses.Insert(1); }), QStringLiteral("List index out of bounds (1)"));
+    expenses.Insert(2).Set_Id(QStringLiteral("3"));
+    EXPECT_EQ(expenses.Get_Expense(2).Get_Id(), QStringLiteral("3"));
+    counted.EndSave();
+    EXPECT_EQ(
+        readFile(dir.filePath(QStringLiteral("counted.xml"))),
+        "<ECDataExchangeXmlFormat xmlns=\"urn:arachne:ECDataExchangeXmlFormat\">\n\t<Expenses><Expense/>"
+        "<Expense/><Expense>\n\t\t\t<Id>3</Id>\n\t\t</Expense>\n\t</Expenses>\n</ECDataExchangeXmlFormat>\n");
+}
+
+TEST(ExchangeDocument, AnAbandonedSaveLeavesTheTargetAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xml"));
+    writeFile(path, "old content");
+    XMLDocument doc;
+    EXPECT_EQ(errorOf([&] { doc.WriteThrough({}); }), QStringLiteral("No save in progress"));
+    doc.BeginSave(path);
+    const IXMLECDataExchangeXmlFormat_Projects projects = GetECDataExchangeXmlFormat(doc).Get_Projects();
+    doc.WriteThrough(projects.Insert(0).DOMNode());
+    doc.Clear();
+    EXPECT_EQ(readFile(path), "old content");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("out.xml")});
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder/out.xml"));
+    EXPECT_TRUE(
+        errorOf([&] { doc.BeginSave(missing); }).startsWith(u"Cannot save file \"" + missing + u"\": "));
+    EXPECT_FALSE(doc.Saving());
 }
 
 struct EncodingCase {
