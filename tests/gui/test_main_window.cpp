@@ -21,6 +21,7 @@
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
 #include "register/RegisterForm.h"
+#include "support/SilentServer.h"
 #include "support/TestDb.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -978,6 +980,47 @@ private Q_SLOTS:
         QTest::mouseClick(w().Button3, Qt::LeftButton);
         QCOMPARE(information.last(), kImportDonePrefix + QFileInfo(file).absoluteFilePath());
         QVERIFY(snapshot() != before);
+    }
+
+    // A server that takes the connection and never answers: Cancel gives the connect up at once (not after
+    // the two-minute timeout), for the eMS database and the register alike, and nothing is left open.
+    void cancelGivesUpAConnectToAServerThatNeverAnswers() {
+        const test::SilentServer silent;
+        const auto cancelOnceWaiting = [this] {
+            auto* once = new QObject(&w());
+            connect(&w().work(), &WorkRunner::busyChanged, once, [this, once](bool busy) {
+                if (!busy) return;
+                QTimer::singleShot(300, &w(),
+                                   [this] { w().work().dialog()->findChild<QPushButton*>()->click(); });
+                once->deleteLater();
+            });
+        };
+        QElapsedTimer timer;
+        timer.start();
+        w().Edit4->setText(u"127.0.0.1"_qs);
+        w().Edit6->setText(QString::number(silent.port()));
+        cancelOnceWaiting();
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(information.last(), cancelledMessage(u"Connecting to the eMS database"_qs));
+        QVERIFY(!w().CheckBox2->isChecked());
+        for (ems::EmsDataset* d : data().ems.connectedDatasets())
+            QVERIFY(!d->isOpen());
+
+        QSettings settings;
+        settings.setValue(u"register/server"_qs, u"127.0.0.1"_qs);
+        settings.setValue(u"register/port"_qs, silent.port());
+        qputenv("VANTREL_REGISTER_PASSWORD", QByteArray());
+        cancelOnceWaiting();
+        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        qunsetenv("VANTREL_REGISTER_PASSWORD");
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(information.last(), cancelledMessage(u"Connecting to the register"_qs));
+        QVERIFY(!w().CheckBox1->isChecked());
+        QVERIFY(!data().reg.DataConnection.isConnected());
+        for (Dataset* t : data().reg.tables())
+            QVERIFY(!t->isOpen());
+        QVERIFY(timer.elapsed() < 100000); // either connect alone would have waited 120 s
     }
 
     void closingDuringWorkAsksCancelsAndWaits() {

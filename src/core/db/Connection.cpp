@@ -5,8 +5,19 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
 #include <errmsg.h>
 #include <mysql.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#define poll WSAPoll
+#else
+#include <poll.h>
+#endif
 
 namespace vantrel::db {
 
@@ -29,6 +40,54 @@ st_mysql* Connection::requireOpen() const {
 }
 
 namespace {
+
+constexpr int kInterruptCheckMs = 100; // how long a wait for the server goes without asking its interrupt
+// The stack of the client library's non-blocking calls; its default is small for a TLS handshake.
+constexpr size_t kNonBlockingStackBytes = size_t(256) * 1024;
+
+// Waits until the server's socket is ready for what a non-blocking call of the client library asked
+// (status: MYSQL_WAIT_* bits) and returns what happened, in the same bits. The library's own timeout
+// (MYSQL_WAIT_TIMEOUT) is kept here; the interrupt is asked before every slice of the wait.
+int awaitServer(MYSQL* m, int status, const Interrupt& interrupt) {
+    using Clock = std::chrono::steady_clock;
+    const bool timed = status & MYSQL_WAIT_TIMEOUT;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timed ? mysql_get_timeout_value_ms(m) : 0);
+    pollfd fd{};
+    fd.fd = mysql_get_socket(m);
+    if (status & MYSQL_WAIT_READ) fd.events |= POLLIN;
+    if (status & MYSQL_WAIT_WRITE) fd.events |= POLLOUT;
+    if (status & MYSQL_WAIT_EXCEPT) fd.events |= POLLPRI;
+    for (;;) {
+        if (interrupt && interrupt()) throw Interrupted();
+        int slice = kInterruptCheckMs;
+        if (timed) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return MYSQL_WAIT_TIMEOUT;
+            slice = static_cast<int>(std::min<long long>(slice, left));
+        }
+        fd.revents = 0;
+        const int n = poll(&fd, 1, slice);
+        if (n < 0 && errno == EINTR) continue;
+        // A failed poll or a broken socket: the library's next read or write meets the fault and names it.
+        if (n < 0 || (fd.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+        if (n == 0) continue;
+        int ready = 0;
+        if (fd.revents & POLLIN) ready |= MYSQL_WAIT_READ;
+        if (fd.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
+        if (fd.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+        return ready;
+    }
+}
+
+// Runs one non-blocking call of the client library to its end: start() begins it, cont(ready) goes on
+// whenever the socket is ready, as long as the call asks to wait.
+template <typename Start, typename Cont>
+void runToEnd(MYSQL* m, const Interrupt& interrupt, Start start, Cont cont) {
+    for (int status = start(); status != 0;)
+        status = cont(awaitServer(m, status, interrupt));
+}
 
 // The authentication plugins that never hand the password itself to the server. The others (the
 // clear-text one, and "dialog", which PAM uses to ask for it in clear) are allowed only on a TLS
@@ -73,6 +132,7 @@ void Connection::open(const ConnectionSettings& settings) {
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    mysql_optionsv(m, MYSQL_OPT_NONBLOCK, &kNonBlockingStackBytes);
 
     // TLS whenever the server offers it; the certificate is checked when the settings ask for it.
     const my_bool yes = 1;
@@ -90,8 +150,27 @@ void Connection::open(const ConnectionSettings& settings) {
     // Empty host, database and socket mean the library's defaults: the local machine, no schema, TCP.
     // Affected rows count the rows a statement matched, so that a write can tell a row it found.
     const auto text = [](const QByteArray& b) { return b.isEmpty() ? nullptr : b.constData(); };
-    if (!mysql_real_connect(m, text(host), user.constData(), password.constData(), text(database),
-                            settings.port, text(socket), CLIENT_FOUND_ROWS)) {
+    MYSQL* connected = nullptr;
+    my_bool autocommitFailed = 0;
+    try {
+        runToEnd(
+            m, interrupt_,
+            [&] {
+                return mysql_real_connect_start(&connected, m, text(host), user.constData(),
+                                                password.constData(), text(database), settings.port,
+                                                text(socket), CLIENT_FOUND_ROWS);
+            },
+            [&](int ready) { return mysql_real_connect_cont(&connected, m, ready); });
+        // Each statement is committed on its own, whatever the server's default for new sessions.
+        if (connected)
+            runToEnd(
+                m, interrupt_, [&] { return mysql_autocommit_start(&autocommitFailed, m, 1); },
+                [&](int ready) { return mysql_autocommit_cont(&autocommitFailed, m, ready); });
+    } catch (...) {
+        mysql_close(m);
+        throw;
+    }
+    if (!connected) {
         const QString message = connectFailure(m, settings);
         mysql_close(m);
         throw Error(message);
@@ -101,8 +180,7 @@ void Connection::open(const ConnectionSettings& settings) {
         mysql_close(m);
         throw Error(QStringLiteral("TLS is required, but the server does not offer it"));
     }
-    // Each statement is committed on its own, whatever the server's default for new sessions.
-    if (mysql_autocommit(m, 1)) {
+    if (autocommitFailed) {
         const QString message = QString::fromUtf8(mysql_error(m));
         mysql_close(m);
         throw Error(message);
@@ -118,8 +196,36 @@ QString Connection::tlsCipher() const {
 Result Connection::query(const QString& sql) {
     MYSQL* m = requireOpen();
     const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(m, text.constData(), static_cast<unsigned long>(text.size()))) fail();
-    return Result(m);
+    int failed = 0;
+    try {
+        runToEnd(
+            m, interrupt_,
+            [&] {
+                return mysql_real_query_start(&failed, m, text.constData(),
+                                              static_cast<unsigned long>(text.size()));
+            },
+            [&](int ready) { return mysql_real_query_cont(&failed, m, ready); });
+    } catch (const Interrupted&) {
+        close();
+        throw;
+    }
+    if (failed) fail();
+    return Result(*this);
+}
+
+char** Connection::fetchRow(st_mysql_res* result) {
+    MYSQL_ROW row = nullptr;
+    try {
+        runToEnd(
+            mysql_, interrupt_, [&] { return mysql_fetch_row_start(&row, result); },
+            [&](int ready) { return mysql_fetch_row_cont(&row, result, ready); });
+    } catch (const Interrupted&) {
+        // Freeing a result that is still attached would read its remaining rows first.
+        result->handle = nullptr;
+        close();
+        throw;
+    }
+    return row;
 }
 
 void Connection::execute(const QString& sql) {

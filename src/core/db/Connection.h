@@ -7,16 +7,36 @@
 // matched. Every failure throws vantrel::Error with the server's or the client's own message, or one
 // that says which TLS condition failed. The password is handed to the client library only; it never
 // appears in a message.
+//
+// Every wait for the server (connecting, a statement, the rows of a result) asks the connection's
+// interrupt, when one is set, at least ten times a second; when it answers true the wait is given up at
+// once, the connection is closed (its exchange with the server stands half done) and Interrupted is
+// thrown. So work on another thread can be cancelled also while a server is slow or stops answering.
 
 #include "db/ConnectionSettings.h"
 #include "db/Result.h"
 #include "db/Statement.h"
 
+#include "Error.h"
+
 #include <QString>
 
+#include <functional>
+
 struct st_mysql;
+struct st_mysql_res;
 
 namespace vantrel::db {
+
+// Asked while the connection waits for the server, on the thread that uses the connection: true gives
+// the wait up.
+using Interrupt = std::function<bool()>;
+
+// A wait given up because the interrupt asked for it.
+class Interrupted : public Error {
+public:
+    Interrupted() : Error(QStringLiteral("Cancelled while waiting for the database server")) {}
+};
 
 class Connection {
 public:
@@ -40,6 +60,9 @@ public:
     // Prepares one statement with ? placeholders, for writes with bound parameters.
     Statement prepare(const QString& sql);
 
+    // The interrupt that later waits ask, kept across reconnects; an empty one never interrupts.
+    void setInterrupt(Interrupt interrupt) { interrupt_ = std::move(interrupt); }
+
     // The cipher of the TLS session; empty when the connection is not encrypted.
     QString tlsCipher() const;
 
@@ -47,10 +70,29 @@ public:
     quint64 affectedRows() const;
 
 private:
+    friend class Result;
     st_mysql* requireOpen() const;
     [[noreturn]] void fail() const;
+    // The next row of a streamed result (null at its end or on a failure, as mysql_fetch_row), waiting
+    // as the class comment says; an interrupt detaches the result from the connection before closing it.
+    char** fetchRow(st_mysql_res* result);
 
     st_mysql* mysql_ = nullptr;
+    Interrupt interrupt_;
+};
+
+// Sets a connection's interrupt for the life of the scope.
+class InterruptScope {
+public:
+    InterruptScope(Connection& connection, Interrupt interrupt) : connection_(connection) {
+        connection_.setInterrupt(std::move(interrupt));
+    }
+    ~InterruptScope() { connection_.setInterrupt({}); }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    Connection& connection_;
 };
 
 } // namespace vantrel::db

@@ -1,6 +1,7 @@
 #include "db/Result.h"
 
 #include "Error.h"
+#include "db/Connection.h"
 
 #include <mysql.h>
 
@@ -112,7 +113,8 @@ char* Result::allocateRow(size_t bytes) {
     return row;
 }
 
-Result::Result(st_mysql* mysql) {
+Result::Result(Connection& connection) {
+    MYSQL* mysql = connection.mysql_;
     std::unique_ptr<MYSQL_RES, FreeResult> res(mysql_use_result(mysql));
     if (!res) {
         if (mysql_errno(mysql) != 0) throw Error(QString::fromUtf8(mysql_error(mysql)));
@@ -129,7 +131,7 @@ Result::Result(st_mysql* mysql) {
     const size_t head = sizeof(quint32) * columns;
     // The client reports the end of the rows and a failed or cut fetch alike, by a null row: the error
     // number tells them apart, and a failed fetch must never leave a partial result behind.
-    while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
+    while (MYSQL_ROW row = connection.fetchRow(res.get())) {
         const unsigned long* lengths = mysql_fetch_lengths(res.get());
         size_t bytes = head;
         for (unsigned c = 0; c < columns; ++c)

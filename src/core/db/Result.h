@@ -19,6 +19,8 @@ struct st_mysql;
 
 namespace vantrel::db {
 
+class Connection;
+
 // The types a field can be declared with, and the server column types that carry each:
 // Integer and LargeInt any integer column, Float DOUBLE, FLOAT or DECIMAL, Boolean TINYINT(1) or
 // BIT(1), Date DATE, DateTime DATETIME or TIMESTAMP, Text and Memo any character column (CHAR,
@@ -69,8 +71,9 @@ public:
 private:
     friend class Connection;
     // Streams the connection's pending result into the store; throws, keeping nothing, when the result
-    // or any fetch fails, also when the stream is cut before its last row.
-    explicit Result(st_mysql* mysql);
+    // or any fetch fails, also when the stream is cut before its last row or the connection's interrupt
+    // gives the wait up.
+    explicit Result(Connection& connection);
 
     // The column's server type, as the result described it.
     struct Column {

@@ -23,7 +23,6 @@ db::Connection& EmsConnection::connect() {
 }
 
 void EmsConnection::disconnect() {
-    if (!connection_.isOpen()) return;
     for (EmsDataset* d : datasets_)
         d->close();
     connection_.close();

@@ -26,8 +26,11 @@ public:
     bool isConnected() const { return connection_.isOpen(); }
     // The open connection, connecting with the current settings first if needed. Throws on failure.
     db::Connection& connect();
-    // Closes every open eMS dataset, then the connection. Nothing happens when not connected.
+    // Closes every open eMS dataset, then the connection.
     void disconnect();
+    // While the scope lives, waits for the server ask `interrupt` (see db::Connection). An interrupted
+    // wait closes the connection; the datasets keep their rows and the next fetch connects again.
+    db::InterruptScope interruptWith(db::Interrupt interrupt) { return {connection_, std::move(interrupt)}; }
 
     void registerDataset(EmsDataset* dataset) { datasets_.push_back(dataset); }
 

@@ -50,13 +50,27 @@ Register::Register()
       Involvement(kInvolvementTable, DataConnection) {}
 
 void Register::setConnected(bool ticked) {
-    for (RegisterTable* table : tables()) {
-        if (ticked)
-            table->open();
-        else
-            table->close();
+    if (ticked) return install(fetch());
+    for (RegisterTable* table : tables())
+        table->close();
+    DataConnection.disconnect();
+}
+
+Register::Fetched Register::fetch() {
+    Fetched fetched;
+    try {
+        for (RegisterTable* table : tables())
+            if (!table->isOpen()) fetched.tables.emplace_back(table, table->fetch());
+    } catch (...) {
+        fetched.failure = std::current_exception();
     }
-    if (!ticked) DataConnection.disconnect();
+    return fetched;
+}
+
+void Register::install(Fetched fetched) {
+    for (auto& [table, rows] : fetched.tables)
+        table->install(std::move(rows));
+    if (fetched.failure) std::rethrow_exception(fetched.failure);
 }
 
 } // namespace vantrel::reg

@@ -9,6 +9,9 @@
 #include "register/RegisterTable.h"
 
 #include <array>
+#include <exception>
+#include <utility>
+#include <vector>
 
 namespace vantrel::reg {
 
@@ -33,6 +36,8 @@ public:
     db::Connection& connect();
     // Ends the connection; the tables must be closed first. Nothing happens when not connected.
     void disconnect() noexcept { connection_.close(); }
+    // While the scope lives, waits for the server ask `interrupt` (see db::Connection).
+    db::InterruptScope interruptWith(db::Interrupt interrupt) { return {connection_, std::move(interrupt)}; }
 
 private:
     db::Connection connection_;
@@ -57,6 +62,17 @@ public:
     // them in the same order and ends the connection, so that the next tick connects afresh with the
     // settings of that moment.
     void setConnected(bool ticked);
+
+    // setConnected(true) in two steps, for work on another thread: fetch reads the closed tables in the
+    // toggle's order (the first read connects), touching no model; a failure ends the reading and is kept
+    // beside the rows read before it. install then opens those tables with their rows, on the tables'
+    // own thread, and throws the failure, so the outcome is the one setConnected(true) has.
+    struct Fetched {
+        std::vector<std::pair<RegisterTable*, std::vector<RegisterTable::Row>>> tables;
+        std::exception_ptr failure;
+    };
+    Fetched fetch();
+    void install(Fetched fetched);
 };
 
 } // namespace vantrel::reg

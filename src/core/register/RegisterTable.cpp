@@ -73,7 +73,7 @@ QString RegisterTable::fieldName(int field) const {
 
 // ---- open, close, refresh ---------------------------------------------------------------------------
 
-std::vector<RegisterTable::Row> RegisterTable::readRows() {
+std::vector<RegisterTable::Row> RegisterTable::fetch() {
     const db::Result result = connection_.connect().query(select_);
     for (int c = 0; c < fieldCount(); ++c)
         if (!result.carries(c, fieldType(c)))
@@ -91,7 +91,11 @@ std::vector<RegisterTable::Row> RegisterTable::readRows() {
 
 void RegisterTable::open() {
     if (state_ != State::Inactive) return;
-    std::vector<Row> rows = readRows();
+    install(fetch());
+}
+
+void RegisterTable::install(std::vector<Row> rows) {
+    if (state_ != State::Inactive) close();
     beginResetModel();
     rows_ = std::move(rows);
     state_ = State::Browse;
@@ -117,7 +121,7 @@ void RegisterTable::refresh() {
     requireOpen();
     if (isEditing()) post();
     const QVariant key = current_ >= 0 ? rows_[static_cast<size_t>(current_)][keyField] : QVariant();
-    std::vector<Row> rows = readRows();
+    std::vector<Row> rows = fetch();
     beginResetModel();
     rows_ = std::move(rows);
     const auto same = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) {

@@ -52,6 +52,12 @@ public:
     // Reads every row (connecting first if needed) and makes the first current; nothing happens when
     // already open. Throws, closed, on failure.
     void open();
+    // Opening in two steps, for work on another thread: fetch reads every row (connecting first if
+    // needed), touching no model; install puts them in place on the table's own thread and opens the
+    // table. open() is install(fetch()).
+    using Row = std::vector<QVariant>;
+    std::vector<Row> fetch();
+    void install(std::vector<Row> rows);
     // Drops the rows, abandoning a row being inserted or edited; nothing happens when already closed.
     void close();
 
@@ -74,8 +80,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    using Row = std::vector<QVariant>;
-
     // EditableDataset
     int rowsShown() const override { return static_cast<int>(rows_.size()); }
     QVariant shownValueAt(int row, int field) const override;
@@ -85,7 +89,6 @@ private:
     int beginInsert() override { return std::max(current_, 0); }
     QVariant normalised(int field, const QVariant& v) const override;
 
-    std::vector<Row> readRows();
     // UPDATE of these fields by key, holding their values as read in the WHERE.
     QString updateOf(const std::vector<int>& fields) const;
 

@@ -757,6 +757,7 @@ bool TMainForm::openOnWorker(const QString& step, const std::vector<ems::EmsData
         if (!d->isOpen()) closed.push_back(d);
     if (closed.empty()) return true;
     auto fetched = work_->run(step, [&](WorkRunner::Job& job) {
+        const auto interrupt = source().emcConnection.interruptWith([&job] { return job.cancelRequested(); });
         std::vector<ems::EmsDataset::Fetched> rows;
         const int count = static_cast<int>(closed.size());
         for (int i = 0; i < count && job.report(i, count); ++i)
@@ -805,8 +806,10 @@ bool TMainForm::applyStatusCondition() {
     }
     // The list of the new condition is read aside; until it is there, and after a failure or a cancel, the
     // list of the previous condition stays.
-    auto rows = work_->run(QStringLiteral("Reading the projects..."),
-                           [&](WorkRunner::Job&) { return e.fetchProjects(condition); });
+    auto rows = work_->run(QStringLiteral("Reading the projects..."), [&](WorkRunner::Job& job) {
+        const auto interrupt = e.emcConnection.interruptWith([&job] { return job.cancelRequested(); });
+        return e.fetchProjects(condition);
+    });
     if (!rows) return false;
     e.setStatusCondition(condition, std::move(*rows));
     return true;
@@ -832,17 +835,18 @@ void TMainForm::FStatusClickCheck(QListWidgetItem* item) {
 
 void TMainForm::CheckBox1Click() {
     guarded(this, [&] {
-        const bool ticked = CheckBox1->isChecked();
+        reg::RegisterToggle outcome{};
         try {
-            reg::connectRegister(*data_, ticked, this);
+            outcome = reg::connectRegister(*data_, CheckBox1->isChecked(), this, work_);
         } catch (...) {
             showConnectedBoxes();
             throw;
         }
-        if (ticked && !data_->reg.DataConnection.isConnected()) {
-            CheckBox1->setChecked(false);
+        showConnectedBoxes();
+        if (outcome == reg::RegisterToggle::NoPassword)
             inform(QStringLiteral("The register is not connected: no password was given."));
-        }
+        else if (outcome == reg::RegisterToggle::Cancelled)
+            informCancelled(cancelledMessage(QStringLiteral("Connecting to the register")));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "register/RegisterSettings.h"
 
+#include "app/WorkRunner.h"
 #include "data/DataF.h"
 #include "register/Register.h"
 
@@ -69,13 +70,16 @@ void forgetRegisterPassword() {
     typedPassword().reset();
 }
 
-void connectRegister(TVantrelData& data, bool ticked, QWidget* parent) {
+RegisterToggle connectRegister(TVantrelData& data, bool ticked, QWidget* parent, app::WorkRunner* work) {
     Register& r = data.reg;
-    if (!ticked) return r.setConnected(false);
+    if (!ticked) {
+        r.setConnected(false);
+        return RegisterToggle::Closed;
+    }
     if (!r.DataConnection.isConnected()) {
         const RegisterServer server = loadRegisterServer();
         const std::optional<QString> password = registerPassword(parent, server);
-        if (!password) return;
+        if (!password) return RegisterToggle::NoPassword;
         db::ConnectionSettings& s = r.DataConnection.settings;
         s.host = server.server;
         s.port = static_cast<unsigned>(server.port);
@@ -85,12 +89,27 @@ void connectRegister(TVantrelData& data, bool ticked, QWidget* parent) {
         s.setTlsChoice(server.useTls, server.caFile);
     }
     try {
-        r.setConnected(true);
+        if (!work) {
+            r.setConnected(true);
+            return RegisterToggle::Opened;
+        }
+        auto fetched =
+            work->run(QStringLiteral("Connecting to the register..."), [&](app::WorkRunner::Job& job) {
+                const auto interrupt =
+                    r.DataConnection.interruptWith([&job] { return job.cancelRequested(); });
+                return r.fetch();
+            });
+        if (!fetched) {
+            r.setConnected(false);
+            return RegisterToggle::Cancelled;
+        }
+        r.install(std::move(*fetched));
     } catch (...) {
         // A refused login must not be retried with the same typed password for the rest of the run.
         if (!r.DataConnection.isConnected()) forgetRegisterPassword();
         throw;
     }
+    return RegisterToggle::Opened;
 }
 
 RegisterSettingsDialog::RegisterSettingsDialog(QWidget* parent) : QDialog(parent) {

@@ -24,6 +24,9 @@ class QSpinBox;
 namespace vantrel {
 class TVantrelData;
 }
+namespace vantrel::app {
+class WorkRunner;
+}
 
 namespace vantrel::reg {
 
@@ -46,11 +49,16 @@ std::optional<QString> registerPassword(QWidget* parent, const RegisterServer& s
 // Drops the password typed in this run, so that the next connection asks again.
 void forgetRegisterPassword();
 
+// What connectRegister did.
+enum class RegisterToggle { Opened, Closed, NoPassword, Cancelled };
+
 // The main window's "Connect Risk/Control" toggle (CheckBox1Click). Ticked: takes the settings and the
 // password (asking for it when needed; a cancelled box opens nothing) and opens the register tables in
-// order; a failure is thrown, for the window's error guard to show. Cleared: closes the tables and ends
-// the connection.
-void connectRegister(TVantrelData& data, bool ticked, QWidget* parent);
+// order; a failure is thrown, for the window's error guard to show. With `work`, connecting and reading
+// run on its worker thread and the tables open together afterwards; a cancel there opens nothing and
+// ends the connection. Cleared: closes the tables and ends the connection.
+RegisterToggle connectRegister(TVantrelData& data, bool ticked, QWidget* parent,
+                               app::WorkRunner* work = nullptr);
 
 // The settings dialog: server, port, user, database, "Use TLS" and the CA file; OK stores them. Changes take
 // effect at the next connection.

@@ -12,6 +12,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 using namespace vantrel;
 using db::ValueType;
 
@@ -284,6 +289,52 @@ TEST_F(DbTest, TimeoutEndsAConnectToAServerThatNeverAnswers) {
     EXPECT_TRUE(error.contains(QStringLiteral("Lost connection"))) << error.toStdString();
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_FALSE(c.isOpen());
+}
+
+// An interrupt gives up every kind of wait at once, far sooner than the timeout: a connect to a server
+// that never answers, a statement the server is still running, and a stream stalled after some rows. The
+// connection is then closed, and opens and reads again afterwards.
+TEST_F(DbTest, AnInterruptGivesUpAnyWaitForTheServer) {
+    std::atomic<bool> stop{false};
+    const auto askLater = [&stop] {
+        std::thread([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop = true;
+        }).detach();
+    };
+    const auto interrupted = [&](db::Connection& c, const std::function<void()>& wait) {
+        stop = false;
+        const db::InterruptScope scope(c, [&stop] { return stop.load(); });
+        QElapsedTimer timer;
+        timer.start();
+        askLater();
+        EXPECT_THROW(wait(), db::Interrupted);
+        EXPECT_LT(timer.elapsed(), 60000); // the timeout is 120 s, the statements run for 100 s
+        EXPECT_FALSE(c.isOpen());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the detached thread has ended
+    };
+
+    const test::SilentServer silent;
+    db::ConnectionSettings dead;
+    dead.host = QStringLiteral("127.0.0.1");
+    dead.port = silent.port();
+    dead.user = QStringLiteral("root");
+    db::Connection c;
+    interrupted(c, [&] { c.open(dead); });
+
+    const db::ConnectionSettings live = test::testServer(scratch);
+    c.open(live);
+    interrupted(c, [&] { c.query(QStringLiteral("SELECT SLEEP(100)")); });
+    c.open(live);
+    interrupted(c, [&] {
+        c.query(
+            QStringLiteral("SELECT seq, IF(seq = 3000, SLEEP(100), REPEAT('r', 200)) FROM seq_1_to_3000"));
+    });
+
+    c.open(live);
+    stop = false;
+    const db::InterruptScope never(c, [] { return false; });
+    EXPECT_EQ(c.query(QStringLiteral("SELECT COUNT(*) FROM seq_1_to_1000")).toInt(0, 0), 1000);
 }
 
 } // namespace
