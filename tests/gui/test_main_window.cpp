@@ -549,6 +549,7 @@ private Q_SLOTS:
         QTest::mouseClick(w().Button1, Qt::LeftButton);
         QCOMPARE(information.last(), kExportSaved);
         QVERIFY(QFile::exists(file));
+        QVERIFY(!w().XMLDoc.Active()); // written as it was built: the window does not hold the document
 
         const std::vector<StagingTable*> tables = data().dataTables();
         std::vector<int> counts;
@@ -966,6 +967,7 @@ private Q_SLOTS:
         QTest::mouseClick(w().Button1, Qt::LeftButton);
         QCOMPARE(information.last(), kExportSaved);
         QVERIFY(QFile::exists(file));
+        QVERIFY(!w().XMLDoc.Active()); // written as it was built: the window does not hold the document
 
         // A cancelled import: the tables and the document as they were.
         data().AHead.edit();

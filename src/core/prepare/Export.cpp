@@ -171,7 +171,7 @@ int writeSection(const StagingTable& table, ProgressCounter& progress, Collectio
 // Builds the document from data's staging tables into `doc`, emptied first. With `saveTo`, the document is
 // written to that file as it is built, so that it is never held whole, and `doc` is left empty.
 ExportSummary build(const TVantrelData& data, XMLDocument& doc, const Progress& progress,
-                    const QString* saveTo) {
+                    const QString* saveTo, const std::function<bool()>& finishing = {}) {
     for (const StagingTable* t : {&data.AHead, &data.AProject, &data.AProjectPartner, &data.ABlock,
                                   &data.AEntities, &data.APersons, &data.ARoles, &data.AExpenses})
         t->requireOpen();
@@ -214,7 +214,10 @@ ExportSummary build(const TVantrelData& data, XMLDocument& doc, const Progress& 
     s.expenses = writeSection(
         data.AExpenses, counter, [&] { return root.Get_Expenses(); },
         [&](const At& t, const IXMLExpense& x) { writeExpense(t, x); });
-    if (saveTo) doc.EndSave();
+    if (saveTo) {
+        if (finishing && !finishing()) throw Error(QStringLiteral("Cancelled"));
+        doc.EndSave();
+    }
     return s;
 }
 
@@ -225,9 +228,9 @@ ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const 
 }
 
 ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
-                               const Progress& progress) {
+                               const Progress& progress, const std::function<bool()>& finishing) {
     try {
-        return build(data, doc, progress, &fileName);
+        return build(data, doc, progress, &fileName, finishing);
     } catch (...) {
         doc.Clear(); // the half-written temporary file goes; the target stays as it was
         throw;

@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace vantrel {
 
 class TVantrelData;
@@ -25,9 +27,10 @@ ExportSummary buildArachneXml(const TVantrelData& data, exchange::XMLDocument& d
 
 // Empties `doc`, builds the document from data's staging tables, and saves it to `fileName` (atomically:
 // a failure leaves any existing file as it was). The document is written as it is built, never held
-// whole, and `doc` is left empty. Throws Error.
+// whole, and `doc` is left empty. `finishing`, when given, is asked once everything is built, before the
+// file is completed and put in place: false stops the export there, as a cancel does. Throws Error.
 ExportSummary exportArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
-                               const Progress& progress = {});
+                               const Progress& progress = {}, const std::function<bool()>& finishing = {});
 
 // The file name the save dialog suggests: "Arachne_Export_" and the date as yyyy-mm-dd.
 QString suggestedExportFileName(const QDate& date);

@@ -335,7 +335,7 @@ ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& 
                             const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
-    return read(personCounter, doc, progress, false);
+    return read(personCounter, doc, progress, true);
 }
 
 ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress& progress) {

@@ -26,7 +26,8 @@ struct ImportedData {
 };
 
 // Empties `doc`, loads `fileName` into it and builds the tables from it aside, the person counter going on
-// from personCounter. Touches no data module, so it may run on another thread. Throws Error.
+// from personCounter. Each item leaves `doc` once read, as in importArachneXml. Touches no data module, so
+// it may run on another thread. Throws Error.
 ImportedData loadArachneXml(int personCounter, exchange::XMLDocument& doc, const QString& fileName,
                             const Progress& progress = {});
 // The same from a document already loaded (LoadFromXML), for callers that hold the bytes.

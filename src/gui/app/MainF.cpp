@@ -39,6 +39,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace vantrel::app {
@@ -788,6 +789,13 @@ void TMainForm::showConnectedBoxes() {
     CheckBox1->setChecked(data_->reg.DataConnection.isConnected());
 }
 
+// A former document, which may be large, is freed on a pool thread rather than while the window waits.
+void TMainForm::discardAside(exchange::XMLDocument& former) {
+    auto* gone = new exchange::XMLDocument;
+    gone->swap(former);
+    QThreadPool::globalInstance()->start([gone] { delete gone; });
+}
+
 // --- Handlers --------------------------------------------------------------------------------------------
 
 void TMainForm::FormShow() {
@@ -935,22 +943,24 @@ void TMainForm::Button1Click() {
             return;
         }
         postPendingEdits();
-        // The document is built aside and takes XMLDoc's place once saved.
-        exchange::XMLDocument built;
-        built.SetOptions(XMLDoc.options());
-        built.SetTargetNamespace(XMLDoc.TargetNamespace());
+        // The document is written to a file beside the target as it is built, never held whole; the target
+        // is replaced only at the end. A cancel before that end leaves the target and XMLDoc as they were;
+        // after the export XMLDoc is empty, like the document the command line's export leaves.
+        exchange::XMLDocument written;
+        written.SetOptions(XMLDoc.options());
+        written.SetTargetNamespace(XMLDoc.TargetNamespace());
         bool saved = false;
         try {
             saved = work_->runVoid(QStringLiteral("Exporting Arachne XML..."), [&](WorkRunner::Job& job) {
-                buildArachneXml(*data_, built, job.progress());
-                if (!job.enterFinalStep(QStringLiteral("Saving the file..."))) return;
-                built.SaveToFile(fileName);
+                exportArachneXml(*data_, written, fileName, job.progress(),
+                                 [&job] { return job.enterFinalStep(QStringLiteral("Saving the file...")); });
             });
         } catch (const Error& e) {
             throw Error(explainedFileFailure(e.message(), fileName, false));
         }
         if (!saved) return informCancelled(kExportCanceled);
-        XMLDoc.swap(built);
+        XMLDoc.swap(written);
+        discardAside(written);
         edited_ = false;
         showInformation(kExportSaved);
     });
@@ -980,6 +990,7 @@ void TMainForm::Button3Click() {
         if (!imported) return informCancelled(kImportCancelled);
         imported->commitTo(*data_);
         XMLDoc.swap(loaded);
+        discardAside(loaded);
         edited_ = false;
         showInformation(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath());
     });

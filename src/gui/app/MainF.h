@@ -170,6 +170,7 @@ private:
     bool openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets);
     void openPersonsIfWanted();
     void showConnectedBoxes();
+    static void discardAside(exchange::XMLDocument& former);
 
     TVantrelData* data_ = nullptr;
     std::vector<grid::DataGrid*> grids_;
