@@ -599,6 +599,63 @@ private Q_SLOTS:
         QCOMPARE(g.footerText(u"amounteur"_qs), u"119.90"_qs);
     }
 
+    // A grid on a page not shown works out its figures and scrolls to its row only once shown; what changed
+    // meanwhile (the rows replaced, then rows added, edited and deleted) is all in the figures it shows.
+    void aHiddenGridCatchesUpWhenShown() {
+        DataGrid& g = show(expensesGrid());
+        g.hide();
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 2000; ++i)
+            rows.push_back({i, u"P1"_qs, 0.25, 1, u"row"_qs});
+        fill(data->AExpenses, expenseFields, rows); // 500.00
+        StagingTable& t = data->AExpenses;
+        t.last();
+        t.insert();
+        t.setValue(u"id"_qs, 9001);
+        t.setValue(u"amounteur"_qs, 10);
+        t.post(); // 510.00
+        QVERIFY(t.locate(u"id"_qs, {7}));
+        t.edit();
+        t.setValue(u"amounteur"_qs, 1.25);
+        t.post(); // 511.00
+        QVERIFY(t.locate(u"id"_qs, {8}));
+        t.remove(); // 510.75
+        QVERIFY(t.locate(u"id"_qs, {1900}));
+
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QCOMPARE(g.footerText(u"amounteur"_qs), u"510.75"_qs);
+        const QModelIndex current = g.view()->currentIndex();
+        QCOMPARE(g.columnsModel()->data(g.columnsModel()->index(g.datasetRow(current), 0)).toInt(), 1900);
+        QVERIFY(g.view()->viewport()->rect().intersects(g.view()->visualRect(current)));
+    }
+
+    // A lookup list replaced at once: the column it feeds is signalled once, after control returns to the
+    // event loop, and not at all when the grid's own rows are replaced in the same step.
+    void aReplacedListSignalsItsColumnOnceLater() {
+        DataGrid& g = show(expensesGrid());
+        const int expType = g.columnOf(u"ExpType"_qs);
+        QSignalSpy changes(g.columnsModel(), &QAbstractItemModel::dataChanged);
+        TVantrelData other;
+        fill(other.AExpenseT, {u"id"_qs, u"name"_qs},
+             {{1, u"Staff"_qs}, {4, u"Office"_qs}, {9, u"Travel"_qs}});
+        data->AExpenseT.takeRowsFrom(other.AExpenseT);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(g.columnsModel()->data(g.columnsModel()->index(0, expType)).toString(), u"Office"_qs);
+        QTRY_COMPARE(changes.size(), 1);
+        QCOMPARE(changes[0][0].toModelIndex(), g.columnsModel()->index(0, expType));
+        QCOMPARE(changes[0][1].toModelIndex(), g.columnsModel()->index(4, expType));
+
+        changes.clear();
+        fill(other.AExpenseT, {u"id"_qs, u"name"_qs}, {{1, u"Staff"_qs}});
+        fill(other.AExpenses, expenseFields, {{7, u"P7"_qs, 1, 1, u"pen"_qs}});
+        data->AExpenseT.takeRowsFrom(other.AExpenseT);
+        data->AExpenses.takeRowsFrom(other.AExpenses);
+        QTest::qWait(20);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(g.columnsModel()->data(g.columnsModel()->index(0, expType)).toString(), u"Staff"_qs);
+    }
+
     // Amounts held as text add exactly: as doubles these three would make ...666.59.
     void footerSumsAreExactToTheCent() {
         fill(data->AProject, {u"ID"_qs, u"TotalCost"_qs},

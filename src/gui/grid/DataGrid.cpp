@@ -349,7 +349,8 @@ void DataGrid::syncViewToDataset() {
     for (QModelIndex p = target.parent(); p.isValid(); p = p.parent())
         view_->expand(p);
     view_->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-    view_->scrollTo(target);
+    scrollWhenShown_ = !view_->isVisible();
+    if (!scrollWhenShown_) view_->scrollTo(target);
     syncing_ = false;
 }
 
@@ -591,6 +592,10 @@ QList<int> DataGrid::selectedRows() const {
 }
 
 void DataGrid::updateFooter() {
+    // A hidden grid's footer is brought up to date when it is shown: its figures may cost a walk of every
+    // row.
+    footerWhenShown_ = !isVisible();
+    if (footerWhenShown_) return;
     const QList<int> selected = selectedRows();
     const bool bySelection = selected.size() > 1;
     QList<GridFooter::Item> items;
@@ -1187,6 +1192,11 @@ void DataGrid::restoreLayout() {
 void DataGrid::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!layoutRestored_ && !masterGrid_) restoreLayout();
+    if (footerWhenShown_) updateFooter();
+    if (scrollWhenShown_) {
+        scrollWhenShown_ = false;
+        if (view_->currentIndex().isValid()) view_->scrollTo(view_->currentIndex());
+    }
 }
 
 } // namespace vantrel::grid

@@ -214,6 +214,10 @@ private:
 
     int busy_ = 0;         // inside a change of the dataset: the view's moves are not the user's
     bool syncing_ = false; // moving the view to the dataset's row
+    // The view of a hidden grid scrolls to its current row only once shown: scrolling lays out every row
+    // at once, which for a grid of a million rows on another page is a pause the user did not ask for.
+    bool scrollWhenShown_ = false;
+    bool footerWhenShown_ = false; // the same for the footer's figures
     bool confirmDelete_ = true;
     bool layoutRestored_ = false;
     QTimer* layoutSave_ = nullptr; // saves the layout once a resize has stopped

@@ -5,6 +5,10 @@
 #include "grid/GridValues.h"
 #include "grid/LookupIndex.h"
 
+#include <QTimer>
+
+#include <utility>
+
 namespace vantrel::grid {
 
 GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColumn>& columns, bool readOnly,
@@ -19,9 +23,7 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
         if (c.lookup) {
             col.lookup = new LookupIndex(*c.lookup, this);
             const int column = static_cast<int>(columns_.size());
-            connect(col.lookup, &LookupIndex::changed, this, [this, column] {
-                if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
-            });
+            connect(col.lookup, &LookupIndex::changed, this, [this, column] { lookupChanged(column); });
             connect(col.lookup, &LookupIndex::keysChanged, this,
                     [this, column](const QSet<QString>& keys) { rowsShowingKeysChanged(column, keys); });
         }
@@ -35,7 +37,10 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
             [this](const QModelIndex&, int first, int last) { beginRemoveRows({}, first, last); });
     connect(dataset_, &Dataset::rowsRemoved, this, [this] { endRemoveRows(); });
     connect(dataset_, &Dataset::modelAboutToBeReset, this, [this] { beginResetModel(); });
-    connect(dataset_, &Dataset::modelReset, this, [this] { endResetModel(); });
+    connect(dataset_, &Dataset::modelReset, this, [this] {
+        lookupsChanged_.clear(); // every row is new to the views
+        endResetModel();
+    });
     connect(dataset_, &Dataset::layoutAboutToBeChanged, this, &GridColumnsModel::beginLayoutChange);
     connect(dataset_, &Dataset::layoutChanged, this, &GridColumnsModel::endLayoutChange);
     connect(dataset_, &Dataset::rowsAboutToBeMoved, this, &GridColumnsModel::beginLayoutChange);
@@ -44,6 +49,20 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
 }
 
 GridColumnsModel::~GridColumnsModel() = default;
+
+// A list is mostly reset as one of several tables replaced together (a preparation, an import), and this
+// model's own reset often follows at once and makes the signal moot: it goes out once control returns to
+// the event loop, if still needed. Texts read meanwhile already come from the rebuilt index.
+void GridColumnsModel::lookupChanged(int column) {
+    if (lookupsChanged_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            const QSet<int> columns = std::exchange(lookupsChanged_, {});
+            if (rowCount() > 0)
+                for (int c : columns)
+                    emit dataChanged(index(0, c), index(rowCount() - 1, c));
+        });
+    lookupsChanged_.insert(column);
+}
 
 // Signals the rows of a lookup column whose key is among `keys`, one signal per run of such rows.
 void GridColumnsModel::rowsShowingKeysChanged(int column, const QSet<QString>& keys) {

@@ -53,6 +53,8 @@ public:
 
 private:
     void rowsShowingKeysChanged(int column, const QSet<QString>& keys);
+    void lookupChanged(int column); // the whole column, signalled later
+    QSet<int> lookupsChanged_;
     struct Column {
         int field;
         QString caption;

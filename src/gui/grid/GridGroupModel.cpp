@@ -13,7 +13,7 @@
 
 namespace vantrel::grid {
 
-GridGroupModel::GridGroupModel(GridFilterModel* source, const GridSums* sums, QObject* parent)
+GridGroupModel::GridGroupModel(GridFilterModel* source, GridSums* sums, QObject* parent)
     : QAbstractItemModel(parent), source_(source), sums_(sums) {
     connect(source_, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex&, int first, int last) {

@@ -32,7 +32,7 @@ public:
     };
 
     // `sums` may be null. Both are borrowed.
-    GridGroupModel(GridFilterModel* source, const GridSums* sums, QObject* parent = nullptr);
+    GridGroupModel(GridFilterModel* source, GridSums* sums, QObject* parent = nullptr);
     ~GridGroupModel() override;
 
     GridFilterModel* source() const { return source_; }
@@ -89,7 +89,7 @@ private:
     void onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
 
     GridFilterModel* source_;
-    const GridSums* sums_;
+    GridSums* sums_;
     QList<int> levels_;
     Node root_;
     std::vector<Node*> leafOf_; // by filter row, while grouped

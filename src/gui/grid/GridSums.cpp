@@ -4,6 +4,8 @@
 
 #include "grid/GridFilterModel.h"
 
+#include <QSignalBlocker>
+
 namespace vantrel::grid {
 
 GridSums::GridSums(Dataset* dataset, const std::vector<GridSum>& sums, QObject* parent)
@@ -11,9 +13,9 @@ GridSums::GridSums(Dataset* dataset, const std::vector<GridSum>& sums, QObject* 
     for (const GridSum& s : sums)
         sums_.push_back({s, dataset_->requireField(s.field), DecimalFormat(s.format), {}, 0});
     if (sums_.empty()) return;
-    rebuildAmounts();
 
     connect(dataset_, &Dataset::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (stale_) return;
         for (Sum& s : sums_) {
             std::vector<qint64> added;
             for (int row = first; row <= last; ++row)
@@ -22,11 +24,13 @@ GridSums::GridSums(Dataset* dataset, const std::vector<GridSum>& sums, QObject* 
         }
     });
     connect(dataset_, &Dataset::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (stale_) return;
         for (Sum& s : sums_)
             s.amounts.erase(s.amounts.begin() + first, s.amounts.begin() + last + 1);
     });
     connect(dataset_, &Dataset::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (stale_) return;
                 bool changed = false;
                 for (Sum& s : sums_) {
                     if (s.field < topLeft.column() || s.field > bottomRight.column()) continue;
@@ -62,11 +66,17 @@ void GridSums::track(GridFilterModel* filter) {
     rebuildTotals();
 }
 
+qint64 GridSums::total(int sum) {
+    makeCurrent();
+    return sums_[static_cast<size_t>(sum)].total;
+}
+
 qint64 GridSums::read(const Sum& s, int row) const {
     return s.format.scaled(dataset_->valueAt(row, s.field)).value_or(Empty);
 }
 
-std::optional<qint64> GridSums::amount(int datasetRow, int sum) const {
+std::optional<qint64> GridSums::amount(int datasetRow, int sum) {
+    makeCurrent();
     const qint64 a = sums_[static_cast<size_t>(sum)].amounts[static_cast<size_t>(datasetRow)];
     return a == Empty ? std::nullopt : std::optional<qint64>(a);
 }
@@ -76,17 +86,12 @@ int GridSums::datasetRow(int filterRow) const {
 }
 
 void GridSums::rebuildAmounts() {
-    const int n = dataset_->rowCount();
-    for (Sum& s : sums_) {
-        s.amounts.resize(static_cast<size_t>(n));
-        dataset_->forEachValue(s.field, [&](int row, const QVariant& value) {
-            s.amounts[static_cast<size_t>(row)] = s.format.scaled(value).value_or(Empty);
-        });
-    }
-    if (!filter_) rebuildTotals();
+    stale_ = true;
+    if (!filter_) emit totalsChanged(); // else the filter's own signal follows, once it knows its rows
 }
 
 void GridSums::rebuildTotals() {
+    if (stale_) return emit totalsChanged(); // worked out in full when next read
     for (Sum& s : sums_)
         s.total = 0;
     // The filter only drops rows and a total does not depend on their order: when it keeps every row, the
@@ -101,7 +106,22 @@ void GridSums::rebuildTotals() {
     emit totalsChanged();
 }
 
+void GridSums::makeCurrent() {
+    if (!stale_) return;
+    const int n = dataset_->rowCount();
+    for (Sum& s : sums_) {
+        s.amounts.resize(static_cast<size_t>(n));
+        dataset_->forEachValue(s.field, [&](int row, const QVariant& value) {
+            s.amounts[static_cast<size_t>(row)] = s.format.scaled(value).value_or(Empty);
+        });
+    }
+    stale_ = false;
+    const QSignalBlocker quiet(this); // the reader is asking for the totals now
+    rebuildTotals();
+}
+
 void GridSums::addShown(int first, int last, int sign) {
+    if (stale_) return;
     for (int r = first; r <= last; ++r) {
         const size_t row = static_cast<size_t>(datasetRow(r));
         for (Sum& s : sums_)

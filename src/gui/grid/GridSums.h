@@ -2,7 +2,10 @@
 // The sums of a grid: each declared field's values, rounded to its format's decimals and held as scaled
 // integers per dataset row, and their total over the rows the grid's filter keeps. Totals follow every
 // change at the cost of the changed rows only: a cached amount per row gives the old value of an edited
-// row, and the filter model's row signals add and take away the rows it shows and hides.
+// row, and the filter model's row signals add and take away the rows it shows and hides. After a reset or
+// a re-ordering of the dataset they are worked out again in full, but only when next read (totalsChanged
+// says so at once): a grid on a page not shown reads nothing, and a million rows replaced there cost the
+// window no pause until the page is opened.
 //
 // Order matters: construct this before the columns model over the same dataset (so the per-row cache is
 // current before any proxy reacts), then call track() with the filter model.
@@ -32,8 +35,8 @@ public:
     const GridSum& declaration(int sum) const { return sums_[static_cast<size_t>(sum)].decl; }
     int field(int sum) const { return sums_[static_cast<size_t>(sum)].field; }
     // The rounded amount of a dataset row, or nothing for an empty or non-numeric value.
-    std::optional<qint64> amount(int datasetRow, int sum) const;
-    qint64 total(int sum) const { return sums_[static_cast<size_t>(sum)].total; }
+    std::optional<qint64> amount(int datasetRow, int sum);
+    qint64 total(int sum);
     QString format(int sum, qint64 scaled) const {
         return sums_[static_cast<size_t>(sum)].format.format(scaled);
     }
@@ -51,14 +54,16 @@ private:
         qint64 total = 0;
     };
     qint64 read(const Sum& s, int row) const;
-    void rebuildAmounts();
+    void rebuildAmounts(); // marks every amount stale
     void rebuildTotals();
+    void makeCurrent(); // works out stale amounts and their totals
     void addShown(int first, int last, int sign);
     int datasetRow(int filterRow) const;
 
     Dataset* dataset_;
     std::vector<Sum> sums_;
     GridFilterModel* filter_ = nullptr;
+    bool stale_ = true;
 };
 
 } // namespace vantrel::grid
