@@ -2,7 +2,8 @@
 // "Connect eMS database", "Prepare Arachne data", "Export to XML file", "Import data from XML file") on a
 // typical and a large synthetic programme, beside the same work done by the core alone in the same run.
 // For each step: its time, the window's time as a ratio to the core's, and the longest time the window
-// stood still (the longest gap between ticks of a 10 ms timer).
+// stood still (the longest gap between ticks of a 10 ms timer). Opening the page of the expenses grid after
+// the preparation is a step of the window alone.
 //
 //   bench_window_road [typical|large|both]   (default both; needs VANTREL_TEST_DB_SOCKET and
 //                                              VANTREL_TEST_DB_PORT, as scripts/dev-db start prints them)
@@ -78,8 +79,12 @@ struct Step {
 };
 
 void print(const char* size, const Step& s) {
-    std::printf("%-8s %-8s %9.2f s %9.2f s %7.2fx %9.0f ms\n", size, s.name, s.core, s.window.seconds,
-                s.window.seconds / s.core, s.window.longestGapMs);
+    if (s.core > 0)
+        std::printf("%-8s %-8s %9.2f s %9.2f s %7.2fx %9.0f ms\n", size, s.name, s.core, s.window.seconds,
+                    s.window.seconds / s.core, s.window.longestGapMs);
+    else // a step of the window alone
+        std::printf("%-8s %-8s %11s %9.2f s %8s %9.0f ms\n", size, s.name, "-", s.window.seconds, "-",
+                    s.window.longestGapMs);
     std::fflush(stdout);
 }
 
@@ -130,6 +135,12 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
     const Step steps[] = {
         {"connect", coreConnect, watch([&] { w.CheckBox2->click(); })},
         {"prepare", corePrepare, watch([&] { w.Button2->click(); })},
+        // The user then opens the page of the largest grid: it lays out and paints its rows and footer.
+        {"expenses", 0, watch([&] {
+             w.PageControl1->setCurrentWidget(w.TabSheet2);
+             w.PageControl2->setCurrentWidget(w.TabSheet7);
+             w.repaint();
+         })},
         {"export", coreExport, watch([&] { w.Button1->click(); })},
         {"import", coreImport, watch([&] { w.Button3->click(); })},
     };
@@ -137,7 +148,7 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
     double core = 0, window = 0, longest = 0;
     for (const Step& s : steps) {
         print(size.name, s);
-        if (std::strcmp(s.name, "import") == 0) continue;
+        if (std::strcmp(s.name, "import") == 0 || s.core == 0) continue;
         core += s.core;
         window += s.window.seconds;
         longest = std::max(longest, s.window.longestGapMs);

@@ -25,6 +25,9 @@ public:
     virtual State state() const = 0;
     bool isOpen() const { return state() != State::Inactive; }
 
+    // Item flags (QAbstractItemModel::flags) depend on the field only, never on the row: views of a
+    // million rows may ask them once per column.
+
     // Fields. fieldIndex matches names without regard to letter case; -1 when there is none.
     virtual int fieldCount() const = 0;
     virtual QString fieldName(int field) const = 0;

@@ -145,11 +145,13 @@ bool GridColumnsModel::setData(const QModelIndex& index, const QVariant& value, 
 }
 
 Qt::ItemFlags GridColumnsModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    return index.isValid() ? columnFlags(index.column()) : Qt::NoItemFlags;
+}
+
+Qt::ItemFlags GridColumnsModel::columnFlags(int column) const {
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     // Editable unless the grid is read-only or the dataset keeps this field to itself (a generated key).
-    const QModelIndex source =
-        dataset_->index(index.row(), columns_[static_cast<size_t>(index.column())].field);
+    const QModelIndex source = dataset_->index(0, columns_[static_cast<size_t>(column)].field);
     if (!readOnly_ && (!source.isValid() || dataset_->flags(source).testFlag(Qt::ItemIsEditable)))
         f |= Qt::ItemIsEditable;
     return f;

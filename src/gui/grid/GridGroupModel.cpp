@@ -338,6 +338,10 @@ bool GridGroupModel::setData(const QModelIndex& index, const QVariant& value, in
 Qt::ItemFlags GridGroupModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     if (isGroup(index)) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A row's flags are its column's (the filter passes them on): no mapping through the filter, which a
+    // view laying out every row would pay once per row.
+    if (const auto* columns = qobject_cast<const GridColumnsModel*>(source_->sourceModel()))
+        return columns->columnFlags(index.column());
     return source_->flags(mapToSource(index));
 }
 
