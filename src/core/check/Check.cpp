@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -262,7 +263,36 @@ std::optional<int> integer(const QString& text) {
 }
 
 // As the import reads it: a point before the decimals, no grouping, whatever the locale.
+// The plain form every writer of amounts uses ("-1234.5"), read without a locale's general parser: the
+// value is the same correctly rounded double. Anything else goes the general way.
+std::optional<double> plainAmount(const QString& text) {
+    constexpr qsizetype kLongest = 40;
+    const qsizetype n = text.size();
+    if (n == 0 || n > kLongest) return std::nullopt;
+    char bytes[kLongest];
+    bool digits = false, point = false, digitsAfterPoint = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits = true;
+            if (point) digitsAfterPoint = true;
+        } else if (c == u'.' && !point && digits) {
+            point = true;
+            digitsAfterPoint = false;
+        } else if (!(c == u'-' && i == 0)) {
+            return std::nullopt;
+        }
+        bytes[i] = static_cast<char>(c);
+    }
+    if (!digits || !digitsAfterPoint) return std::nullopt;
+    double d = 0;
+    const auto [end, error] = std::from_chars(bytes, bytes + n, d);
+    if (error != std::errc() || end != bytes + n || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
 std::optional<double> amount(const QString& text) {
+    if (const auto plain = plainAmount(text)) return plain;
     static const QLocale c = [] {
         QLocale l = QLocale::c();
         l.setNumberOptions(QLocale::RejectGroupSeparator);
@@ -338,6 +368,8 @@ public:
     explicit Checker(const TVantrelData& widthsFrom) : widths_(widthsFrom) {}
 
     void header(const Record& r) { fields(r); }
+    // Room for the keys of a section's `count` items, known ahead: the key table then grows once.
+    void expect(const SectionDecl& s, int count) { keys_[&s].reserve(count); }
 
     void entity(const Record& r) {
         count(r);
@@ -735,6 +767,7 @@ public:
             record(kHeaderSection, tableOf(data_, "AHead").recordCount() > 0 ? 0 : -1, -1, nullptr, -1));
 
         const StagingTable& entities = tableOf(data_, "AEntities");
+        checker.expect(kEntitySection, entities.recordCount());
         for (int i = 0; i < entities.recordCount(); ++i) {
             progress_.step();
             checker.entity(record(kEntitySection, i, -1, nullptr, i));
@@ -806,6 +839,7 @@ public:
         }
 
         const StagingTable& expenses = tableOf(data_, "AExpenses");
+        checker.expect(kExpenseSection, expenses.recordCount());
         for (int i = 0; i < expenses.recordCount(); ++i) {
             progress_.step();
             checker.expense(record(kExpenseSection, i, -1, nullptr, i));

@@ -185,6 +185,35 @@ TEST(Check, EachFaultIsFoundExactlyWhereItIs) {
     }
 }
 
+// Amounts are digits with a point before the decimals, whatever way the checker reads them.
+TEST(Check, AmountsAreDigitsWithAPoint) {
+    const struct {
+        const char* text;
+        const char* rule; // "" for none
+    } cases[] = {
+        {"400.5", ""},
+        {"0400.50", ""},
+        {" 400 ", ""},
+        {"-0", ""},
+        {"-12.5", "amount.negative"},
+        {"1,000", "amount.invalid"},
+        {"4.0.0", "amount.invalid"},
+        {"-", "amount.invalid"},
+        {".", "amount.invalid"},
+        {"inf", "amount.invalid"},
+        {"1e400", "amount.invalid"},
+        {"40O", "amount.invalid"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray amount = QByteArray("<Amount>").append(c.text).append("</Amount>");
+        const auto findings = checkXml(replaced("<Amount>400</Amount>", amount.constData()));
+        QStringList rules;
+        for (const check::Finding& f : findings)
+            if (f.path.endsWith(u"/Amount"_qs)) rules << f.rule;
+        EXPECT_EQ(rules.join(u','), QLatin1String(c.rule)) << c.text;
+    }
+}
+
 TEST(Check, ReportsEveryFindingAndReadsWhatTheImportRefuses) {
     // Three faults at once, two of them stops for the import: all three are reported, in document order.
     QByteArray xml = replaced("<Expense><Id>2</Id>", "<Expense><Id>1</Id>");
