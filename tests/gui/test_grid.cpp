@@ -623,8 +623,9 @@ private Q_SLOTS:
         QVERIFY(t.locate(u"id"_qs, {1900}));
 
         g.show();
+        QVERIFY(g.footerText(u"amounteur"_qs).isEmpty()); // never the figures of the rows that went
         QVERIFY(QTest::qWaitForWindowExposed(&g));
-        QCOMPARE(g.footerText(u"amounteur"_qs), u"510.75"_qs);
+        QTRY_COMPARE(g.footerText(u"amounteur"_qs), u"510.75"_qs);
         const QModelIndex current = g.view()->currentIndex();
         QCOMPARE(g.columnsModel()->data(g.columnsModel()->index(g.datasetRow(current), 0)).toInt(), 1900);
         QVERIFY(g.view()->viewport()->rect().intersects(g.view()->visualRect(current)));

@@ -263,7 +263,7 @@ private Q_SLOTS:
         qint64 total = 0;
         for (const QString& t : column(projects, u"total"_qs))
             total += qRound64(t.toDouble() * 100);
-        QCOMPARE(g.footerText(u"total"_qs), amount(total));
+        QTRY_COMPARE(g.footerText(u"total"_qs), amount(total)); // worked out once the rows are shown
 
         // The detail under a project lists exactly that project's partners.
         DataGrid* partners = g.detailGrid();
@@ -449,7 +449,7 @@ private Q_SLOTS:
         QList<int> all;
         for (int r = 0; r < p.recordCount(); ++r)
             all << r;
-        QCOMPARE(g.footerText(u"TotalCost"_qs), sum(u"TotalCost"_qs, all));
+        QTRY_COMPARE(g.footerText(u"TotalCost"_qs), sum(u"TotalCost"_qs, all));
         clickRow(g, 0);
         clickRow(g, 2, Qt::ControlModifier);
         for (const QString& field : {u"TotalCost"_qs, u"OtherCont"_qs, u"ECFinance"_qs})

@@ -596,6 +596,23 @@ void DataGrid::updateFooter() {
     // row.
     footerWhenShown_ = !isVisible();
     if (footerWhenShown_) return;
+    // Sums to be worked out over every row (the rows were replaced) wait for the next turn of the event
+    // loop: the view lays out the same rows in this one, and the two pauses do not add up. Meanwhile the
+    // footer shows no figures rather than those of the rows that went.
+    if (sums_->isStale()) {
+        if (!footerQueued_)
+            QTimer::singleShot(0, this, [this] {
+                footerQueued_ = false;
+                sums_->makeCurrent();
+                updateFooter();
+            });
+        footerQueued_ = true;
+        QList<GridFooter::Item> waiting = footer_->items();
+        for (GridFooter::Item& i : waiting)
+            i.text = i.plain = QString();
+        footer_->setItems(waiting);
+        return;
+    }
     const QList<int> selected = selectedRows();
     const bool bySelection = selected.size() > 1;
     QList<GridFooter::Item> items;

@@ -37,6 +37,9 @@ public:
     // The rounded amount of a dataset row, or nothing for an empty or non-numeric value.
     std::optional<qint64> amount(int datasetRow, int sum);
     qint64 total(int sum);
+    // Whether the next read works out every amount again (after a reset or a re-ordering).
+    bool isStale() const { return stale_; }
+    void makeCurrent(); // works out stale amounts and their totals
     QString format(int sum, qint64 scaled) const {
         return sums_[static_cast<size_t>(sum)].format.format(scaled);
     }
@@ -56,7 +59,6 @@ private:
     qint64 read(const Sum& s, int row) const;
     void rebuildAmounts(); // marks every amount stale
     void rebuildTotals();
-    void makeCurrent(); // works out stale amounts and their totals
     void addShown(int first, int last, int sign);
     int datasetRow(int filterRow) const;
 
