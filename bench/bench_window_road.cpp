@@ -135,11 +135,17 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
     const Step steps[] = {
         {"connect", coreConnect, watch([&] { w.CheckBox2->click(); })},
         {"prepare", corePrepare, watch([&] { w.Button2->click(); })},
-        // The user then opens the page of the largest grid: it lays out and paints its rows and footer.
+        // The user then opens the page of the largest grid: it lays out and paints its rows and works out
+        // its footer, in the turns of the event loop that follow (given half a second, which the step's
+        // time includes).
         {"expenses", 0, watch([&] {
              w.PageControl1->setCurrentWidget(w.TabSheet2);
              w.PageControl2->setCurrentWidget(w.TabSheet7);
              w.repaint();
+             QElapsedTimer settle;
+             settle.start();
+             while (settle.elapsed() < 500)
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
          })},
         {"export", coreExport, watch([&] { w.Button1->click(); })},
         {"import", coreImport, watch([&] { w.Button3->click(); })},

@@ -629,6 +629,15 @@ private Q_SLOTS:
         const QModelIndex current = g.view()->currentIndex();
         QCOMPARE(g.columnsModel()->data(g.columnsModel()->index(g.datasetRow(current), 0)).toInt(), 1900);
         QVERIFY(g.view()->viewport()->rect().intersects(g.view()->visualRect(current)));
+
+        // Rows replaced while shown: the view focuses the new current row and the footer sums the new rows.
+        TVantrelData other;
+        fill(other.AExpenses, expenseFields,
+             {{7, u"P7"_qs, 1.5, 1, u"pen"_qs}, {8, u"P8"_qs, 2, 1, u"ink"_qs}});
+        other.AExpenses.last();
+        t.takeRowsFrom(other.AExpenses);
+        QTRY_COMPARE(g.datasetRow(g.view()->currentIndex()), t.currentRow());
+        QTRY_COMPARE(g.footerText(u"amounteur"_qs), u"3.50"_qs);
     }
 
     // A lookup list replaced at once: the column it feeds is signalled once, after control returns to the

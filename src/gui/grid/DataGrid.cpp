@@ -64,7 +64,10 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
         connect(m, &QAbstractItemModel::rowsInserted, this, &DataGrid::endChange);
         connect(m, &QAbstractItemModel::rowsRemoved, this, &DataGrid::endChange);
         connect(m, &QAbstractItemModel::rowsMoved, this, &DataGrid::endChange);
-        connect(m, &QAbstractItemModel::modelReset, this, &DataGrid::endChange);
+        connect(m, &QAbstractItemModel::modelReset, this, [this, m] {
+            resetting_ = m == dataset_; // its rows were replaced, not regrouped
+            endChange();
+        });
         connect(m, &QAbstractItemModel::layoutChanged, this, &DataGrid::endChange);
     };
     bracketBegin(dataset_);
@@ -328,6 +331,17 @@ void DataGrid::beginChange() {
 void DataGrid::endChange() {
     if (busy_ > 0) --busy_;
     if (busy_ == 0) {
+        // After a reset the view's focus on the current row, which lays out every row, waits for the next
+        // turn of the event loop: that pause then does not add to the rest of the reset's work.
+        if (resetting_) {
+            resetting_ = false;
+            if (view_->isVisible()) {
+                QTimer::singleShot(0, this, [this] { syncViewToDataset(); });
+                updateNavigator();
+                if (!summaries_.isEmpty()) updateFooter();
+                return;
+            }
+        }
         syncViewToDataset();
         updateNavigator();
         if (!summaries_.isEmpty()) updateFooter(); // the declared sums follow by themselves

@@ -218,6 +218,7 @@ private:
     // at once, which for a grid of a million rows on another page is a pause the user did not ask for.
     bool scrollWhenShown_ = false;
     bool footerWhenShown_ = false; // the same for the footer's figures
+    bool resetting_ = false;       // the change ending is a reset
     bool footerQueued_ = false;    // the footer waits for sums worked out in the next turn of the loop
     bool confirmDelete_ = true;
     bool layoutRestored_ = false;
