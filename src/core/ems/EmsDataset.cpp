@@ -361,9 +361,8 @@ QVariant EmsDataset::resultValue(int resultRow, const QString& field) const {
 }
 // The typed readers of the walks read the result straight where the declared type allows, with no
 // QVariant in between; the QVariant path converts every other case.
-int EmsDataset::integerAt(int resultRow, const QString& field) const {
+int EmsDataset::integerAt(int resultRow, int f) const {
     requireOpen();
-    const int f = this->field(field);
     if (fieldType(f) == ValueType::Integer)
         return result_->toInt(resultRow, columns_[static_cast<size_t>(f)]);
     return integerOf(cell(resultRow, f));
@@ -371,16 +370,14 @@ int EmsDataset::integerAt(int resultRow, const QString& field) const {
 qint64 EmsDataset::int64At(int resultRow, const QString& field) const {
     return int64Of(resultValue(resultRow, field));
 }
-double EmsDataset::floatAt(int resultRow, const QString& field) const {
+double EmsDataset::floatAt(int resultRow, int f) const {
     requireOpen();
-    const int f = this->field(field);
     if (fieldType(f) == ValueType::Float)
         return result_->toDouble(resultRow, columns_[static_cast<size_t>(f)]);
     return floatOf(cell(resultRow, f));
 }
-QString EmsDataset::stringAt(int resultRow, const QString& field) const {
+QString EmsDataset::stringAt(int resultRow, int f) const {
     requireOpen();
-    const int f = this->field(field);
     if (fieldType(f) == ValueType::Text || fieldType(f) == ValueType::Memo) {
         QString text = result_->toText(resultRow, columns_[static_cast<size_t>(f)]);
         if (fieldWidth(f) > 0 && text.size() > fieldWidth(f)) text.truncate(fieldWidth(f));
@@ -388,9 +385,8 @@ QString EmsDataset::stringAt(int resultRow, const QString& field) const {
     }
     return stringOf(cell(resultRow, f));
 }
-QDate EmsDataset::dateAt(int resultRow, const QString& field) const {
+QDate EmsDataset::dateAt(int resultRow, int f) const {
     requireOpen();
-    const int f = this->field(field);
     if (fieldType(f) == ValueType::Date) return result_->toDate(resultRow, columns_[static_cast<size_t>(f)]);
     return dateOf(cell(resultRow, f));
 }

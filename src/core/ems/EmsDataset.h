@@ -87,11 +87,22 @@ public:
     int resultRowCount() const { return result_ ? result_->rowCount() : 0; }
     int resultRowOf(int row) const { return rows_[static_cast<size_t>(row)]; }
     QVariant resultValue(int resultRow, const QString& field) const;
-    int integerAt(int resultRow, const QString& field) const;
+    // By field number (field() gives it once for a walk of many rows) or by name.
+    int integerAt(int resultRow, int field) const;
+    double floatAt(int resultRow, int field) const;
+    QString stringAt(int resultRow, int field) const;
+    QDate dateAt(int resultRow, int field) const;
+    int integerAt(int resultRow, const QString& field) const {
+        return integerAt(resultRow, this->field(field));
+    }
     qint64 int64At(int resultRow, const QString& field) const;
-    double floatAt(int resultRow, const QString& field) const;
-    QString stringAt(int resultRow, const QString& field) const;
-    QDate dateAt(int resultRow, const QString& field) const;
+    double floatAt(int resultRow, const QString& field) const {
+        return floatAt(resultRow, this->field(field));
+    }
+    QString stringAt(int resultRow, const QString& field) const {
+        return stringAt(resultRow, this->field(field));
+    }
+    QDate dateAt(int resultRow, const QString& field) const { return dateAt(resultRow, this->field(field)); }
 
     // Makes the first visible row whose field equals value current and returns true; otherwise leaves
     // the cursor and returns false. Integer fields compare numerically, text fields exactly.

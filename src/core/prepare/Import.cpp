@@ -116,6 +116,9 @@ public:
     Item(StagingTable& table, const Where& where) : table_(table), where_(where) {}
     const Where& where() const { return where_; }
     template <typename Read> void put(const QString& field, const char16_t* element, Read read) const {
+        put(table_.requireField(field), element, read);
+    }
+    template <typename Read> void put(int field, const char16_t* element, Read read) const {
         at(where_, element, [&] { table_.setValue(field, read()); });
     }
 
@@ -287,6 +290,12 @@ private:
         const IXMLECDataExchangeXmlFormat_Expenses expenses = root_.Get_Expenses();
         const int count = expenses.Count();
         StagingTable& t = scratch_.AExpenses;
+        // The fields, found once for the walk over every expense.
+        const auto field = [&](const char16_t* name) { return t.requireField(QString::fromUtf16(name)); };
+        const int idField = field(u"id"), amountField = field(u"amounteur"),
+                  invoicedField = field(u"invoicedate"), paidField = field(u"paymentdate"),
+                  projectField = field(u"projectid"), typeField = field(u"ExpType"),
+                  descriptionField = field(u"description");
         UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
@@ -295,13 +304,13 @@ private:
             t.insert();
             const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
             ids.add(id, x.where());
-            t.setValue(u"id"_qs, id);
-            x.put(u"amounteur"_qs, u"Amount", [&] { return amount(e.Get_Amount()); });
-            x.put(u"invoicedate"_qs, u"InvoiceDate", [&] { return e.Get_InvoiceDate(); });
-            x.put(u"paymentdate"_qs, u"PaymentDate", [&] { return e.Get_PaymentDate(); });
-            x.put(u"projectid"_qs, u"ProjectId", [&] { return e.Get_ProjectId(); });
-            x.put(u"ExpType"_qs, u"Type", [&] { return e.Get_Type_(); });
-            x.put(u"description"_qs, u"Description", [&] { return e.Get_Description(); });
+            t.setValue(idField, id);
+            x.put(amountField, u"Amount", [&] { return amount(e.Get_Amount()); });
+            x.put(invoicedField, u"InvoiceDate", [&] { return e.Get_InvoiceDate(); });
+            x.put(paidField, u"PaymentDate", [&] { return e.Get_PaymentDate(); });
+            x.put(projectField, u"ProjectId", [&] { return e.Get_ProjectId(); });
+            x.put(typeField, u"Type", [&] { return e.Get_Type_(); });
+            x.put(descriptionField, u"Description", [&] { return e.Get_Description(); });
             t.post();
             done(expenses);
         }

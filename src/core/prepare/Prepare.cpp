@@ -254,28 +254,40 @@ private:
     void writeExpenses() {
         const ems::EmsDataset& inv = src_.invoices;
         inv.requireOpen();
+        StagingTable& t = scratch_->AExpenses;
+        // The fields of both sides, found once for the walk over every invoice.
+        const auto in = [&](const char16_t* name) { return inv.requireField(QString::fromUtf16(name)); };
+        const auto out = [&](const char16_t* name) { return t.requireField(QString::fromUtf16(name)); };
+        const int projectIn = in(u"project_id"), idIn = in(u"id"), numberIn = in(u"invoicenumber"),
+                  amountIn = in(u"declaredamountineur"), progressIn = in(u"partnerprogressreport_id"),
+                  invoicedIn = in(u"invoicedate"), paidIn = in(u"paymentdate"), lineIn = in(u"budgetline_id"),
+                  descriptionIn = in(u"description1");
+        const int idOut = out(u"id"), numberOut = out(u"invoiceno"), amountOut = out(u"amounteur"),
+                  progressOut = out(u"partnerprogress"), invoicedOut = out(u"invoicedate"),
+                  paidOut = out(u"paymentdate"), typeOut = out(u"ExpType"),
+                  contractorOut = out(u"Contractor"), descriptionOut = out(u"description"),
+                  projectOut = out(u"projectid");
         const int count = inv.recordCount();
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const int r = inv.resultRowOf(i);
             // Only invoices of the selected projects: any other project number would be a guess.
-            const auto project = projectNumbers_.constFind(inv.integerAt(r, u"project_id"_qs));
+            const auto project = projectNumbers_.constFind(inv.integerAt(r, projectIn));
             if (project == projectNumbers_.cend()) {
                 ++invoicesLeftOut_;
                 continue;
             }
-            StagingTable& t = scratch_->AExpenses;
             t.insert();
-            t.setValue(u"id"_qs, inv.integerAt(r, u"id"_qs));
-            t.setValue(u"invoiceno"_qs, inv.stringAt(r, u"invoicenumber"_qs));
-            t.setValue(u"amounteur"_qs, inv.floatAt(r, u"declaredamountineur"_qs));
-            t.setValue(u"partnerprogress"_qs, inv.integerAt(r, u"partnerprogressreport_id"_qs));
-            t.setValue(u"invoicedate"_qs, dateText(inv.dateAt(r, u"invoicedate"_qs)));
-            t.setValue(u"paymentdate"_qs, dateText(inv.dateAt(r, u"paymentdate"_qs)));
-            t.setValue(u"ExpType"_qs, arachneExpenseType(inv.integerAt(r, u"budgetline_id"_qs)));
-            t.setValue(u"Contractor"_qs, QString(u""_qs));
-            t.setValue(u"description"_qs, inv.stringAt(r, u"description1"_qs));
-            t.setValue(u"projectid"_qs, *project);
+            t.setValue(idOut, inv.integerAt(r, idIn));
+            t.setValue(numberOut, inv.stringAt(r, numberIn));
+            t.setValue(amountOut, inv.floatAt(r, amountIn));
+            t.setValue(progressOut, inv.integerAt(r, progressIn));
+            t.setValue(invoicedOut, dateText(inv.dateAt(r, invoicedIn)));
+            t.setValue(paidOut, dateText(inv.dateAt(r, paidIn)));
+            t.setValue(typeOut, arachneExpenseType(inv.integerAt(r, lineIn)));
+            t.setValue(contractorOut, QString(u""_qs));
+            t.setValue(descriptionOut, inv.stringAt(r, descriptionIn));
+            t.setValue(projectOut, *project);
             t.post();
         }
     }
