@@ -180,6 +180,32 @@ class TestMainWindow : public QObject {
                Qt::Checked;
     }
 
+    // Every value of the eight data tables, the person counter and the exchange document.
+    QString snapshot() {
+        QString all;
+        for (StagingTable* t : data().dataTables()) {
+            all += t->name() + u'\n';
+            for (const QVariantList& row : rows(*t))
+                for (const QVariant& v : row)
+                    all += v.toString() + u'|';
+        }
+        all += u"C=" + QString::number(data().C);
+        all += u"doc=" + (w().XMLDoc.Active() ? QString::fromUtf8(w().XMLDoc.SaveToXML()) : QString());
+        return all;
+    }
+
+    // Clicks Cancel in the next work's dialog as soon as it is there.
+    void cancelNextWork() {
+        auto* once = new QObject(&w());
+        connect(&w().work(), &WorkRunner::busyChanged, once, [this, once](bool busy) {
+            if (!busy) return;
+            QPushButton* cancel = w().work().dialog()->findChild<QPushButton*>();
+            QCOMPARE(cancel->text(), u"Cancel"_qs);
+            cancel->click();
+            once->deleteLater();
+        });
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(settingsDir.isValid() && files.isValid());
@@ -879,32 +905,6 @@ private Q_SLOTS:
         const qsizetype asked = questions.size();
         QVERIFY(w().close());
         QCOMPARE(questions.size(), asked);
-    }
-
-    // Every value of the eight data tables, the person counter and the exchange document.
-    QString snapshot() {
-        QString all;
-        for (StagingTable* t : data().dataTables()) {
-            all += t->name() + u'\n';
-            for (const QVariantList& row : rows(*t))
-                for (const QVariant& v : row)
-                    all += v.toString() + u'|';
-        }
-        all += u"C=" + QString::number(data().C);
-        all += u"doc=" + (w().XMLDoc.Active() ? QString::fromUtf8(w().XMLDoc.SaveToXML()) : QString());
-        return all;
-    }
-
-    // Clicks Cancel in the next work's dialog as soon as it is there.
-    void cancelNextWork() {
-        auto* once = new QObject(&w());
-        connect(&w().work(), &WorkRunner::busyChanged, once, [this, once](bool busy) {
-            if (!busy) return;
-            QPushButton* cancel = w().work().dialog()->findChild<QPushButton*>();
-            QCOMPARE(cancel->text(), u"Cancel"_qs);
-            cancel->click();
-            once->deleteLater();
-        });
     }
 
     void longWorkRunsAsideWhileTheWindowAnswers() {
