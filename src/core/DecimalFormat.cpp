@@ -54,14 +54,16 @@ QString DecimalFormat::layout(bool negative, QString integer, QString fraction) 
 
 QString DecimalFormat::format(double value) const {
     if (!std::isfinite(value)) return QString::number(value);
-    // The digits of |value| to 18 significant digits, and where the point stands among them.
-    std::array<char, 64> buffer{};
-    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                         std::chars_format::scientific, 17);
-    const std::string text(buffer.data(), end); // d.ddddddddddddddddde±XX
-    const auto e = text.find('e');
-    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
-    int point = std::atoi(text.c_str() + e + 1) + 1;
+    // The digits of |value| to 18 significant digits, and where the point stands among them. Every amount
+    // of a document passes here: the digits go into a buffer the thread keeps, not a new string each time.
+    std::array<char, 32> scientific{};
+    const auto [end, ec] = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
+                                         std::fabs(value), std::chars_format::scientific, 17);
+    const char* e = std::find(scientific.data(), end, 'e'); // d.ddddddddddddddddde±XX
+    int point = std::atoi(e + 1) + 1;
+    thread_local std::string digits;
+    digits.assign(1, scientific[0]);
+    digits.append(scientific.data() + 2, static_cast<size_t>(e - (scientific.data() + 2)));
 
     // At least one integer digit and exactly maxDecimals_ + 1 fraction digits, then rounded at the last.
     if (point < 1) {

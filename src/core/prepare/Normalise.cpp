@@ -2,6 +2,9 @@
 
 #include "DecimalFormat.h"
 
+#include <optional>
+#include <utility>
+
 namespace vantrel {
 
 QString CleanAllChars(const QString& text, const QString& characters) {
@@ -24,7 +27,10 @@ QString CleanString(const QString& text) {
 }
 
 QString FloatToStrWithDecimalPoint(double value, const QString& pattern) {
-    return DecimalFormat(pattern).format(value);
+    // A walk writes every amount with one pattern: it is parsed once per thread, not once per value.
+    thread_local std::optional<std::pair<QString, DecimalFormat>> last;
+    if (!last || last->first != pattern) last.emplace(pattern, DecimalFormat(pattern));
+    return last->second.format(value);
 }
 
 } // namespace vantrel
