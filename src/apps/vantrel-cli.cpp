@@ -416,9 +416,11 @@ int convert(const QCommandLineParser& given) {
     TVantrelData data;
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
-    importFile(data, doc, given);
+    const ImportSummary read = importFile(data, doc, given);
     const ExportSummary s = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
-    reportSections(stderr, QStringLiteral("%1 written:").arg(output), s);
+    const QString notRead = notReadReport(read.notRead);
+    reportSections(stderr, QStringLiteral("%1 written:").arg(output), s,
+                   notRead.isEmpty() ? QStringList() : notRead.split(u'\n'));
     return 0;
 }
 
@@ -446,7 +448,9 @@ int check(const QCommandLineParser& given) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
     const ImportSummary s = importFile(data, doc, given);
-    reportSections(stdout, QStringLiteral("%1 holds:").arg(input), s);
+    const QString notRead = notReadReport(s.notRead);
+    reportSections(stdout, QStringLiteral("%1 holds:").arg(input), s,
+                   notRead.isEmpty() ? QStringList() : notRead.split(u'\n'));
     return 0;
 }
 

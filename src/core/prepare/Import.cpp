@@ -6,9 +6,14 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vantrel {
 
@@ -127,6 +132,116 @@ private:
     Where where_;
 };
 
+// --- What the import reads --------------------------------------------------------------------------
+// The elements read below each kind of element, by local name, in a declarative table: each is read once,
+// and either holds a value, elements of its own (`below`), or a collection of items of one name (`item`).
+// Anything else in a document (another name, a second element of a name read once, a collection's item of
+// another name) has no place in the tables: the import reports it, so that it is never lost without a word.
+struct Elements;
+struct ElementRead {
+    std::string_view name;
+    const Elements* below = nullptr;     // its own elements
+    std::string_view item = {};          // a collection of these items ...
+    const Elements* itemBelow = nullptr; // ... each with these elements
+};
+struct Elements {
+    std::initializer_list<ElementRead> read;
+};
+
+const Elements kAddressRead{{{"Number"}, {"City"}, {"Street"}, {"ExtraInfo"}, {"ZipCode"}, {"Country"}}};
+const Elements kEntityRead{{{"Id"},
+                            {"Name"},
+                            {"VAT"},
+                            {"Type"},
+                            {"CorrProcurementProcedure"},
+                            {"Turnover"},
+                            {"Address", &kAddressRead}}};
+const Elements kBeneficiaryRead{{{"EntityId"}}};
+const Elements kPartnerRead{{{"Id"}}};
+const Elements kBlockRead{{{"Dg"}, {"ProjectType"}}};
+const Elements kProjectRead{{{"Id"},
+                             {"Status"},
+                             {"StartDate"},
+                             {"EndDate"},
+                             {"ECFinancialAssistance"},
+                             {"OtherContributions"},
+                             {"Income"},
+                             {"TotalCost"},
+                             {"ThematicObjective"},
+                             {"Beneficiary", &kBeneficiaryRead},
+                             {"Name"},
+                             {"Partners", nullptr, "Partner", &kPartnerRead},
+                             {"Block", &kBlockRead}}};
+const Elements kRoleRead{{{"ProjectId"}, {"Function"}}};
+const Elements kPersonRead{{{"FirstName"}, {"LastName"}, {"Roles", nullptr, "Role", &kRoleRead}}};
+const Elements kExpenseRead{
+    {{"Id"}, {"Amount"}, {"InvoiceDate"}, {"PaymentDate"}, {"ProjectId"}, {"Type"}, {"Description"}}};
+// The root's own elements; its collections' items are looked at one by one as they are read.
+const Elements kRootRead{{{"OperationalProgramId"},
+                          {"MemberState"},
+                          {"Currency"},
+                          {"Date"},
+                          {"Author"},
+                          {"ManagingAuthorityId"},
+                          {"Source"},
+                          {"Entities", nullptr, "Entity"},
+                          {"Projects", nullptr, "Project"},
+                          {"RelatedPeople", nullptr, "Person"},
+                          {"Expenses", nullptr, "Expense"}}};
+
+std::string_view localOf(const char* name) {
+    const std::string_view n(name);
+    const auto colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+// Notes in `out` the elements below `element` (at `path`, made only when something is noted) that `read`
+// does not read.
+void noteNotRead(pugi::xml_node element, const Elements& read, const std::function<QString()>& path,
+                 NotRead& out) {
+    const auto under = [](const QString& parent, std::string_view name) -> QString {
+        const QString own = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        return parent.isEmpty() ? own : parent + u'/' + own;
+    };
+    const auto note = [&](const QString& where) {
+        if (out.count++ < NotRead::kListed) out.first << where;
+    };
+    std::bitset<32> seen; // no kind of element reads more names
+    Q_ASSERT(read.read.size() <= seen.size());
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const std::string_view name = localOf(child.name());
+        const auto r = std::find_if(read.read.begin(), read.read.end(),
+                                    [&](const ElementRead& e) { return e.name == name; });
+        const size_t i = size_t(r - read.read.begin());
+        if (r == read.read.end() || seen[i]) {
+            note(under(path(), name));
+            continue;
+        }
+        seen[i] = true;
+        const auto childPath = [&]() -> QString { return under(path(), name); };
+        if (r->below) noteNotRead(child, *r->below, childPath, out);
+        if (r->item.empty()) continue;
+        int index = 0;
+        for (pugi::xml_node item = child.first_child(); item; item = item.next_sibling()) {
+            if (item.type() != pugi::node_element) continue;
+            const std::string_view itemName = localOf(item.name());
+            if (itemName != r->item) {
+                note(under(childPath(), itemName));
+                continue;
+            }
+            ++index;
+            if (r->itemBelow)
+                noteNotRead(
+                    item, *r->itemBelow,
+                    [&]() -> QString {
+                        return under(childPath(), itemName) + u'[' + QString::number(index) + u']';
+                    },
+                    out);
+        }
+    }
+}
+
 class Reading {
 public:
     // `consume`: each item leaves the tree once read, so that the document and the tables built from it
@@ -140,8 +255,11 @@ public:
     ImportSummary run() {
         progress_.addToTotal(root_.Get_Entities().Count() + root_.Get_Projects().Count() +
                              root_.Get_RelatedPeople().Count() + root_.Get_Expenses().Count());
-        readHeader();
         ImportSummary s;
+        noteNotRead(
+            root_.DOMNode(), kRootRead, [] { return QString(); }, s.notRead);
+        notRead_ = &s.notRead;
+        readHeader();
         s.entities = readEntities();
         readProjects(s);
         readPeople(s);
@@ -194,6 +312,7 @@ private:
             x.put(u"ZipCode"_qs, u"Address/ZipCode", [&] { return address.Get_ZipCode(); });
             x.put(u"Country"_qs, u"Address/Country", [&] { return address.Get_Country(); });
             t.post();
+            noteNotReadIn(e, kEntityRead, x.where());
             done(entities);
         }
         return count;
@@ -250,6 +369,7 @@ private:
             b.put(u"DG"_qs, u"Block/Dg", [&] { return block.Get_Dg(); });
             b.put(u"Projecttype"_qs, u"Block/ProjectType", [&] { return block.Get_ProjectType(); });
             blocks.post();
+            noteNotReadIn(p, kProjectRead, x.where());
             done(projects);
         }
     }
@@ -282,6 +402,7 @@ private:
                 roles.post();
             }
             s.roles += roleCount;
+            noteNotReadIn(person, kPersonRead, x.where());
             done(people);
         }
     }
@@ -312,9 +433,15 @@ private:
             x.put(typeField, u"Type", [&] { return e.Get_Type_(); });
             x.put(descriptionField, u"Description", [&] { return e.Get_Description(); });
             t.post();
+            noteNotReadIn(e, kExpenseRead, x.where());
             done(expenses);
         }
         return count;
+    }
+
+    void noteNotReadIn(const TXMLNode& item, const Elements& read, const Where& where) const {
+        noteNotRead(
+            item.DOMNode(), read, [&] { return where.text(); }, *notRead_);
     }
 
     // Where the item at `index` of a section stands now: at the front when the items before it are gone.
@@ -324,6 +451,7 @@ private:
     }
 
     const IXMLECDataExchangeXmlFormat& root_;
+    NotRead* notRead_ = nullptr;
     ProgressCounter progress_;
     bool consume_;
     StagedTables staged_;
@@ -349,6 +477,17 @@ ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& 
 
 ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress& progress) {
     return read(personCounter, doc, progress, false);
+}
+
+QString notReadReport(const NotRead& notRead) {
+    if (notRead.count == 0) return {};
+    QString text = QStringLiteral("%1 element(s) of the file have no place in the tables and were not read:")
+                       .arg(notRead.count);
+    for (const QString& path : notRead.first)
+        text += u'\n' + path;
+    if (notRead.count > notRead.first.size())
+        text += QStringLiteral("\n... and %1 more").arg(notRead.count - notRead.first.size());
+    return text;
 }
 
 void ImportedData::commitTo(TVantrelData& data) {

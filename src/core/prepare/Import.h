@@ -8,6 +8,7 @@
 #include "prepare/SectionCounts.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -15,7 +16,21 @@ namespace exchange {
 class XMLDocument;
 }
 
-using ImportSummary = SectionCounts;
+// Elements of a document that the import does not read, for the tables have no place for them (another
+// name, a second element where one is read, an item of another name in a collection): how many, and the
+// paths of the first ones ("Expenses/Expense[3]/Contractor").
+struct NotRead {
+    static constexpr int kListed = 20;
+    int count = 0;
+    QStringList first;
+};
+
+struct ImportSummary : SectionCounts {
+    NotRead notRead;
+};
+
+// The elements not read, for the user: "" when there are none, else a heading line and the paths.
+QString notReadReport(const NotRead& notRead);
 
 // The tables of one import, built aside.
 struct ImportedData {

@@ -992,7 +992,8 @@ void TMainForm::Button3Click() {
         XMLDoc.swap(loaded);
         discardAside(loaded);
         edited_ = false;
-        showInformation(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath());
+        inform(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath(),
+               notReadReport(imported->summary.notRead));
     });
 }
 

@@ -240,6 +240,54 @@ TEST(Import, ReadsBackInReverseOrderAndTwiceRestores) {
         << "importing the reversed file and exporting restores the order";
 }
 
+// What a file holds beyond what the tables keep is named, never dropped without a word: elements of other
+// names, a second element where one is read, items of another name in a collection; a file the export
+// wrote has none.
+TEST(Import, NamesTheElementsItDoesNotRead) {
+    QByteArray good = readFile(test::dataPath(u"prepare/small_expected.xml"_qs));
+    good.replace("<Id></Id>\n\t\t\t<Name>No number yet", "<Id>14</Id>\n\t\t\t<Name>No number yet");
+    TVantrelData data;
+    exchange::XMLDocument doc;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"extra.xml"_qs);
+    const auto importWith = [&](const QByteArray& bytes) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        return importArachneXml(data, doc, file).notRead;
+    };
+    EXPECT_EQ(importWith(good).count, 0);
+
+    QByteArray extra = good;
+    extra.replace("<Currency>EUR</Currency>", "<Currency>EUR</Currency><Version>2</Version>");
+    extra.replace("<Turnover>12.5</Turnover>", "<Turnover>12.5</Turnover><Employees>4</Employees>");
+    extra.replace("<Country>HU</Country>", "<Country>HU</Country><Region>Nyugat</Region>");
+    extra.replace("<Name>Bridges", "<Name>Second name</Name><Name>Bridges");
+    extra.replace("<Partner>", "<Partner><Role>lead</Role>");
+    extra.replace(
+        "</ECDataExchangeXmlFormat>",
+        "<Expenses><Contract><Id>9</Id></Contract><Expense><Id>1</Id><Amount>5</Amount><ProjectId>HUSK1"
+        "</ProjectId><Type>1</Type><Contractor>Acme</Contractor></Expense></Expenses>"
+        "</ECDataExchangeXmlFormat>");
+    const NotRead notRead = importWith(extra);
+    EXPECT_EQ(notRead.count, notRead.first.size());
+    const QStringList expected{
+        u"Version"_qs,
+        u"Entities/Entity[1]/Employees"_qs,
+        u"Entities/Entity[2]/Address/Region"_qs,
+        u"Projects/Project[1]/Name"_qs, // the second one: the first is read
+        u"Projects/Project[1]/Partners/Partner[1]/Role"_qs,
+        u"Expenses/Contract"_qs,
+        u"Expenses/Expense[1]/Contractor"_qs,
+    };
+    for (const QString& path : expected)
+        EXPECT_TRUE(notRead.first.contains(path)) << path.toStdString() << "\n"
+                                                  << notRead.first.join(u'\n').toStdString();
+    EXPECT_TRUE(notReadReport(notRead).startsWith(u"%1 element(s) of the file"_qs.arg(notRead.count)));
+    EXPECT_TRUE(notReadReport({}).isEmpty());
+}
+
 // An Expenses section of two items, closing the root, for cases that replace the root's end tag.
 QByteArray expenses(const char* id1, const char* amount1, const char* id2, const char* amount2) {
     auto expense = [](const char* id, const char* amount) -> QByteArray {
