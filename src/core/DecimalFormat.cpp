@@ -185,4 +185,29 @@ std::optional<qint64> DecimalFormat::scaled(const QVariant& value) const {
     return parseScaled(QString::number(d, 'f', QLocale::FloatingPointShortest), scale_);
 }
 
+std::optional<double> plainDecimal(QStringView text) {
+    constexpr qsizetype kLongest = 63;
+    const qsizetype n = text.size();
+    if (n == 0 || n > kLongest) return std::nullopt;
+    std::array<char, kLongest> ascii{};
+    bool point = false, digitBefore = false, digitAfter = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            (point ? digitAfter : digitBefore) = true;
+        } else if (c == u'.' && !point && digitBefore) {
+            point = true;
+            digitAfter = false;
+        } else if (!(c == u'-' && i == 0)) {
+            return std::nullopt;
+        }
+        ascii[size_t(i)] = static_cast<char>(c);
+    }
+    if (!digitBefore || !digitAfter) return std::nullopt;
+    double d = 0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + n, d, std::chars_format::fixed);
+    if (error != std::errc() || end != ascii.data() + n) return std::nullopt;
+    return d;
+}
+
 } // namespace vantrel

@@ -44,4 +44,9 @@ private:
     bool thousands_ = false;
 };
 
+// The plain form in which amounts are written ("-1234.5": an optional minus, digits, at most one point
+// between digits), read as the correctly rounded double; nothing for any other text (spaces included),
+// which the caller's general parser then judges.
+std::optional<double> plainDecimal(QStringView text);
+
 } // namespace vantrel

@@ -15,7 +15,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -263,36 +262,8 @@ std::optional<int> integer(const QString& text) {
 }
 
 // As the import reads it: a point before the decimals, no grouping, whatever the locale.
-// The plain form every writer of amounts uses ("-1234.5"), read without a locale's general parser: the
-// value is the same correctly rounded double. Anything else goes the general way.
-std::optional<double> plainAmount(const QString& text) {
-    constexpr qsizetype kLongest = 40;
-    const qsizetype n = text.size();
-    if (n == 0 || n > kLongest) return std::nullopt;
-    char bytes[kLongest];
-    bool digits = false, point = false, digitsAfterPoint = true;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
-            digits = true;
-            if (point) digitsAfterPoint = true;
-        } else if (c == u'.' && !point && digits) {
-            point = true;
-            digitsAfterPoint = false;
-        } else if (!(c == u'-' && i == 0)) {
-            return std::nullopt;
-        }
-        bytes[i] = static_cast<char>(c);
-    }
-    if (!digits || !digitsAfterPoint) return std::nullopt;
-    double d = 0;
-    const auto [end, error] = std::from_chars(bytes, bytes + n, d);
-    if (error != std::errc() || end != bytes + n || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
-
 std::optional<double> amount(const QString& text) {
-    if (const auto plain = plainAmount(text)) return plain;
+    if (const auto plain = plainDecimal(text); plain && std::isfinite(*plain)) return plain;
     static const QLocale c = [] {
         QLocale l = QLocale::c();
         l.setNumberOptions(QLocale::RejectGroupSeparator);

@@ -1,5 +1,6 @@
 #include "prepare/Import.h"
 
+#include "DecimalFormat.h"
 #include "Error.h"
 #include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -61,25 +61,10 @@ int integerId(const QString& text) {
 // An amount written with a point as decimal separator and no grouping, whatever the locale; finite and
 // within ±kMaxAmount.
 double amount(const QString& text) {
-    // The usual form, an optional minus and digits with at most one point between digits, is read
-    // straight; anything else by QLocale.
+    // The usual form is read straight (beyond the limit the common path below says why); anything else by
+    // QLocale.
     const QString t = text.trimmed();
-    if (!t.isEmpty() && t.size() < 64) {
-        char ascii[64];
-        qsizetype n = 0;
-        bool plain = true;
-        for (const QChar ch : t) {
-            const char16_t u = ch.unicode();
-            plain = plain && ((u >= u'0' && u <= u'9') || u == u'.' || (u == u'-' && n == 0));
-            ascii[n++] = char(u);
-        }
-        double d = 0;
-        const auto [end, error] = std::from_chars(ascii, ascii + n, d, std::chars_format::fixed);
-        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-        plain = plain && isDigit(ascii[n - 1]) && isDigit(ascii[ascii[0] == '-' ? 1 : 0]);
-        // Beyond the limit the common path below says why.
-        if (plain && error == std::errc() && end == ascii + n && std::abs(d) <= kMaxAmount) return d;
-    }
+    if (const auto d = plainDecimal(t); d && std::abs(*d) <= kMaxAmount) return *d;
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
