@@ -42,7 +42,7 @@ st_mysql* Connection::requireOpen() const {
 namespace {
 
 constexpr int kInterruptCheckMs = 100; // how long a wait for the server goes without asking its interrupt
-// The stack of the client library's non-blocking calls; its default is small for a TLS handshake.
+// The stack of the client library's non-blocking calls, with room for a TLS handshake run on it.
 constexpr size_t kNonBlockingStackBytes = size_t(256) * 1024;
 
 // Waits until the server's socket is ready for what a non-blocking call of the client library asked
@@ -56,7 +56,9 @@ int awaitServer(MYSQL* m, int status, const Interrupt& interrupt) {
     fd.fd = mysql_get_socket(m);
     if (status & MYSQL_WAIT_READ) fd.events |= POLLIN;
     if (status & MYSQL_WAIT_WRITE) fd.events |= POLLOUT;
+#ifndef _WIN32 // WSAPoll refuses POLLPRI
     if (status & MYSQL_WAIT_EXCEPT) fd.events |= POLLPRI;
+#endif
     for (;;) {
         if (interrupt && interrupt()) throw Interrupted();
         int slice = kInterruptCheckMs;
