@@ -597,6 +597,30 @@ private Q_SLOTS:
             QCOMPARE(data().dataTables()[i]->recordCount(), counts[i]);
         QCOMPARE(shownRows("cxGrid7"), data().AExpenses.recordCount());
 
+        // Elements the tables have no place for are named below the message.
+        QStringList details;
+        w().showInformation = [&](const QString& text) {
+            information << text;
+            details << w().informationDetail();
+        };
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QCOMPARE(details.last(), QString()); // the export's own file: everything is read
+        QFile withExtra(file);
+        QVERIFY(withExtra.open(QIODevice::ReadWrite));
+        QByteArray bytes = withExtra.readAll();
+        bytes.replace("</Expense>", "<Contractor>Acme</Contractor></Expense>");
+        withExtra.resize(0);
+        withExtra.write(bytes);
+        withExtra.close();
+        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(information.last(), kImportDonePrefix + QFileInfo(file).absoluteFilePath());
+        const int expenses = data().AExpenses.recordCount();
+        QVERIFY2(details.last().startsWith(
+                     u"%1 element(s) of the file have no place in the tables"_qs.arg(expenses)),
+                 qPrintable(details.last()));
+        QVERIFY(details.last().contains(u"\nExpenses/Expense[1]/Contractor\n"_qs));
+
         // A file that is not an exchange document: the message, and the tables keep their rows.
         const QString broken = files.filePath(u"broken.xml"_qs);
         QFile out(broken);

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace vantrel::grid {
 
@@ -330,22 +331,15 @@ void DataGrid::beginChange() {
 
 void DataGrid::endChange() {
     if (busy_ > 0) --busy_;
-    if (busy_ == 0) {
-        // After a reset the view's focus on the current row, which lays out every row, waits for the next
-        // turn of the event loop: that pause then does not add to the rest of the reset's work.
-        if (resetting_) {
-            resetting_ = false;
-            if (view_->isVisible()) {
-                QTimer::singleShot(0, this, [this] { syncViewToDataset(); });
-                updateNavigator();
-                if (!summaries_.isEmpty()) updateFooter();
-                return;
-            }
-        }
+    if (busy_ > 0) return;
+    // After its rows were replaced a shown view focuses the current row, which lays out every row, in the
+    // next turn of the event loop: that pause then does not add to the rest of the reset's work.
+    if (std::exchange(resetting_, false) && view_->isVisible())
+        QTimer::singleShot(0, this, [this] { syncViewToDataset(); });
+    else
         syncViewToDataset();
-        updateNavigator();
-        if (!summaries_.isEmpty()) updateFooter(); // the declared sums follow by themselves
-    }
+    updateNavigator();
+    if (!summaries_.isEmpty()) updateFooter(); // the declared sums follow by themselves
 }
 
 // Focuses the dataset's current row in the view (expanding its groups), unless it is focused already.
