@@ -256,6 +256,15 @@ QString quoted(const QString& text) {
 }
 
 std::optional<int> integer(const QString& text) {
+    // Up to nine digits after an optional minus, the form every writer uses, are read straight.
+    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 9) {
+        int n = 0;
+        qsizetype i = sign;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            n = n * 10 + (text[i].unicode() - u'0');
+        if (i == text.size()) return sign ? -n : n;
+    }
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     return ok ? std::optional<int>(n) : std::nullopt;
@@ -284,9 +293,18 @@ std::optional<bool> boolean(const QString& text) {
 
 std::optional<QDate> date(const QString& text) {
     if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!text[i].isDigit() || text[i].unicode() > '9') return std::nullopt;
-    const QDate d(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+    const auto number = [&](int from, int to) {
+        int n = 0;
+        for (int i = from; i < to; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    const int year = number(0, 4), month = number(5, 7), day = number(8, 10);
+    if (year < 0 || month < 0 || day < 0) return std::nullopt;
+    const QDate d(year, month, day);
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
@@ -529,12 +547,13 @@ private:
             }
             // Keys are Ids of top-level items, which arrive in document order: the first holder of an Id
             // is remembered by its place, not its path.
-            QHash<QString, int>& keys = keys_[r.section];
-            const auto it = keys.constFind(t);
-            if (it != keys.cend())
-                report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *it)});
+            // One look-up in a table that may hold a million Ids: a new Id comes in as 0, the others hold
+            // their first item's place plus one.
+            int& first = keys_[r.section][t];
+            if (first != 0)
+                report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, first - 1)});
             else
-                keys.insert(t, ordinal_);
+                first = ordinal_ + 1;
             break;
         }
         case Meaning::ProjectRef:
@@ -580,7 +599,7 @@ private:
     const TVantrelData& widths_;
     QHash<const SectionDecl*, std::vector<int>> widthCache_;
     std::vector<Finding> findings_;
-    QHash<const SectionDecl*, QHash<QString, int>> keys_; // section -> Id -> index of its first item
+    QHash<const SectionDecl*, QHash<QString, int>> keys_; // section -> Id -> index of its first item + 1
     QHash<const SectionDecl*, int> counts_;               // section -> items so far
     int ordinal_ = 0;                                     // the current top-level item's index in its section
     QHash<QString, long long> totals_;                    // project Id -> total cost in cents

@@ -214,6 +214,35 @@ TEST(Check, AmountsAreDigitsWithAPoint) {
     }
 }
 
+// Integers and dates, whatever way the checker reads them: as the import reads them.
+TEST(Check, IntegersAndDatesAreReadAsTheImportReadsThem) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* rule; // "" for none
+    } cases[] = {
+        {"<Expense><Id>2</Id>", "<Expense><Id> 7 </Id>", ""},
+        {"<Expense><Id>2</Id>", "<Expense><Id>+7</Id>", ""},
+        {"<Expense><Id>2</Id>", "<Expense><Id>0000000007</Id>", ""},
+        {"<Expense><Id>2</Id>", "<Expense><Id>-7</Id>", ""},
+        {"<Expense><Id>2</Id>", "<Expense><Id>-</Id>", "value.integer"},
+        {"<Expense><Id>2</Id>", "<Expense><Id>7-</Id>", "value.integer"},
+        {"<Expense><Id>2</Id>", "<Expense><Id>99999999999</Id>", "value.integer"},
+        {"<InvoiceDate>2020-03-01</InvoiceDate>", "<InvoiceDate>2024-02-29</InvoiceDate>", ""},
+        {"<InvoiceDate>2020-03-01</InvoiceDate>", "<InvoiceDate>2023-02-29</InvoiceDate>", "date.invalid"},
+        {"<InvoiceDate>2020-03-01</InvoiceDate>", "<InvoiceDate>0000-01-01</InvoiceDate>", "date.invalid"},
+        {"<InvoiceDate>2020-03-01</InvoiceDate>", "<InvoiceDate>2020-3-001</InvoiceDate>", "date.invalid"},
+        {"<InvoiceDate>2020-03-01</InvoiceDate>", "<InvoiceDate>2020-0x-01</InvoiceDate>", "date.invalid"},
+    };
+    for (const auto& c : cases) {
+        const auto findings = checkXml(replaced(c.from, c.to));
+        QStringList rules;
+        for (const check::Finding& f : findings)
+            if (f.path.startsWith(u"Expenses/Expense[2]/"_qs)) rules << f.rule;
+        EXPECT_EQ(rules.join(u','), QLatin1String(c.rule)) << c.to;
+    }
+}
+
 TEST(Check, ReportsEveryFindingAndReadsWhatTheImportRefuses) {
     // Three faults at once, two of them stops for the import: all three are reported, in document order.
     QByteArray xml = replaced("<Expense><Id>2</Id>", "<Expense><Id>1</Id>");
