@@ -630,14 +630,16 @@ private Q_SLOTS:
         QCOMPARE(g.columnsModel()->data(g.columnsModel()->index(g.datasetRow(current), 0)).toInt(), 1900);
         QVERIFY(g.view()->viewport()->rect().intersects(g.view()->visualRect(current)));
 
-        // Rows replaced while shown: the view focuses the new current row and the footer sums the new rows.
+        // Many rows replaced while shown (the view then catches up in the next turns of the event loop): the
+        // view focuses the new current row and the footer sums the new rows.
         TVantrelData other;
-        fill(other.AExpenses, expenseFields,
-             {{7, u"P7"_qs, 1.5, 1, u"pen"_qs}, {8, u"P8"_qs, 2, 1, u"ink"_qs}});
-        other.AExpenses.last();
+        QList<QVariantList> many;
+        for (int i = 1; i <= 20000; ++i)
+            many.push_back({i, u"P9"_qs, 0.5, 1, u"row"_qs});
+        fill(other.AExpenses, expenseFields, many); // 10000.00
         t.takeRowsFrom(other.AExpenses);
         QTRY_COMPARE(g.datasetRow(g.view()->currentIndex()), t.currentRow());
-        QTRY_COMPARE(g.footerText(u"amounteur"_qs), u"3.50"_qs);
+        QTRY_COMPARE(g.footerText(u"amounteur"_qs), u"10000.00"_qs);
     }
 
     // A lookup list replaced at once: the column it feeds is signalled once, after control returns to the

@@ -332,19 +332,27 @@ void DataGrid::beginChange() {
 void DataGrid::endChange() {
     if (busy_ > 0) --busy_;
     if (busy_ > 0) return;
-    // After its rows were replaced a shown view focuses the current row, which lays out every row, in the
-    // next turn of the event loop: that pause then does not add to the rest of the reset's work.
-    if (std::exchange(resetting_, false) && view_->isVisible())
-        QTimer::singleShot(0, this, [this] { syncViewToDataset(); });
-    else
+    // After its rows were replaced a shown view of many rows focuses the current row, which lays out every
+    // row, in the next turn of the event loop: that pause then does not add to the rest of the reset's
+    // work. A view of fewer rows does it at once, as every other change.
+    constexpr int kManyRows = 20000;
+    if (std::exchange(resetting_, false) && view_->isVisible() && dataset_->rowCount() >= kManyRows) {
+        if (!syncQueued_)
+            QTimer::singleShot(0, this, [this] {
+                syncQueued_ = false;
+                syncViewToDataset();
+            });
+        syncQueued_ = true; // a move of the dataset's row meanwhile is taken up then
+    } else {
         syncViewToDataset();
+    }
     updateNavigator();
     if (!summaries_.isEmpty()) updateFooter(); // the declared sums follow by themselves
 }
 
 // Focuses the dataset's current row in the view (expanding its groups), unless it is focused already.
 void DataGrid::syncViewToDataset() {
-    if (busy_ > 0 || syncing_) return;
+    if (busy_ > 0 || syncing_ || syncQueued_) return;
     const int row = dataset_->currentRow();
     if (row < 0) return;
     const QModelIndex current = view_->currentIndex();

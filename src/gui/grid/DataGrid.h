@@ -219,6 +219,7 @@ private:
     bool scrollWhenShown_ = false;
     bool footerWhenShown_ = false; // the same for the footer's figures
     bool resetting_ = false;       // the change ending is a reset
+    bool syncQueued_ = false;      // the view focuses the dataset's row in the next turn of the loop
     bool footerQueued_ = false;    // the footer waits for sums worked out in the next turn of the loop
     bool confirmDelete_ = true;
     bool layoutRestored_ = false;

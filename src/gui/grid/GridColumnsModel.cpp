@@ -29,6 +29,7 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
         }
         columns_.push_back(col);
     }
+    knownFlags_.resize(columns_.size());
 
     connect(dataset_, &Dataset::rowsAboutToBeInserted, this,
             [this](const QModelIndex&, int first, int last) { beginInsertRows({}, first, last); });
@@ -149,11 +150,15 @@ Qt::ItemFlags GridColumnsModel::flags(const QModelIndex& index) const {
 }
 
 Qt::ItemFlags GridColumnsModel::columnFlags(int column) const {
+    // A view laying out every row asks once per row: the answer is kept once a row could give it.
+    Qt::ItemFlags& known = knownFlags_[static_cast<size_t>(column)];
+    if (known) return known;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     // Editable unless the grid is read-only or the dataset keeps this field to itself (a generated key).
     const QModelIndex source = dataset_->index(0, columns_[static_cast<size_t>(column)].field);
     if (!readOnly_ && (!source.isValid() || dataset_->flags(source).testFlag(Qt::ItemIsEditable)))
         f |= Qt::ItemIsEditable;
+    if (source.isValid()) known = f;
     return f;
 }
 

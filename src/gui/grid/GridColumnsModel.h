@@ -57,6 +57,7 @@ private:
     void rowsShowingKeysChanged(int column, const QSet<QString>& keys);
     void lookupChanged(int column); // the whole column, signalled later
     QSet<int> lookupsChanged_;
+    mutable std::vector<Qt::ItemFlags> knownFlags_; // per column; empty flags: not known yet
     struct Column {
         int field;
         QString caption;
