@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -182,6 +183,20 @@ std::string_view localOf(const char* name) {
 
 // Notes in `out` the elements below `element` (at `path`, made only when something is noted) that `read`
 // does not read.
+// Whether an attribute belongs to the document's machinery rather than its content: a namespace
+// declaration, or an attribute of XML Schema instances (xsi:schemaLocation and the like).
+bool isMachinery(pugi::xml_node element, pugi::xml_attribute attribute) {
+    const std::string_view name = attribute.name();
+    if (name == "xmlns" || name.starts_with("xmlns:")) return true;
+    const auto colon = name.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string declaration = "xmlns:" + std::string(name.substr(0, colon));
+    for (pugi::xml_node n = element; n; n = n.parent())
+        if (const pugi::xml_attribute d = n.attribute(declaration.c_str()))
+            return std::string_view(d.value()) == "http://www.w3.org/2001/XMLSchema-instance";
+    return false;
+}
+
 void noteNotRead(pugi::xml_node element, const Elements& read, const std::function<QString()>& path,
                  NotRead& out) {
     const auto under = [](const QString& parent, std::string_view name) -> QString {
@@ -191,6 +206,12 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const std::functi
     const auto note = [&](const QString& where) {
         if (out.count++ < NotRead::kListed) out.first << where;
     };
+    // The import reads no attribute: any of content is named ("Expenses/Expense[1]/Amount/@currency").
+    const auto noteAttributes = [&](pugi::xml_node e, const std::function<QString()>& at) {
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+            if (!isMachinery(e, a)) note(under(at(), "@" + std::string(a.name())));
+    };
+    noteAttributes(element, path);
     std::bitset<32> seen; // no kind of element reads more names
     Q_ASSERT(read.read.size() <= seen.size());
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
@@ -205,7 +226,10 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const std::functi
         }
         seen[i] = true;
         const auto childPath = [&]() -> QString { return under(path(), name); };
-        if (r->below) noteNotRead(child, *r->below, childPath, out);
+        if (r->below)
+            noteNotRead(child, *r->below, childPath, out);
+        else
+            noteAttributes(child, childPath);
         if (r->item.empty()) continue;
         int index = 0;
         for (pugi::xml_node item = child.first_child(); item; item = item.next_sibling()) {

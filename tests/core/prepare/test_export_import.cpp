@@ -261,6 +261,11 @@ TEST(Import, NamesTheElementsItDoesNotRead) {
 
     QByteArray extra = good;
     extra.replace("<Currency>EUR</Currency>", "<Currency>EUR</Currency><Version>2</Version>");
+    // Namespace declarations and XML Schema instance attributes are the document's machinery, not content.
+    extra.replace("<ECDataExchangeXmlFormat ",
+                  "<ECDataExchangeXmlFormat xmlns:xi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                  "xi:schemaLocation=\"urn:x x.xsd\" ");
+    extra.replace("<TotalCost>", "<TotalCost currency=\"HUF\">");
     extra.replace("<Turnover>12.5</Turnover>", "<Turnover>12.5</Turnover><Employees>4</Employees>");
     extra.replace("<Country>HU</Country>", "<Country>HU</Country><Region>Nyugat</Region>");
     extra.replace("<Name>Bridges", "<Name>Second name</Name><Name>Bridges");
@@ -272,6 +277,8 @@ TEST(Import, NamesTheElementsItDoesNotRead) {
         "</ECDataExchangeXmlFormat>");
     const NotRead notRead = importWith(extra);
     EXPECT_EQ(notRead.count, notRead.first.size());
+    for (const QString& path : notRead.first)
+        EXPECT_FALSE(path.contains(u"schemaLocation"_qs) || path.contains(u"xmlns"_qs)) << path.toStdString();
     const QStringList expected{
         u"Version"_qs,
         u"Entities/Entity[1]/Employees"_qs,
@@ -280,6 +287,7 @@ TEST(Import, NamesTheElementsItDoesNotRead) {
         u"Projects/Project[1]/Partners/Partner[1]/Role"_qs,
         u"Expenses/Contract"_qs,
         u"Expenses/Expense[1]/Contractor"_qs,
+        u"Projects/Project[1]/TotalCost/@currency"_qs,
     };
     for (const QString& path : expected)
         EXPECT_TRUE(notRead.first.contains(path)) << path.toStdString() << "\n"
