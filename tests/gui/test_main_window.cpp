@@ -616,9 +616,10 @@ private Q_SLOTS:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(information.last(), kImportDonePrefix + QFileInfo(file).absoluteFilePath());
         const int expenses = data().AExpenses.recordCount();
-        QVERIFY2(details.last().startsWith(
-                     u"%1 element(s) of the file have no place in the tables"_qs.arg(expenses)),
-                 qPrintable(details.last()));
+        QVERIFY2(
+            details.last().startsWith(
+                u"%1 element(s) or attribute(s) of the file have no place in the tables"_qs.arg(expenses)),
+            qPrintable(details.last()));
         QVERIFY(details.last().contains(u"\nExpenses/Expense[1]/Contractor\n"_qs));
 
         // A file that is not an exchange document: the message, and the tables keep their rows.

@@ -490,8 +490,10 @@ ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress&
 
 QString notReadReport(const NotRead& notRead) {
     if (notRead.count == 0) return {};
-    QString text = QStringLiteral("%1 element(s) of the file have no place in the tables and were not read:")
-                       .arg(notRead.count);
+    QString text =
+        QStringLiteral(
+            "%1 element(s) or attribute(s) of the file have no place in the tables and were not read:")
+            .arg(notRead.count);
     for (const QString& path : notRead.first)
         text += u'\n' + path;
     if (notRead.count > notRead.first.size())

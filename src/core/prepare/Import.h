@@ -16,9 +16,10 @@ namespace exchange {
 class XMLDocument;
 }
 
-// Elements of a document that the import does not read, for the tables have no place for them (another
-// name, a second element where one is read, an item of another name in a collection): how many, and the
-// paths of the first ones ("Expenses/Expense[3]/Contractor").
+// Elements and attributes of a document that the import does not read, for the tables have no place for
+// them (another name, a second element where one is read, an item of another name in a collection, an
+// attribute other than a namespace declaration or an xsi: one): how many, and the paths of the first ones
+// ("Expenses/Expense[3]/Contractor", "Projects/Project[1]/TotalCost/@currency").
 struct NotRead {
     static constexpr int kListed = 20;
     int count = 0;

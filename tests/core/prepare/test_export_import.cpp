@@ -292,7 +292,8 @@ TEST(Import, NamesTheElementsItDoesNotRead) {
     for (const QString& path : expected)
         EXPECT_TRUE(notRead.first.contains(path)) << path.toStdString() << "\n"
                                                   << notRead.first.join(u'\n').toStdString();
-    EXPECT_TRUE(notReadReport(notRead).startsWith(u"%1 element(s) of the file"_qs.arg(notRead.count)));
+    EXPECT_TRUE(notReadReport(notRead).startsWith(
+        u"%1 element(s) or attribute(s) of the file"_qs.arg(notRead.count)));
     EXPECT_TRUE(notReadReport({}).isEmpty());
 }
 
