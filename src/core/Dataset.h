@@ -2,7 +2,8 @@
 // A dataset: named fields, ordered rows and a current row, presented to views as a table model.
 // Staging tables, eMS datasets and register tables all are one, so the one data grid, the lookups and the
 // record navigator work on any of them. Row numbers are the model's rows: the rows a view shows, which
-// include a row being inserted.
+// include a row being inserted. Item flags (QAbstractItemModel::flags) depend on the field only, never on
+// the row, so that a view of a million rows may ask them once per column.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -24,9 +25,6 @@ public:
     virtual bool isReadOnly() const = 0;
     virtual State state() const = 0;
     bool isOpen() const { return state() != State::Inactive; }
-
-    // Item flags (QAbstractItemModel::flags) depend on the field only, never on the row: views of a
-    // million rows may ask them once per column.
 
     // Fields. fieldIndex matches names without regard to letter case; -1 when there is none.
     virtual int fieldCount() const = 0;

@@ -609,11 +609,7 @@ private:
 
 // --- The document as the source --------------------------------------------------------------------------
 
-std::string_view localName(const char* name) {
-    const std::string_view n(name);
-    const auto colon = n.find(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
+using exchange::detail::localName;
 
 std::string_view prefixOf(const char* name) {
     const std::string_view n(name);

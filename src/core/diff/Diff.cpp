@@ -25,11 +25,7 @@ using exchange::NodeKind;
 
 constexpr char kKeySeparator = '\x1f';
 
-std::string_view localName(const char* name) {
-    const std::string_view n(name);
-    const auto colon = n.find(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
+using exchange::detail::localName;
 
 // --- Namespaces, tracked on the way down -----------------------------------------------------------------
 

@@ -45,6 +45,14 @@ std::optional<std::string_view> resolve(pugi::xml_node element, std::string_view
 
 namespace detail {
 
+std::string_view localName(const char* qualifiedName) {
+    return localNameOf(qualifiedName);
+}
+
+std::optional<std::string_view> namespaceOfPrefix(pugi::xml_node element, std::string_view prefix) {
+    return resolve(element, prefix);
+}
+
 bool nameMatches(const char* elementName, const char* name) {
     if (std::strcmp(elementName, name) == 0) return true;
     const char* colon = std::strchr(elementName, ':');

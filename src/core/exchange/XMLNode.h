@@ -46,6 +46,10 @@ template <> struct ValueTraits<ValueKind::Real> {
 };
 
 namespace detail {
+// The local part of a qualified name: "Expense" of "a:Expense" and of "Expense".
+std::string_view localName(const char* qualifiedName);
+// The namespace `prefix` stands for at `element`: "" for no namespace, nullopt when it is not bound.
+std::optional<std::string_view> namespaceOfPrefix(pugi::xml_node element, std::string_view prefix);
 // Whether an element's qualified or local name is `name`.
 bool nameMatches(const char* elementName, const char* name);
 // The namespace of an element: "" for none, nullopt when its prefix is not bound.

@@ -175,28 +175,20 @@ const Elements kRootRead{{{"OperationalProgramId"},
                           {"RelatedPeople", nullptr, "Person"},
                           {"Expenses", nullptr, "Expense"}}};
 
-std::string_view localOf(const char* name) {
-    const std::string_view n(name);
-    const auto colon = n.find(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
+using detail::localName;
 
-// Notes in `out` the elements below `element` (at `path`, made only when something is noted) that `read`
-// does not read.
 // Whether an attribute belongs to the document's machinery rather than its content: a namespace
 // declaration, or an attribute of XML Schema instances (xsi:schemaLocation and the like).
 bool isMachinery(pugi::xml_node element, pugi::xml_attribute attribute) {
     const std::string_view name = attribute.name();
     if (name == "xmlns" || name.starts_with("xmlns:")) return true;
     const auto colon = name.find(':');
-    if (colon == std::string_view::npos) return false;
-    const std::string declaration = "xmlns:" + std::string(name.substr(0, colon));
-    for (pugi::xml_node n = element; n; n = n.parent())
-        if (const pugi::xml_attribute d = n.attribute(declaration.c_str()))
-            return std::string_view(d.value()) == "http://www.w3.org/2001/XMLSchema-instance";
-    return false;
+    return colon != std::string_view::npos && detail::namespaceOfPrefix(element, name.substr(0, colon)) ==
+                                                  "http://www.w3.org/2001/XMLSchema-instance";
 }
 
+// Notes in `out` the elements and attributes below `element` (at `path`, made only when something is
+// noted) that `read` does not read.
 void noteNotRead(pugi::xml_node element, const Elements& read, const std::function<QString()>& path,
                  NotRead& out) {
     const auto under = [](const QString& parent, std::string_view name) -> QString {
@@ -216,7 +208,7 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const std::functi
     Q_ASSERT(read.read.size() <= seen.size());
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        const std::string_view name = localOf(child.name());
+        const std::string_view name = localName(child.name());
         const auto r = std::find_if(read.read.begin(), read.read.end(),
                                     [&](const ElementRead& e) { return e.name == name; });
         const size_t i = size_t(r - read.read.begin());
@@ -234,7 +226,7 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const std::functi
         int index = 0;
         for (pugi::xml_node item = child.first_child(); item; item = item.next_sibling()) {
             if (item.type() != pugi::node_element) continue;
-            const std::string_view itemName = localOf(item.name());
+            const std::string_view itemName = localName(item.name());
             if (itemName != r->item) {
                 note(under(childPath(), itemName));
                 continue;

@@ -758,7 +758,7 @@ bool TMainForm::openOnWorker(const QString& step, const std::vector<ems::EmsData
         if (!d->isOpen()) closed.push_back(d);
     if (closed.empty()) return true;
     auto fetched = work_->run(step, [&](WorkRunner::Job& job) {
-        const auto interrupt = source().emcConnection.interruptWith([&job] { return job.cancelRequested(); });
+        const auto interrupt = source().emcConnection.interruptWith(job.interrupt());
         std::vector<ems::EmsDataset::Fetched> rows;
         const int count = static_cast<int>(closed.size());
         for (int i = 0; i < count && job.report(i, count); ++i)
@@ -815,7 +815,7 @@ bool TMainForm::applyStatusCondition() {
     // The list of the new condition is read aside; until it is there, and after a failure or a cancel, the
     // list of the previous condition stays.
     auto rows = work_->run(QStringLiteral("Reading the projects..."), [&](WorkRunner::Job& job) {
-        const auto interrupt = e.emcConnection.interruptWith([&job] { return job.cancelRequested(); });
+        const auto interrupt = e.emcConnection.interruptWith(job.interrupt());
         return e.fetchProjects(condition);
     });
     if (!rows) return false;

@@ -50,6 +50,10 @@ public:
         Progress progress() {
             return [this](int done, int total) { return report(done, total); };
         }
+        // cancelRequested() as a question a database wait asks (db::Interrupt).
+        std::function<bool()> interrupt() const {
+            return [this] { return cancelRequested(); };
+        }
 
     private:
         friend class WorkRunner;

@@ -336,18 +336,22 @@ void DataGrid::endChange() {
     // row, in the next turn of the event loop: that pause then does not add to the rest of the reset's
     // work. A view of fewer rows does it at once, as every other change.
     constexpr int kManyRows = 20000;
-    if (std::exchange(resetting_, false) && view_->isVisible() && dataset_->rowCount() >= kManyRows) {
-        if (!syncQueued_)
-            QTimer::singleShot(0, this, [this] {
-                syncQueued_ = false;
-                syncViewToDataset();
-            });
-        syncQueued_ = true; // a move of the dataset's row meanwhile is taken up then
-    } else {
+    if (std::exchange(resetting_, false) && view_->isVisible() && dataset_->rowCount() >= kManyRows)
+        inNextTurn(syncQueued_, [this] { syncViewToDataset(); }); // takes up a move of the row meanwhile
+    else
         syncViewToDataset();
-    }
     updateNavigator();
     if (!summaries_.isEmpty()) updateFooter(); // the declared sums follow by themselves
+}
+
+// Runs `work` in the next turn of the event loop, once however often asked meanwhile; `queued` is true until
+// it runs.
+void DataGrid::inNextTurn(bool& queued, const std::function<void()>& work) {
+    if (std::exchange(queued, true)) return;
+    QTimer::singleShot(0, this, [&queued, work] {
+        queued = false;
+        work();
+    });
 }
 
 // Focuses the dataset's current row in the view (expanding its groups), unless it is focused already.
@@ -616,13 +620,10 @@ void DataGrid::updateFooter() {
     // loop: the view lays out the same rows in this one, and the two pauses do not add up. Meanwhile the
     // footer shows no figures rather than those of the rows that went.
     if (sums_->isStale()) {
-        if (!footerQueued_)
-            QTimer::singleShot(0, this, [this] {
-                footerQueued_ = false;
-                sums_->makeCurrent();
-                updateFooter();
-            });
-        footerQueued_ = true;
+        inNextTurn(footerQueued_, [this] {
+            sums_->makeCurrent();
+            updateFooter();
+        });
         QList<GridFooter::Item> waiting = footer_->items();
         for (GridFooter::Item& i : waiting)
             i.text = i.plain = QString();

@@ -165,6 +165,7 @@ private:
     void reportError(const QString& message);
     bool guarded(const std::function<void()>& action);
     void beginChange();
+    void inNextTurn(bool& queued, const std::function<void()>& work);
     void endChange();
     void syncViewToDataset();
     void onViewCurrentChanged(const QModelIndex& current);

@@ -48,9 +48,9 @@ GridSums::GridSums(Dataset* dataset, const std::vector<GridSum>& sums, QObject* 
                 }
                 if (changed) emit totalsChanged();
             });
-    connect(dataset_, &Dataset::modelReset, this, &GridSums::rebuildAmounts);
-    connect(dataset_, &Dataset::layoutChanged, this, &GridSums::rebuildAmounts);
-    connect(dataset_, &Dataset::rowsMoved, this, &GridSums::rebuildAmounts);
+    connect(dataset_, &Dataset::modelReset, this, &GridSums::markStale);
+    connect(dataset_, &Dataset::layoutChanged, this, &GridSums::markStale);
+    connect(dataset_, &Dataset::rowsMoved, this, &GridSums::markStale);
 }
 
 void GridSums::track(GridFilterModel* filter) {
@@ -85,7 +85,7 @@ int GridSums::datasetRow(int filterRow) const {
     return filter_->mapToSource(filter_->index(filterRow, 0)).row();
 }
 
-void GridSums::rebuildAmounts() {
+void GridSums::markStale() {
     stale_ = true;
     if (!filter_) emit totalsChanged(); // else the filter's own signal follows, once it knows its rows
 }

@@ -57,7 +57,7 @@ private:
         qint64 total = 0;
     };
     qint64 read(const Sum& s, int row) const;
-    void rebuildAmounts(); // marks every amount stale
+    void markStale(); // every amount is worked out again when next read
     void rebuildTotals();
     void addShown(int first, int last, int sign);
     int datasetRow(int filterRow) const;

@@ -95,8 +95,7 @@ RegisterToggle connectRegister(TVantrelData& data, bool ticked, QWidget* parent,
         }
         auto fetched =
             work->run(QStringLiteral("Connecting to the register..."), [&](app::WorkRunner::Job& job) {
-                const auto interrupt =
-                    r.DataConnection.interruptWith([&job] { return job.cancelRequested(); });
+                const auto interrupt = r.DataConnection.interruptWith(job.interrupt());
                 return r.fetch();
             });
         if (!fetched) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vantrel;
 using check::Finding;
 
@@ -185,6 +187,15 @@ TEST(Check, EachFaultIsFoundExactlyWhereItIs) {
     }
 }
 
+// The rules of the findings whose path `at` accepts, joined by commas.
+QString rulesWhere(const std::vector<check::Finding>& findings,
+                   const std::function<bool(const QString&)>& at) {
+    QStringList rules;
+    for (const check::Finding& f : findings)
+        if (at(f.path)) rules << f.rule;
+    return rules.join(u',');
+}
+
 // Amounts are digits with a point before the decimals, whatever way the checker reads them.
 TEST(Check, AmountsAreDigitsWithAPoint) {
     const struct {
@@ -207,10 +218,9 @@ TEST(Check, AmountsAreDigitsWithAPoint) {
     for (const auto& c : cases) {
         const QByteArray amount = QByteArray("<Amount>").append(c.text).append("</Amount>");
         const auto findings = checkXml(replaced("<Amount>400</Amount>", amount.constData()));
-        QStringList rules;
-        for (const check::Finding& f : findings)
-            if (f.path.endsWith(u"/Amount"_qs)) rules << f.rule;
-        EXPECT_EQ(rules.join(u','), QLatin1String(c.rule)) << c.text;
+        EXPECT_EQ(rulesWhere(findings, [](const QString& path) { return path.endsWith(u"/Amount"_qs); }),
+                  QLatin1String(c.rule))
+            << c.text;
     }
 }
 
@@ -236,10 +246,10 @@ TEST(Check, IntegersAndDatesAreReadAsTheImportReadsThem) {
     };
     for (const auto& c : cases) {
         const auto findings = checkXml(replaced(c.from, c.to));
-        QStringList rules;
-        for (const check::Finding& f : findings)
-            if (f.path.startsWith(u"Expenses/Expense[2]/"_qs)) rules << f.rule;
-        EXPECT_EQ(rules.join(u','), QLatin1String(c.rule)) << c.to;
+        EXPECT_EQ(rulesWhere(findings,
+                             [](const QString& path) { return path.startsWith(u"Expenses/Expense[2]/"_qs); }),
+                  QLatin1String(c.rule))
+            << c.to;
     }
 }
 
