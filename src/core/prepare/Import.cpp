@@ -11,7 +11,6 @@
 #include <bitset>
 #include <cmath>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -201,7 +200,10 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const std::functi
     // The import reads no attribute: any of content is named ("Expenses/Expense[1]/Amount/@currency").
     const auto noteAttributes = [&](pugi::xml_node e, const std::function<QString()>& at) {
         for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-            if (!isMachinery(e, a)) note(under(at(), "@" + std::string(a.name())));
+            if (!isMachinery(e, a)) {
+                const QString owner = at();
+                note((owner.isEmpty() ? QString() : owner + u'/') + u'@' + QString::fromUtf8(a.name()));
+            }
     };
     noteAttributes(element, path);
     std::bitset<32> seen; // no kind of element reads more names
