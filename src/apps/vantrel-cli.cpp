@@ -444,10 +444,11 @@ int check(const QCommandLineParser& given) {
     }
     if (given.isSet(u"warnings-as-errors"_qs) || given.isSet(u"format"_qs))
         throw UsageError{QStringLiteral("--warnings-as-errors and --format need --strict")};
-    TVantrelData data;
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
-    const ImportSummary s = importFile(data, doc, given);
+    doc.SetMaxInputSize(maxInputSize(given));
+    const ImportSummary s =
+        countArachneXml(doc, QFileInfo(input).absoluteFilePath(), percent(QStringLiteral("reading")));
     const QString notRead = notReadReport(s.notRead);
     reportSections(stdout, QStringLiteral("%1 holds:").arg(input), s,
                    notRead.isEmpty() ? QStringList() : notRead.split(u'\n'));

@@ -34,22 +34,22 @@ private:
     mutable std::vector<std::pair<QString, int>> known_;
 };
 
-// One stored row of a staging table, read by position, and the value forms of the document: text as
+// One stored row of a staging table, found once by position, and the value forms of the document: text as
 // stored, integers with 0 for no value, ids empty for no value, amounts by "0.##".
 struct At {
+    At(const Fields& f, int row) : fields(f), stored(f.table.storedRow(row)) {}
     const Fields& fields;
-    int row;
-    const StagingTable& t() const { return fields.table; }
-    QString text(const QString& f) const { return t().stringAt(row, fields(f)); }
-    int integer(const QString& f) const { return t().integerAt(row, fields(f)); }
+    StagingTable::StoredRow stored;
+    QString text(const QString& f) const { return stored.string(fields(f)); }
+    int integer(const QString& f) const { return stored.integer(fields(f)); }
     QString id(const QString& f) const {
-        const QVariant v = t().storedValue(row, fields(f));
-        return v.isValid() ? QString::number(t().integerAt(row, fields(f))) : QString();
+        const int field = fields(f);
+        return stored.isNull(field) ? QString() : QString::number(stored.integer(field));
     }
     QString amount(const QString& f) const {
-        return FloatToStrWithDecimalPoint(t().floatAt(row, fields(f)), kAmountFormat);
+        return FloatToStrWithDecimalPoint(stored.real(fields(f)), kAmountFormat);
     }
-    bool boolean(const QString& f) const { return t().booleanAt(row, fields(f)); }
+    bool boolean(const QString& f) const { return stored.boolean(fields(f)); }
 };
 
 // The rows of a detail table whose link field holds a given value (as a filter FIELD='value' would keep

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -100,20 +99,45 @@ private:
     std::unordered_map<Key, int> seen_; // the index of the item that has it
 };
 
-// One item of the file being read: sets staging fields from its elements, naming the element on failure.
-class Item {
+// Where the items of one section go: rows of a staging table or, when the file is only counted, through
+// the table's checks of a value and no further, so that a count fails exactly where an import would.
+class Rows {
 public:
-    Item(StagingTable& table, const Where& where) : table_(table), where_(where) {}
-    const Where& where() const { return where_; }
-    template <typename Read> void put(const QString& field, const char16_t* element, Read read) const {
-        put(table_.requireField(field), element, read);
+    Rows(StagingTable& table, bool store) : table_(table), store_(store) {}
+    int field(const QString& name) const { return table_.requireField(name); }
+    void begin() const {
+        if (store_) table_.insert();
     }
-    template <typename Read> void put(int field, const char16_t* element, Read read) const {
-        at(where_, element, [&] { table_.setValue(field, read()); });
+    void set(int field, const QVariant& v) const {
+        if (store_)
+            table_.setValue(field, v);
+        else
+            table_.validate(field, v);
+    }
+    void set(const QString& field, const QVariant& v) const { set(this->field(field), v); }
+    void end() const {
+        if (store_) table_.post();
     }
 
 private:
     StagingTable& table_;
+    bool store_;
+};
+
+// One item of the file being read: sets fields of its row from its elements, naming the element on failure.
+class Item {
+public:
+    Item(const Rows& rows, const Where& where) : rows_(rows), where_(where) {}
+    const Where& where() const { return where_; }
+    template <typename Read> void put(const QString& field, const char16_t* element, Read read) const {
+        put(rows_.field(field), element, read);
+    }
+    template <typename Read> void put(int field, const char16_t* element, Read read) const {
+        at(where_, element, [&] { rows_.set(field, read()); });
+    }
+
+private:
+    const Rows& rows_;
     Where where_;
 };
 
@@ -186,40 +210,65 @@ bool isMachinery(pugi::xml_node element, pugi::xml_attribute attribute) {
                                                   "http://www.w3.org/2001/XMLSchema-instance";
 }
 
-// Notes in `out` the elements and attributes below `element` (at `path`, made only when something is
-// noted) that `read` does not read.
-void noteNotRead(pugi::xml_node element, const Elements& read, const std::function<QString()>& path,
-                 NotRead& out) {
-    const auto under = [](const QString& parent, std::string_view name) -> QString {
-        const QString own = QString::fromUtf8(name.data(), qsizetype(name.size()));
-        return parent.isEmpty() ? own : parent + u'/' + own;
-    };
+// The path of an element in the file ("Entities/Entity[3]/Address"), made only when something is noted: an
+// item's place, or a name (with its index in a collection when `index` > 0) below another path.
+struct Path {
+    const Where* item = nullptr; // null, without a parent: the root
+    const Path* parent = nullptr;
+    std::string_view name = {};
+    int index = 0;
+
+    QString text() const {
+        if (!parent) return item ? item->text() : QString();
+        const QString above = parent->text();
+        QString own = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        if (index > 0) own += u'[' + QString::number(index) + u']';
+        return above.isEmpty() ? own : above + u'/' + own;
+    }
+    QString attribute(const char* attributeName) const {
+        const QString owner = text();
+        return (owner.isEmpty() ? QString() : owner + u'/') + u'@' + QString::fromUtf8(attributeName);
+    }
+};
+
+// Notes in `out` the elements and attributes below `element` (at `path`) that `read` does not read.
+void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path, NotRead& out) {
     const auto note = [&](const QString& where) {
         if (out.count++ < NotRead::kListed) out.first << where;
     };
     // The import reads no attribute: any of content is named ("Expenses/Expense[1]/Amount/@currency").
-    const auto noteAttributes = [&](pugi::xml_node e, const std::function<QString()>& at) {
+    const auto noteAttributes = [&](pugi::xml_node e, const Path& at) {
         for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-            if (!isMachinery(e, a)) {
-                const QString owner = at();
-                note((owner.isEmpty() ? QString() : owner + u'/') + u'@' + QString::fromUtf8(a.name()));
-            }
+            if (!isMachinery(e, a)) note(at.attribute(a.name()));
     };
     noteAttributes(element, path);
     std::bitset<32> seen; // no kind of element reads more names
-    Q_ASSERT(read.read.size() <= seen.size());
+    const size_t names = read.read.size();
+    Q_ASSERT(names <= seen.size());
+    // The search goes on from the name after the last one found: a file written in the usual order finds
+    // each name at the first try.
+    size_t next = 0;
+    const auto find = [&](std::string_view name) {
+        for (size_t k = 0, i = next; k < names; ++k, ++i) {
+            if (i == names) i = 0;
+            if (read.read.begin()[i].name == name) {
+                next = i + 1;
+                return i;
+            }
+        }
+        return names;
+    };
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
         const std::string_view name = localName(child.name());
-        const auto r = std::find_if(read.read.begin(), read.read.end(),
-                                    [&](const ElementRead& e) { return e.name == name; });
-        const size_t i = size_t(r - read.read.begin());
-        if (r == read.read.end() || seen[i]) {
-            note(under(path(), name));
+        const size_t i = find(name);
+        const ElementRead* r = read.read.begin() + i;
+        const Path childPath{.parent = &path, .name = name};
+        if (i == names || seen[i]) {
+            note(childPath.text());
             continue;
         }
         seen[i] = true;
-        const auto childPath = [&]() -> QString { return under(path(), name); };
         if (r->below)
             noteNotRead(child, *r->below, childPath, out);
         else
@@ -230,28 +279,29 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const std::functi
             if (item.type() != pugi::node_element) continue;
             const std::string_view itemName = localName(item.name());
             if (itemName != r->item) {
-                note(under(childPath(), itemName));
+                note(Path{.parent = &childPath, .name = itemName}.text());
                 continue;
             }
             ++index;
             if (r->itemBelow)
-                noteNotRead(
-                    item, *r->itemBelow,
-                    [&]() -> QString {
-                        return under(childPath(), itemName) + u'[' + QString::number(index) + u']';
-                    },
-                    out);
+                noteNotRead(item, *r->itemBelow, Path{.parent = &childPath, .name = itemName, .index = index},
+                            out);
         }
     }
 }
 
+// How a document is read: into tables, or only counted, each value going through the checks that storing
+// it would pass and no further. `consume`: each item leaves the tree once read, so that the document and
+// the tables built from it are never held whole together.
+struct Mode {
+    bool store = true;
+    bool consume = true;
+};
+
 class Reading {
 public:
-    // `consume`: each item leaves the tree once read, so that the document and the tables built from it
-    // are never held whole together.
-    Reading(int personCounter, const IXMLECDataExchangeXmlFormat& root, const Progress& progress,
-            bool consume)
-        : root_(root), progress_(progress), consume_(consume) {
+    Reading(int personCounter, const IXMLECDataExchangeXmlFormat& root, const Progress& progress, Mode mode)
+        : root_(root), progress_(progress), mode_(mode) {
         scratch_.C = personCounter; // the person counter goes on from where it stands
     }
 
@@ -259,8 +309,7 @@ public:
         progress_.addToTotal(root_.Get_Entities().Count() + root_.Get_Projects().Count() +
                              root_.Get_RelatedPeople().Count() + root_.Get_Expenses().Count());
         ImportSummary s;
-        noteNotRead(
-            root_.DOMNode(), kRootRead, [] { return QString(); }, s.notRead);
+        noteNotRead(root_.DOMNode(), kRootRead, Path{}, s.notRead);
         notRead_ = &s.notRead;
         readHeader();
         s.entities = readEntities();
@@ -273,35 +322,37 @@ public:
     StagedTables takeTables() { return std::move(staged_); }
 
 private:
+    Rows rowsOf(StagingTable& table) const { return Rows(table, mode_.store); }
+
     void readHeader() {
-        StagingTable& t = scratch_.AHead;
+        const Rows t = rowsOf(scratch_.AHead);
         const Item h(t, Where{}); // the header's elements are the root's own
-        t.insert();
+        t.begin();
         h.put(u"OP"_qs, u"OperationalProgramId", [&] { return root_.Get_OperationalProgramId(); });
         h.put(u"MS"_qs, u"MemberState", [&] { return root_.Get_MemberState(); });
         h.put(u"Currency"_qs, u"Currency", [&] { return root_.Get_Currency(); });
-        t.setValue(u"ID"_qs, 1);
+        t.set(u"ID"_qs, 1);
         h.put(u"Date"_qs, u"Date", [&] { return root_.Get_Date(); });
         h.put(u"Author"_qs, u"Author", [&] { return root_.Get_Author(); });
         h.put(u"Authority"_qs, u"ManagingAuthorityId", [&] { return root_.Get_ManagingAuthorityId(); });
         h.put(u"Source"_qs, u"Source", [&] { return root_.Get_Source(); });
-        t.post();
+        t.end();
     }
 
     int readEntities() {
         const IXMLECDataExchangeXmlFormat_Entities entities = root_.Get_Entities();
         const int count = entities.Count();
-        StagingTable& t = scratch_.AEntities;
+        const Rows t = rowsOf(scratch_.AEntities);
         UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const Item x(t, Where{u"Entities", u"Entity", i});
             const IXMLEntity e = entities.Get_Entity(position(i));
             const IXMLAddress address = e.Get_Address();
-            t.insert();
+            t.begin();
             const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
             ids.add(id, x.where());
-            t.setValue(u"ID"_qs, id);
+            t.set(u"ID"_qs, id);
             x.put(u"Name"_qs, u"Name", [&] { return e.Get_Name(); });
             x.put(u"VAT"_qs, u"VAT", [&] { return e.Get_VAT(); });
             x.put(u"EType"_qs, u"Type", [&] { return e.Get_Type_(); });
@@ -314,7 +365,7 @@ private:
             x.put(u"ExtraInfo"_qs, u"Address/ExtraInfo", [&] { return address.Get_ExtraInfo(); });
             x.put(u"ZipCode"_qs, u"Address/ZipCode", [&] { return address.Get_ZipCode(); });
             x.put(u"Country"_qs, u"Address/Country", [&] { return address.Get_Country(); });
-            t.post();
+            t.end();
             noteNotReadIn(e, kEntityRead, x.where());
             done(entities);
         }
@@ -325,16 +376,16 @@ private:
         const IXMLECDataExchangeXmlFormat_Projects projects = root_.Get_Projects();
         const int count = projects.Count();
         s.projects = count;
-        StagingTable& t = scratch_.AProject;
-        StagingTable& partnerRows = scratch_.AProjectPartner;
-        StagingTable& blocks = scratch_.ABlock;
+        const Rows t = rowsOf(scratch_.AProject);
+        const Rows partnerRows = rowsOf(scratch_.AProjectPartner);
+        const Rows blocks = rowsOf(scratch_.ABlock);
         UniqueIds<QString> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const Item x(t, Where{u"Projects", u"Project", i});
             const IXMLProject p = projects.Get_Project(position(i));
             const QString projectId = p.Get_Id();
-            t.insert();
+            t.begin();
             x.put(u"ID"_qs, u"Id", [&] { return projectId; });
             ids.add(projectId, x.where());
             x.put(u"Status"_qs, u"Status", [&] { return p.Get_Status(); });
@@ -349,29 +400,29 @@ private:
             x.put(u"Objective"_qs, u"ThematicObjective", [&] { return p.Get_ThematicObjective(); });
             x.put(u"BeneficiaryID"_qs, u"Beneficiary/EntityId",
                   [&] { return p.Get_Beneficiary().Get_EntityId(); });
-            t.setValue(u"PID"_qs, 1);
+            t.set(u"PID"_qs, 1);
             x.put(u"Name"_qs, u"Name", [&] { return p.Get_Name(); });
-            t.post();
+            t.end();
 
             const IXMLProject_Partners partners = p.Get_Partners();
             const int partnerCount = partners.Count();
             for (int j = 0; j < partnerCount; ++j) {
                 const IXMLProject_Partners_Partner partner = partners.Get_Partner(j);
                 const Item r(partnerRows, Where{u"Partners", u"Partner", j, &x.where()});
-                partnerRows.insert();
+                partnerRows.begin();
                 r.put(u"ID"_qs, u"Id", [&] { return integerId(partner.Get_Id()); });
-                partnerRows.setValue(u"PID"_qs, projectId);
-                partnerRows.post();
+                partnerRows.set(u"PID"_qs, projectId);
+                partnerRows.end();
             }
             s.projectPartners += partnerCount;
 
             const IXMLBlock block = p.Get_Block();
-            blocks.insert();
-            blocks.setValue(u"PID"_qs, projectId);
+            blocks.begin();
+            blocks.set(u"PID"_qs, projectId);
             const Item b(blocks, x.where());
             b.put(u"DG"_qs, u"Block/Dg", [&] { return block.Get_Dg(); });
             b.put(u"Projecttype"_qs, u"Block/ProjectType", [&] { return block.Get_ProjectType(); });
-            blocks.post();
+            blocks.end();
             noteNotReadIn(p, kProjectRead, x.where());
             done(projects);
         }
@@ -381,28 +432,28 @@ private:
         const IXMLECDataExchangeXmlFormat_RelatedPeople people = root_.Get_RelatedPeople();
         const int count = people.Count();
         s.persons = count;
-        StagingTable& persons = scratch_.APersons;
-        StagingTable& roles = scratch_.ARoles;
+        const Rows persons = rowsOf(scratch_.APersons);
+        const Rows roles = rowsOf(scratch_.ARoles);
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const int n = i + 1; // persons are numbered from 1 in document order
             const Item x(persons, Where{u"RelatedPeople", u"Person", i});
             const IXMLPerson person = people.Get_Person(position(i));
-            persons.insert();
+            persons.begin();
             x.put(u"FirstName"_qs, u"FirstName", [&] { return person.Get_FirstName(); });
             x.put(u"LastName"_qs, u"LastName", [&] { return person.Get_LastName(); });
-            persons.setValue(u"id"_qs, n);
-            persons.post();
+            persons.set(u"id"_qs, n);
+            persons.end();
             const IXMLPerson_Roles list = person.Get_Roles();
             const int roleCount = list.Count();
             for (int k = 0; k < roleCount; ++k) {
                 const IXMLPerson_Roles_Role role = list.Get_Role(k);
                 const Item r(roles, Where{u"Roles", u"Role", k, &x.where()});
-                roles.insert();
-                roles.setValue(u"pid"_qs, n);
+                roles.begin();
+                roles.set(u"pid"_qs, n);
                 r.put(u"projectid"_qs, u"ProjectId", [&] { return role.Get_ProjectId(); });
                 r.put(u"function"_qs, u"Function", [&] { return role.Get_Function_(); });
-                roles.post();
+                roles.end();
             }
             s.roles += roleCount;
             noteNotReadIn(person, kPersonRead, x.where());
@@ -413,9 +464,9 @@ private:
     int readExpenses() {
         const IXMLECDataExchangeXmlFormat_Expenses expenses = root_.Get_Expenses();
         const int count = expenses.Count();
-        StagingTable& t = scratch_.AExpenses;
+        const Rows t = rowsOf(scratch_.AExpenses);
         // The fields, found once for the walk over every expense.
-        const auto field = [&](const char16_t* name) { return t.requireField(QString::fromUtf16(name)); };
+        const auto field = [&](const char16_t* name) { return t.field(QString::fromUtf16(name)); };
         const int idField = field(u"id"), amountField = field(u"amounteur"),
                   invoicedField = field(u"invoicedate"), paidField = field(u"paymentdate"),
                   projectField = field(u"projectid"), typeField = field(u"ExpType"),
@@ -425,17 +476,17 @@ private:
             progress_.step();
             const Item x(t, Where{u"Expenses", u"Expense", i});
             const IXMLExpense e = expenses.Get_Expense(position(i));
-            t.insert();
+            t.begin();
             const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
             ids.add(id, x.where());
-            t.setValue(idField, id);
+            t.set(idField, id);
             x.put(amountField, u"Amount", [&] { return amount(e.Get_Amount()); });
             x.put(invoicedField, u"InvoiceDate", [&] { return e.Get_InvoiceDate(); });
             x.put(paidField, u"PaymentDate", [&] { return e.Get_PaymentDate(); });
             x.put(projectField, u"ProjectId", [&] { return e.Get_ProjectId(); });
             x.put(typeField, u"Type", [&] { return e.Get_Type_(); });
             x.put(descriptionField, u"Description", [&] { return e.Get_Description(); });
-            t.post();
+            t.end();
             noteNotReadIn(e, kExpenseRead, x.where());
             done(expenses);
         }
@@ -443,27 +494,26 @@ private:
     }
 
     void noteNotReadIn(const TXMLNode& item, const Elements& read, const Where& where) const {
-        noteNotRead(
-            item.DOMNode(), read, [&] { return where.text(); }, *notRead_);
+        noteNotRead(item.DOMNode(), read, Path{.item = &where}, *notRead_);
     }
 
     // Where the item at `index` of a section stands now: at the front when the items before it are gone.
-    int position(int index) const { return consume_ ? 0 : index; }
+    int position(int index) const { return mode_.consume ? 0 : index; }
     void done(const TXMLNodeCollection& items) const {
-        if (consume_) items.Delete(0);
+        if (mode_.consume) items.Delete(0);
     }
 
     const IXMLECDataExchangeXmlFormat& root_;
     NotRead* notRead_ = nullptr;
     ProgressCounter progress_;
-    bool consume_;
+    Mode mode_;
     StagedTables staged_;
     TVantrelData& scratch_ = staged_.data();
 };
 
-ImportedData read(int personCounter, XMLDocument& doc, const Progress& progress, bool consume) {
+ImportedData read(int personCounter, XMLDocument& doc, const Progress& progress, Mode mode) {
     const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
-    Reading reading(personCounter, root, progress, consume);
+    Reading reading(personCounter, root, progress, mode);
     ImportedData imported{reading.run(), reading.takeTables()};
     imported.tables.handOver();
     return imported;
@@ -475,11 +525,11 @@ ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& 
                             const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
-    return read(personCounter, doc, progress, true);
+    return read(personCounter, doc, progress, {});
 }
 
 ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress& progress) {
-    return read(personCounter, doc, progress, false);
+    return read(personCounter, doc, progress, {.consume = false});
 }
 
 QString notReadReport(const NotRead& notRead) {
@@ -505,9 +555,15 @@ ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QStri
                                const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);
-    ImportedData imported = read(data.C, doc, progress, true);
+    ImportedData imported = read(data.C, doc, progress, {});
     imported.commitTo(data);
     return imported.summary;
+}
+
+ImportSummary countArachneXml(XMLDocument& doc, const QString& fileName, const Progress& progress) {
+    doc.Clear();
+    doc.LoadFromFile(fileName);
+    return read(0, doc, progress, {.store = false, .consume = false}).summary;
 }
 
 } // namespace vantrel

@@ -588,11 +588,6 @@ std::optional<QString> StagingTable::packedString(const RowValues* r, int field)
     return r->isNull(field) ? QString() : r->text(field);
 }
 
-const RowValues* StagingTable::storedAt(int row, int field) const {
-    const Row* r = d_->rows.at(row);
-    return r && field >= 0 && field < fieldCount() ? &r->values : nullptr;
-}
-
 int StagingTable::asInteger(const QString& field) const {
     const int i = requireField(field);
     if (const auto n = packedInteger(storedCurrent(), i)) return *n;
@@ -622,29 +617,40 @@ int StagingTable::storedRowCount() const {
     return d_->rows.size();
 }
 
-QVariant StagingTable::storedValue(int row, int field) const {
-    const Row* r = d_->rows.at(row);
-    if (!r || field < 0 || field >= fieldCount()) return {};
-    return cellOf(fields_, r, field);
+StagingTable::StoredRow StagingTable::storedRow(int row) const {
+    return StoredRow(*this, d_->rows.at(row));
 }
 
-int StagingTable::integerAt(int row, int field) const {
-    if (const auto n = packedInteger(storedAt(row, field), field)) return *n;
-    return integerOf(storedValue(row, field), fieldDef(field).type);
+const RowValues* StagingTable::StoredRow::packed(int field) const {
+    return row_ && field >= 0 && field < table_.fieldCount() ? &row_->values : nullptr;
 }
 
-double StagingTable::floatAt(int row, int field) const {
-    if (const auto d = packedFloat(storedAt(row, field), field)) return *d;
-    return floatOf(storedValue(row, field), fieldDef(field).type);
+bool StagingTable::StoredRow::isNull(int field) const {
+    const RowValues* r = packed(field);
+    return !r || r->isNull(field);
 }
 
-bool StagingTable::booleanAt(int row, int field) const {
-    return booleanOf(storedValue(row, field), fieldDef(field).type);
+QVariant StagingTable::StoredRow::value(int field) const {
+    return packed(field) ? cellOf(table_.fields_, row_, field) : QVariant();
 }
 
-QString StagingTable::stringAt(int row, int field) const {
-    if (auto text = packedString(storedAt(row, field), field)) return *std::move(text);
-    return stringOf(storedValue(row, field), fieldDef(field).type);
+int StagingTable::StoredRow::integer(int field) const {
+    if (const auto n = table_.packedInteger(packed(field), field)) return *n;
+    return integerOf(value(field), table_.fieldDef(field).type);
+}
+
+double StagingTable::StoredRow::real(int field) const {
+    if (const auto d = table_.packedFloat(packed(field), field)) return *d;
+    return floatOf(value(field), table_.fieldDef(field).type);
+}
+
+bool StagingTable::StoredRow::boolean(int field) const {
+    return booleanOf(value(field), table_.fieldDef(field).type);
+}
+
+QString StagingTable::StoredRow::string(int field) const {
+    if (auto text = table_.packedString(packed(field), field)) return *std::move(text);
+    return stringOf(value(field), table_.fieldDef(field).type);
 }
 
 RowsByKey StagingTable::storedRowsByKey(int field) const {

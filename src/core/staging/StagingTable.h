@@ -25,6 +25,7 @@
 namespace vantrel {
 
 class RowValues;
+struct Row;
 
 enum class FieldType { Text, UnicodeText, Integer, Float, Boolean };
 
@@ -87,16 +88,39 @@ public:
     QString asString(const QString& field) const;
     // Needs insert or edit state.
     void setValue(const QString& field, const QVariant& v) { setValue(requireField(field), v); }
+    // Throws the Error that setting `field` to `v` would throw (a cut reported as for setValue), storing
+    // nothing and needing no state: how a count checks what an import would store.
+    void validate(int field, const QVariant& v) const { (void)normalised(field, v); }
 
     // Reading by position, moving nothing: the stored rows in table order, whatever the filter, the cursor
     // or a row being inserted or edited. Conversions as the as... functions; a field is a field index.
     // Safe to call from another thread while no one changes the table.
     int storedRowCount() const;
-    QVariant storedValue(int row, int field) const;
-    int integerAt(int row, int field) const;
-    double floatAt(int row, int field) const;
-    bool booleanAt(int row, int field) const;
-    QString stringAt(int row, int field) const;
+    // One stored row, found once and then read field by field: a walk that reads several fields of each
+    // row finds each row once. Valid while the table's rows stay as they are; a row out of range reads
+    // as no value.
+    class StoredRow {
+    public:
+        bool isNull(int field) const;
+        QVariant value(int field) const;
+        int integer(int field) const;
+        double real(int field) const;
+        bool boolean(int field) const;
+        QString string(int field) const;
+
+    private:
+        friend class StagingTable;
+        StoredRow(const StagingTable& table, const Row* row) : table_(table), row_(row) {}
+        const RowValues* packed(int field) const;
+        const StagingTable& table_;
+        const Row* row_;
+    };
+    StoredRow storedRow(int row) const;
+    QVariant storedValue(int row, int field) const { return storedRow(row).value(field); }
+    int integerAt(int row, int field) const { return storedRow(row).integer(field); }
+    double floatAt(int row, int field) const { return storedRow(row).real(field); }
+    bool booleanAt(int row, int field) const { return storedRow(row).boolean(field); }
+    QString stringAt(int row, int field) const { return storedRow(row).string(field); }
     // The stored rows by the key a filter FIELD='value' compares (keyText; see filterKey), each list in
     // table order: an index of a detail table built in one pass.
     RowsByKey storedRowsByKey(int field) const;
@@ -148,7 +172,6 @@ private:
 
     void postPending(); // posts a row being inserted or edited, as any move does
     const RowValues* storedCurrent() const;
-    const RowValues* storedAt(int row, int field) const;
     std::optional<int> packedInteger(const RowValues* r, int field) const;
     std::optional<double> packedFloat(const RowValues* r, int field) const;
     std::optional<QString> packedString(const RowValues* r, int field) const;

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <array>
 #include <clocale>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,10 @@ TEST(Import, ReadsBackInReverseOrderAndTwiceRestores) {
         << "importing the reversed file and exporting restores the order";
 }
 
+std::array<int, 6> sectionsOf(const SectionCounts& s) {
+    return {s.projects, s.projectPartners, s.entities, s.persons, s.roles, s.expenses};
+}
+
 // What a file holds beyond what the tables keep is named, never dropped without a word: elements of other
 // names, a second element where one is read, items of another name in a collection; a file the export
 // wrote has none.
@@ -255,9 +260,17 @@ TEST(Import, NamesTheElementsItDoesNotRead) {
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        return importArachneXml(data, doc, file).notRead;
+        const ImportSummary imported = importArachneXml(data, doc, file);
+        // A count reads the file as the import does: the same sections, the same elements not read.
+        exchange::XMLDocument counted;
+        const ImportSummary count = countArachneXml(counted, file);
+        EXPECT_EQ(sectionsOf(count), sectionsOf(imported));
+        EXPECT_EQ(count.notRead.count, imported.notRead.count);
+        EXPECT_EQ(count.notRead.first, imported.notRead.first);
+        return imported.notRead;
     };
     EXPECT_EQ(importWith(good).count, 0);
+    EXPECT_EQ(sectionsOf(importArachneXml(data, doc, file)), (std::array{2, 2, 3, 2, 2, 0}));
 
     QByteArray extra = good;
     extra.replace("<Currency>EUR</Currency>", "<Currency>EUR</Currency><Version>2</Version>");
@@ -392,14 +405,24 @@ TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
         fillSample(data);
         const QString before = dump(data);
         exchange::XMLDocument doc;
+        QString failure;
         try {
             importArachneXml(data, doc, path);
             ADD_FAILURE() << "import must fail";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().startsWith(c.message)) << e.message().toStdString();
-            EXPECT_FALSE(e.message().isEmpty());
+            failure = e.message();
+            EXPECT_TRUE(failure.startsWith(c.message)) << failure.toStdString();
+            EXPECT_FALSE(failure.isEmpty());
         }
         EXPECT_EQ(dump(data), before);
         EXPECT_EQ(readFile(path), bad) << "the file read is never written";
+        // A count stores nothing but checks every value as the import does, so it fails the same way.
+        exchange::XMLDocument counted;
+        try {
+            countArachneXml(counted, path);
+            ADD_FAILURE() << "count must fail";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), failure);
+        }
     }
 }
