@@ -57,7 +57,8 @@ ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, c
 
 // Empties `doc`, loads `fileName` into it and reads it as importArachneXml would, storing nothing: what the
 // import would count, or the Error it would throw, at a fraction of the cost. No data module is touched.
-ImportSummary countArachneXml(exchange::XMLDocument& doc, const QString& fileName, const Progress& progress = {});
+ImportSummary countArachneXml(exchange::XMLDocument& doc, const QString& fileName,
+                              const Progress& progress = {});
 
 inline const QString kImportDonePrefix = QStringLiteral("Arachne XML data import was sucessfull from file: ");
 inline const QString kImportCancelled = QStringLiteral("Arachne XML data import was cancelled!");
