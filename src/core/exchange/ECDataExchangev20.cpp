@@ -6,10 +6,6 @@
 
 namespace vantrel::exchange {
 
-namespace {
-constexpr char kRootTag[] = "ECDataExchangeXmlFormat";
-}
-
 TXMLECDataExchangeXmlFormat GetECDataExchangeXmlFormat(XMLDocument& doc) {
     pugi::xml_document& tree = doc.tree();
     if (!doc.DocumentElement()) {

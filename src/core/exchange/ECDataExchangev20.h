@@ -19,6 +19,9 @@
 
 namespace vantrel::exchange {
 
+// The name of the document element.
+inline constexpr char kRootTag[] = "ECDataExchangeXmlFormat";
+
 #define VANTREL_XML_GET_VALUE(Kind, Name)                                                                    \
     ValueTraits<ValueKind::Kind>::Type Get_##Name() const {                                                  \
         return get<ValueKind::Kind, #Name>();                                                                \

@@ -1,6 +1,7 @@
 #include "exchange/XMLDocument.h"
 
 #include "Error.h"
+#include "exchange/SaveFile.h"
 #include "exchange/XMLParser.h"
 
 #include <QBuffer>
@@ -18,41 +19,10 @@
 namespace vantrel::exchange {
 namespace {
 
-// Streams pugixml's output to a device in large pieces and remembers whether every write succeeded, and the
-// operating system's error code of the first that did not (Qt reports a failed write as "Unknown error").
-class DeviceWriter : public pugi::xml_writer {
-public:
-    explicit DeviceWriter(QIODevice& device) : device_(device) {}
-    void write(const void* data, size_t size) override {
-        buffer_.append(static_cast<const char*>(data), size);
-        if (buffer_.size() >= kPiece) flush();
-    }
-    void write(std::string_view text) { write(text.data(), text.size()); }
-    void flush() {
-        if (ok_ && !buffer_.empty()) {
-            errno = 0;
-            if (device_.write(buffer_.data(), qint64(buffer_.size())) != qint64(buffer_.size())) {
-                ok_ = false;
-                error_ = errno;
-            }
-        }
-        buffer_.clear();
-    }
-    bool ok() const { return ok_; }
-    int error() const { return error_; }
-
-private:
-    static constexpr std::size_t kPiece = std::size_t(1) << 16;
-    QIODevice& device_;
-    std::string buffer_;
-    bool ok_ = true;
-    int error_ = 0;
-};
-
-// Why a file operation failed: the operating system's reason when it left one, else Qt's.
-QString failureReason(const QFileDevice& file, int error) {
-    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
-}
+using detail::commitSaveFile;
+using detail::DeviceWriter;
+using detail::openSaveFile;
+using detail::requireWritten;
 
 // Every node is written raw (the tree holds its own formatting text); the top-level nodes, which cannot
 // carry formatting text in the tree, each end with a line feed.
@@ -90,36 +60,6 @@ pugi::xml_node declarationOf(const pugi::xml_document& tree) {
 const pugi::xml_document& requireActive(const std::unique_ptr<pugi::xml_document>& tree) {
     if (!tree) throw Error(QStringLiteral("No active document"));
     return *tree;
-}
-
-[[noreturn]] void failSaving(const QString& fileName, const QString& reason) {
-    throw Error(QStringLiteral("Cannot save file \"%1\": %2").arg(fileName, reason));
-}
-
-// Opens the temporary file that replaces `fileName` when committed. A device, a pipe or a folder of that
-// name is never replaced by a regular file.
-std::unique_ptr<QSaveFile> openSaveFile(const QString& fileName) {
-    const QFileInfo target(fileName);
-    if (target.exists() && !target.isFile())
-        failSaving(fileName, QStringLiteral("it exists and is not a regular file"));
-    auto file = std::make_unique<QSaveFile>(fileName);
-    errno = 0;
-    if (!file->open(QIODevice::WriteOnly)) failSaving(fileName, failureReason(*file, errno));
-    return file;
-}
-
-void requireWritten(QSaveFile& file, const DeviceWriter& writer) {
-    if (writer.ok()) return;
-    const QString reason = failureReason(file, writer.error());
-    file.cancelWriting();
-    failSaving(file.fileName(), reason);
-}
-
-void commitSaveFile(QSaveFile& file, DeviceWriter& writer) {
-    writer.flush();
-    requireWritten(file, writer);
-    errno = 0;
-    if (!file.commit()) failSaving(file.fileName(), failureReason(file, errno));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "prepare/Export.h"
 
 #include "data/DataF.h"
+#include "exchange/DocumentWriter.h"
 #include "exchange/ECDataExchangev20.h"
 #include "prepare/Normalise.h"
 
@@ -8,6 +9,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -34,23 +38,37 @@ private:
     mutable std::vector<std::pair<QString, int>> known_;
 };
 
-// One stored row of a staging table, found once by position, and the value forms of the document: text as
-// stored, integers with 0 for no value, ids empty for no value, amounts by "0.##".
-struct At {
-    At(const Fields& f, int row) : fields(f), stored(f.table.storedRow(row)) {}
-    const Fields& fields;
-    StagingTable::StoredRow stored;
-    QString text(const QString& f) const { return stored.string(fields(f)); }
-    int integer(const QString& f) const { return stored.integer(fields(f)); }
-    QString id(const QString& f) const {
-        const int field = fields(f);
-        return stored.isNull(field) ? QString() : QString::number(stored.integer(field));
+// One stored row of a staging table, found once by position, and its values as the document writes them,
+// in UTF-8: text as stored, integers with 0 for no value, ids empty for no value, amounts by "0.##". A text
+// is read from the row's own bytes; a value made here lasts until the row's next value is asked for.
+class At {
+public:
+    At(const Fields& fields, int row) : fields_(fields), stored_(fields.table.storedRow(row)) {}
+    std::string_view text(const QString& f) const { return stored_.utf8(fields_(f), buffer_); }
+    int integer(const QString& f) const { return stored_.integer(fields_(f)); }
+    bool boolean(const QString& f) const { return stored_.boolean(fields_(f)); }
+    std::string_view id(const QString& f) const {
+        const int field = fields_(f);
+        if (stored_.isNull(field)) return {};
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, stored_.integer(field)).ptr;
+        buffer_.assign(digits, end);
+        return buffer_;
     }
-    QString amount(const QString& f) const {
-        return FloatToStrWithDecimalPoint(stored.real(fields(f)), kAmountFormat);
+    std::string_view amount(const QString& f) const {
+        buffer_ = FloatToStrWithDecimalPoint(stored_.real(fields_(f)), kAmountFormat).toStdString();
+        return buffer_;
     }
-    bool boolean(const QString& f) const { return stored.boolean(fields(f)); }
+
+private:
+    const Fields& fields_;
+    StagingTable::StoredRow stored_;
+    mutable std::string buffer_;
 };
+
+QString keyOf(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
 // The rows of a detail table whose link field holds a given value (as a filter FIELD='value' would keep
 // them), in table order; built in one pass.
@@ -77,160 +95,236 @@ struct Indexes {
     Fields partner, block, role;
 };
 
+// --- The document's shape ------------------------------------------------------------------------------
+// Written once for two outputs, `Out`: elements built in the document model's tree (ModelElement below),
+// or written straight to the file as text (DocumentWriter::Element). An Out offers text(name, utf8),
+// integer(name, n), boolean(name, b), element(name) for an element of elements, and collection(name,
+// itemName), whose item() is a new item at the end; elements come in the order of the calls.
+
 // Returns the number of partners written.
-int writeProject(const Indexes& ix, const At& t, const IXMLProject& p) {
-    const QString projectId = t.text(u"ID"_qs);
-    p.Set_Id(projectId);
-    p.Set_Status(t.integer(u"Status"_qs));
-    p.Set_Name(t.text(u"Name"_qs));
-    p.Get_Beneficiary().Set_EntityId(t.text(u"BeneficiaryID"_qs));
-    p.Set_StartDate(t.text(u"Start"_qs));
-    p.Set_EndDate(t.text(u"End"_qs));
-    p.Set_ECFinancialAssistance(t.text(u"ECFinance"_qs));
-    p.Set_OtherContributions(t.text(u"OtherCont"_qs));
-    p.Set_Income(t.text(u"Income"_qs));
-    p.Set_TotalCost(t.text(u"TotalCost"_qs));
-    p.Set_ThematicObjective(t.integer(u"Objective"_qs));
-    const std::vector<int>& partners = ix.partners.rowsOf(projectId);
+template <class Out> int writeProject(const Indexes& ix, const At& t, const Out& p) {
+    const std::string projectId(t.text(u"ID"_qs));
+    p.text("Id", projectId);
+    p.integer("Status", t.integer(u"Status"_qs));
+    p.text("Name", t.text(u"Name"_qs));
+    p.element("Beneficiary").text("EntityId", t.text(u"BeneficiaryID"_qs));
+    p.text("StartDate", t.text(u"Start"_qs));
+    p.text("EndDate", t.text(u"End"_qs));
+    p.text("ECFinancialAssistance", t.text(u"ECFinance"_qs));
+    p.text("OtherContributions", t.text(u"OtherCont"_qs));
+    p.text("Income", t.text(u"Income"_qs));
+    p.text("TotalCost", t.text(u"TotalCost"_qs));
+    p.integer("ThematicObjective", t.integer(u"Objective"_qs));
+    const QString key = keyOf(projectId);
+    const std::vector<int>& partners = ix.partners.rowsOf(key);
     if (!partners.empty()) {
-        const IXMLProject_Partners list = p.Get_Partners();
-        int j = 0;
+        const auto list = p.collection("Partners", "Partner");
         for (int row : partners)
-            list.Insert(j++).Set_Id(At{ix.partner, row}.id(u"ID"_qs));
+            list.item().text("Id", At(ix.partner, row).id(u"ID"_qs));
     }
-    const std::vector<int>& blocks = ix.blocks.rowsOf(projectId);
+    const std::vector<int>& blocks = ix.blocks.rowsOf(key);
     const bool found = !blocks.empty();
-    const At block{ix.block, found ? blocks.front() : -1};
-    const IXMLBlock b = p.Get_Block();
-    b.Set_Dg(found ? block.text(u"DG"_qs) : QString());
-    b.Set_ProjectType(found ? block.integer(u"Projecttype"_qs) : 0);
+    const At block(ix.block, found ? blocks.front() : -1);
+    const auto b = p.element("Block");
+    b.text("Dg", found ? block.text(u"DG"_qs) : std::string_view());
+    b.integer("ProjectType", found ? block.integer(u"Projecttype"_qs) : 0);
     return static_cast<int>(partners.size());
 }
 
-void writeEntity(const At& t, const IXMLEntity& e) {
-    e.Set_Id(t.id(u"ID"_qs));
-    e.Set_Name(t.text(u"Name"_qs));
-    e.Set_VAT(t.text(u"VAT"_qs));
-    e.Set_Type_(t.integer(u"EType"_qs));
-    e.Set_CorrProcurementProcedure(t.boolean(u"Correction"_qs));
-    e.Set_Turnover(t.amount(u"Turnover"_qs));
-    const IXMLAddress address = e.Get_Address();
-    address.Set_Street(t.text(u"Street"_qs));
-    address.Set_ExtraInfo(t.text(u"ExtraInfo"_qs));
-    address.Set_Number(t.text(u"Number"_qs));
-    address.Set_ZipCode(t.text(u"ZipCode"_qs));
-    address.Set_City(t.text(u"City"_qs));
-    address.Set_Country(t.text(u"Country"_qs));
+template <class Out> void writeEntity(const At& t, const Out& e) {
+    e.text("Id", t.id(u"ID"_qs));
+    e.text("Name", t.text(u"Name"_qs));
+    e.text("VAT", t.text(u"VAT"_qs));
+    e.integer("Type", t.integer(u"EType"_qs));
+    e.boolean("CorrProcurementProcedure", t.boolean(u"Correction"_qs));
+    e.text("Turnover", t.amount(u"Turnover"_qs));
+    const auto address = e.element("Address");
+    address.text("Street", t.text(u"Street"_qs));
+    address.text("ExtraInfo", t.text(u"ExtraInfo"_qs));
+    address.text("Number", t.text(u"Number"_qs));
+    address.text("ZipCode", t.text(u"ZipCode"_qs));
+    address.text("City", t.text(u"City"_qs));
+    address.text("Country", t.text(u"Country"_qs));
 }
 
 // Returns the number of roles written.
-int writePerson(const Indexes& ix, const At& t, const IXMLPerson& person) {
-    person.Set_FirstName(t.text(u"FirstName"_qs));
-    person.Set_LastName(t.text(u"LastName"_qs));
-    const std::vector<int>& roles = ix.roles.rowsOf(t.id(u"id"_qs));
-    int k = 0;
+template <class Out> int writePerson(const Indexes& ix, const At& t, const Out& person) {
+    person.text("FirstName", t.text(u"FirstName"_qs));
+    person.text("LastName", t.text(u"LastName"_qs));
+    const std::vector<int>& roles = ix.roles.rowsOf(keyOf(t.id(u"id"_qs)));
+    if (roles.empty()) return 0;
+    const auto list = person.collection("Roles", "Role");
     for (int row : roles) {
-        const At role{ix.role, row};
-        const IXMLPerson_Roles_Role r = person.Get_Roles().Insert(k++);
-        r.Set_ProjectId(role.text(u"projectid"_qs));
-        r.Set_Function_(role.text(u"function"_qs));
+        const At role(ix.role, row);
+        const auto r = list.item();
+        r.text("ProjectId", role.text(u"projectid"_qs));
+        r.text("Function", role.text(u"function"_qs));
     }
-    return k;
+    return static_cast<int>(roles.size());
 }
 
-void writeExpense(const At& t, const IXMLExpense& x) {
-    x.Set_Id(t.id(u"id"_qs));
-    x.Set_ProjectId(t.text(u"projectid"_qs));
-    x.Set_Type_(t.integer(u"ExpType"_qs));
-    x.Set_InvoiceDate(t.text(u"invoicedate"_qs));
-    x.Set_PaymentDate(t.text(u"paymentdate"_qs));
-    x.Set_Amount(t.amount(u"amounteur"_qs));
-    x.Set_Description(t.text(u"description"_qs));
+template <class Out> void writeExpense(const At& t, const Out& x) {
+    x.text("Id", t.id(u"id"_qs));
+    x.text("ProjectId", t.text(u"projectid"_qs));
+    x.integer("Type", t.integer(u"ExpType"_qs));
+    x.text("InvoiceDate", t.text(u"invoicedate"_qs));
+    x.text("PaymentDate", t.text(u"paymentdate"_qs));
+    x.text("Amount", t.amount(u"amounteur"_qs));
+    x.text("Description", t.text(u"description"_qs));
 }
 
-// Places one item per stored row of `table`, in table order, at the end of the collection that
-// `collection` reaches; the collection element comes into being with its first item. While the document is
-// being saved, each item is written out as soon as it is complete.
-template <typename CollectionFn, typename WriteFn>
-int writeSection(const StagingTable& table, ProgressCounter& progress, CollectionFn collection,
-                 WriteFn write) {
+// The model's output: elements placed in the document's tree by the views' own setters, as the generated
+// accessors place them (Set_Id is text "Id", Get_Address the element "Address", Insert a new item).
+class ModelCollection;
+class ModelElement : public TXMLNode {
+public:
+    using TXMLNode::TXMLNode;
+    explicit ModelElement(const TXMLNode& node) : TXMLNode(node) {}
+    void text(const char* name, std::string_view utf8) const { setValue<ValueKind::Text>(name, keyOf(utf8)); }
+    void integer(const char* name, int n) const { setValue<ValueKind::Integer>(name, n); }
+    void boolean(const char* name, bool b) const { setValue<ValueKind::Boolean>(name, b); }
+    ModelElement element(const char* name) const { return childNode<ModelElement>(name); }
+    ModelCollection collection(const char* name, const char* itemName) const;
+};
+
+class ModelCollection : public TXMLNodeCollection {
+public:
+    using TXMLNodeCollection::TXMLNodeCollection;
+    ModelElement item() const { return ModelElement(doc_, insertItem(items_++), level_ + 1); }
+    // While the document is being saved, a complete item is written out and leaves the tree.
+    void finished(const ModelElement& item) const {
+        if (doc_->Saving()) doc_->WriteThrough(item.DOMNode());
+    }
+
+private:
+    mutable int items_ = 0;
+};
+
+ModelCollection ModelElement::collection(const char* name, const char* itemName) const {
+    return ModelCollection(doc_, childElement(name), level_ + 1, itemName);
+}
+
+// The text output writes each item as it goes; a failed write is reported after the item.
+void finished(const DocumentWriter::Collection& items, const DocumentWriter::Element&) {
+    items.requireWritten();
+}
+void finished(const ModelCollection& items, const ModelElement& item) {
+    items.finished(item);
+}
+
+// One item per stored row of `table`, in table order, in the collection `name` of `root`, which comes into
+// being with its first item.
+template <class Out, class WriteFn>
+int writeSection(const StagingTable& table, ProgressCounter& progress, const Out& root, const char* name,
+                 const char* itemName, WriteFn write) {
     const Fields fields(table);
     const int count = table.storedRowCount();
     if (count == 0) return 0;
-    const auto items = collection();
-    XMLDocument& doc = *items.OwnerDocument();
+    const auto items = root.collection(name, itemName);
     for (int i = 0; i < count; ++i) {
         progress.step();
-        const auto item = items.Insert(i);
-        write(At{fields, i}, item);
-        if (doc.Saving()) doc.WriteThrough(item.DOMNode());
+        const auto item = items.item();
+        write(At(fields, i), item);
+        finished(items, item);
     }
     return count;
 }
 
-// Builds the document from data's staging tables into `doc`, emptied first. With `saveTo`, the document is
-// written to that file as it is built, so that it is never held whole, and `doc` is left empty.
-ExportSummary build(const TVantrelData& data, XMLDocument& doc, const Progress& progress,
-                    const QString* saveTo, const std::function<bool()>& finishing = {}) {
-    for (const StagingTable* t : {&data.AHead, &data.AProject, &data.AProjectPartner, &data.ABlock,
-                                  &data.AEntities, &data.APersons, &data.ARoles, &data.AExpenses})
-        t->requireOpen();
-    ProgressCounter counter(progress);
-    for (const StagingTable* t : {&data.AProject, &data.AEntities, &data.APersons, &data.AExpenses})
-        counter.addToTotal(t->storedRowCount());
+template <class Out>
+ExportSummary writeDocument(const TVantrelData& data, const Out& root, ProgressCounter& counter) {
     const Indexes ix{DetailIndex(data.AProjectPartner, u"PID"_qs),
                      DetailIndex(data.ABlock, u"PID"_qs),
                      DetailIndex(data.ARoles, u"pid"_qs),
                      Fields(data.AProjectPartner),
                      Fields(data.ABlock),
                      Fields(data.ARoles)};
+    // The header is the current row of its table (the first, as a preparation or an import leaves it).
+    const Fields headFields(data.AHead);
+    const At head(headFields, std::max(0, data.AHead.currentRow()));
+    root.text("Source", head.text(u"Source"_qs));
+    root.text("Date", head.text(u"Date"_qs));
+    root.text("Author", head.text(u"Author"_qs));
+    root.text("ManagingAuthorityId", head.text(u"Authority"_qs));
+    root.text("OperationalProgramId", head.text(u"OP"_qs));
+    root.text("MemberState", head.text(u"MS"_qs));
+    root.text("Currency", head.text(u"Currency"_qs));
+
+    ExportSummary s;
+    s.projects =
+        writeSection(data.AProject, counter, root, "Projects", "Project",
+                     [&](const At& t, const auto& p) { s.projectPartners += writeProject(ix, t, p); });
+    s.entities = writeSection(data.AEntities, counter, root, "Entities", "Entity",
+                              [&](const At& t, const auto& e) { writeEntity(t, e); });
+    s.persons = writeSection(data.APersons, counter, root, "RelatedPeople", "Person",
+                             [&](const At& t, const auto& p) { s.roles += writePerson(ix, t, p); });
+    s.expenses = writeSection(data.AExpenses, counter, root, "Expenses", "Expense",
+                              [&](const At& t, const auto& x) { writeExpense(t, x); });
+    return s;
+}
+
+void requireOpen(const TVantrelData& data, ProgressCounter& counter) {
+    for (const StagingTable* t : {&data.AHead, &data.AProject, &data.AProjectPartner, &data.ABlock,
+                                  &data.AEntities, &data.APersons, &data.ARoles, &data.AExpenses})
+        t->requireOpen();
+    for (const StagingTable* t : {&data.AProject, &data.AEntities, &data.APersons, &data.AExpenses})
+        counter.addToTotal(t->storedRowCount());
+}
+
+[[noreturn]] void cancelled() {
+    throw Error(QStringLiteral("Cancelled"));
+}
+
+// Builds the document in `doc`'s tree, emptied first. With `saveTo`, the tree is written to that file as it
+// is built, so that it is never held whole, and `doc` is left empty.
+ExportSummary buildInModel(const TVantrelData& data, XMLDocument& doc, const Progress& progress,
+                           const QString* saveTo, const std::function<bool()>& finishing = {}) {
+    ProgressCounter counter(progress);
+    requireOpen(data, counter);
     doc.Clear();
     if (saveTo) doc.BeginSave(*saveTo);
     doc.SetNodeIndentStr(u"\t"_qs);
-    const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(doc);
+    const ModelElement root(GetECDataExchangeXmlFormat(doc));
     doc.SetEncoding(u"utf-8"_qs);
-
-    // The header is the current row of its table (the first, as a preparation or an import leaves it).
-    const Fields headFields(data.AHead);
-    const At head{headFields, std::max(0, data.AHead.currentRow())};
-    root.Set_Source(head.text(u"Source"_qs));
-    root.Set_Date(head.text(u"Date"_qs));
-    root.Set_Author(head.text(u"Author"_qs));
-    root.Set_ManagingAuthorityId(head.text(u"Authority"_qs));
-    root.Set_OperationalProgramId(head.text(u"OP"_qs));
-    root.Set_MemberState(head.text(u"MS"_qs));
-    root.Set_Currency(head.text(u"Currency"_qs));
-
-    ExportSummary s;
-    s.projects = writeSection(
-        data.AProject, counter, [&] { return root.Get_Projects(); },
-        [&](const At& t, const IXMLProject& p) { s.projectPartners += writeProject(ix, t, p); });
-    s.entities = writeSection(
-        data.AEntities, counter, [&] { return root.Get_Entities(); },
-        [&](const At& t, const IXMLEntity& e) { writeEntity(t, e); });
-    s.persons = writeSection(
-        data.APersons, counter, [&] { return root.Get_RelatedPeople(); },
-        [&](const At& t, const IXMLPerson& p) { s.roles += writePerson(ix, t, p); });
-    s.expenses = writeSection(
-        data.AExpenses, counter, [&] { return root.Get_Expenses(); },
-        [&](const At& t, const IXMLExpense& x) { writeExpense(t, x); });
+    const ExportSummary s = writeDocument(data, root, counter);
     if (saveTo) {
-        if (finishing && !finishing()) throw Error(QStringLiteral("Cancelled"));
+        if (finishing && !finishing()) cancelled();
         doc.EndSave();
     }
+    return s;
+}
+
+// Writes the document straight to `fileName` as text: the bytes the model would save, without its tree.
+// `doc` is left as the model's way leaves it: empty, indenting by a tab.
+ExportSummary writeAsText(const TVantrelData& data, XMLDocument& doc, const QString& fileName,
+                          const Progress& progress, const std::function<bool()>& finishing) {
+    ProgressCounter counter(progress);
+    requireOpen(data, counter);
+    doc.Clear();
+    doc.SetNodeIndentStr(u"\t"_qs);
+    DocumentWriter writer(fileName, doc.TargetNamespace().toStdString());
+    ExportSummary s;
+    {
+        const DocumentWriter::Element root = writer.root(kRootTag);
+        s = writeDocument(data, root, counter);
+    }
+    if (finishing && !finishing()) cancelled();
+    writer.commit();
     return s;
 }
 
 } // namespace
 
 ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const Progress& progress) {
-    return build(data, doc, progress, nullptr);
+    return buildInModel(data, doc, progress, nullptr);
 }
 
 ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
                                const Progress& progress, const std::function<bool()>& finishing) {
+    // The text is the model's layout with its default options; other options go through the model.
+    if (doc.options() == XMLDocument().options())
+        return writeAsText(data, doc, fileName, progress, finishing);
     try {
-        return build(data, doc, progress, &fileName, finishing);
+        return buildInModel(data, doc, progress, &fileName, finishing);
     } catch (...) {
         doc.Clear(); // the half-written temporary file goes; the target stays as it was
         throw;

@@ -67,11 +67,16 @@ RowValues::RowValues(const std::vector<FieldDef>& fields, const std::vector<QVar
 }
 
 QString RowValues::text(int field) const {
+    const std::string_view bytes = utf8(field);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::string_view RowValues::utf8(int field) const {
     const char* slot = data_.get() + 8 * (field + 1);
     quint32 offset, length;
     std::memcpy(&offset, slot, 4);
     std::memcpy(&length, slot + 4, 4);
-    return QString::fromUtf8(data_.get() + offset, qsizetype(length));
+    return std::string_view(data_.get() + offset, length);
 }
 
 QVariant RowValues::value(FieldType type, int field) const {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -33,6 +34,7 @@ public:
     qint64 integer(int field) const { return slot<qint64>(field); }
     double real(int field) const { return slot<double>(field); }
     QString text(int field) const;
+    std::string_view utf8(int field) const; // the text's own bytes
 
 private:
     quint64 nulls() const { return slot<quint64>(-1); }

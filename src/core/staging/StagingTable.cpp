@@ -653,6 +653,14 @@ QString StagingTable::StoredRow::string(int field) const {
     return stringOf(value(field), table_.fieldDef(field).type);
 }
 
+std::string_view StagingTable::StoredRow::utf8(int field, std::string& buffer) const {
+    const RowValues* r = packed(field);
+    if (r && isText(table_.fieldDef(field).type))
+        return r->isNull(field) ? std::string_view() : r->utf8(field);
+    buffer = string(field).toStdString();
+    return buffer;
+}
+
 RowsByKey StagingTable::storedRowsByKey(int field) const {
     RowsByKey rows;
     int i = 0;

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -107,6 +109,8 @@ public:
         double real(int field) const;
         bool boolean(int field) const;
         QString string(int field) const;
+        // string() in UTF-8: a text field's own bytes, any other value made in `buffer`.
+        std::string_view utf8(int field, std::string& buffer) const;
 
     private:
         friend class StagingTable;

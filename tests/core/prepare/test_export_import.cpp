@@ -15,6 +15,7 @@
 
 #include <array>
 #include <clocale>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,10 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+std::array<int, 6> sectionsOf(const SectionCounts& s) {
+    return {s.projects, s.projectPartners, s.entities, s.persons, s.roles, s.expenses};
+}
+
 } // namespace
 
 TEST(Export, SmallContentByteExactUnderACommaLocale) {
@@ -141,6 +146,54 @@ TEST(Export, SmallContentByteExactUnderACommaLocale) {
     const QString again = dir.filePath(u"again.xml"_qs);
     exportArachneXml(data, doc, again);
     EXPECT_EQ(readFile(again), readFile(out));
+}
+
+// The export writes the document as text, without the model's tree; the bytes must be those the model's
+// tree saves, whatever the texts hold and whatever the namespace; a document with other options is built
+// by the model.
+TEST(Export, WritesAsTextTheBytesTheModelSaves) {
+    TVantrelData data;
+    fillSample(data);
+    const QString awkward =
+        u"a & b < c > d \"q\" 'a' ]]> \t tab\nline\r\ncr \x01\x08\x0b\x1f 😀 "_qs + QChar(0xD800) + u" end"_qs;
+    add(data.AProject, {{u"ID"_qs, u"HUSK3 & <x>"_qs}, {u"Name"_qs, awkward}, {u"Status"_qs, 2}});
+    add(data.AEntities, {{u"ID"_qs, -7},
+                         {u"Name"_qs, QString(u"cut here"_qs + QChar(0) + u"and there"_qs)},
+                         {u"Turnover"_qs, -1234567.891},
+                         {u"Street"_qs, awkward}});
+    add(data.AExpenses, {{u"id"_qs, 1},
+                         {u"amounteur"_qs, 0.005},
+                         {u"projectid"_qs, u"HUSK1"_qs},
+                         {u"description"_qs, awkward},
+                         {u"ExpType"_qs, 3}});
+    add(data.AExpenses, {{u"projectid"_qs, u"HUSK3 & <x>"_qs}}); // no id, no amount, no dates
+    add(data.ARoles, {{u"pid"_qs, 1}, {u"projectid"_qs, u"HUSK3 & <x>"_qs}, {u"function"_qs, awkward}});
+
+    QTemporaryDir dir;
+    const auto bothWays = [&](const std::function<void(exchange::XMLDocument&)>& setUp) {
+        exchange::XMLDocument streamed, built;
+        setUp(streamed);
+        setUp(built);
+        const QString text = dir.filePath(u"text.xml"_qs), model = dir.filePath(u"model.xml"_qs);
+        const ExportSummary s = exportArachneXml(data, streamed, text);
+        EXPECT_FALSE(streamed.Active()) << "the document is left empty";
+        const ExportSummary m = buildArachneXml(data, built);
+        built.SaveToFile(model);
+        EXPECT_EQ(sectionsOf(s), sectionsOf(m));
+        return std::pair(readFile(text), readFile(model));
+    };
+    for (const char* uri : {"urn:arachne:ECDataExchangeXmlFormat", "", "urn:a&b<c>\"d\"'e'\tf\ng\rh\x01"}) {
+        SCOPED_TRACE(uri);
+        const auto [text, model] =
+            bothWays([&](exchange::XMLDocument& doc) { doc.SetTargetNamespace(QString::fromUtf8(uri)); });
+        ASSERT_FALSE(model.isEmpty());
+        EXPECT_EQ(text.toStdString(), model.toStdString());
+    }
+    const auto [text, model] = bothWays([](exchange::XMLDocument& doc) {
+        doc.SetOptions(doc.options() & ~exchange::XMLDocument::doNodeAutoIndent);
+    });
+    EXPECT_FALSE(model.contains("\n\t")) << "the options of the document hold";
+    EXPECT_EQ(text.toStdString(), model.toStdString());
 }
 
 TEST(Export, ClosedTablesFailWithoutWritingAFile) {
@@ -239,10 +292,6 @@ TEST(Import, ReadsBackInReverseOrderAndTwiceRestores) {
     exportArachneXml(third, doc, back);
     EXPECT_EQ(readFile(back), readFile(first))
         << "importing the reversed file and exporting restores the order";
-}
-
-std::array<int, 6> sectionsOf(const SectionCounts& s) {
-    return {s.projects, s.projectPartners, s.entities, s.persons, s.roles, s.expenses};
 }
 
 // What a file holds beyond what the tables keep is named, never dropped without a word: elements of other
