@@ -32,30 +32,41 @@ DecimalFormat::DecimalFormat(const QString& pattern) {
     scale_ = std::min(maxDecimals_, 9);
 }
 
-QString DecimalFormat::layout(bool negative, QString integer, QString fraction) const {
-    qsizetype zeros = 0;
-    while (zeros < integer.size() && integer[zeros] == u'0')
-        ++zeros;
-    integer.remove(0, zeros);
-    if (integer.size() < std::max(minIntegers_, 1))
-        integer.prepend(QString(std::max(minIntegers_, 1) - integer.size(), u'0'));
-    while (fraction.size() > minDecimals_ && fraction.endsWith(u'0'))
-        fraction.chop(1);
-    const bool zero = std::all_of(integer.cbegin(), integer.cend(), [](QChar c) { return c == u'0'; }) &&
-                      std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c == u'0'; });
-    if (thousands_)
-        for (qsizetype i = integer.size() - 3; i > 0; i -= 3)
-            integer.insert(i, u',');
-    QString result = negative && !zero ? QStringLiteral("-") : QString();
-    result += integer;
-    if (!fraction.isEmpty()) result += u'.' + fraction;
-    return result;
+void DecimalFormat::layout(bool negative, std::string_view integer, std::string_view fraction,
+                           std::string& out) const {
+    while (!integer.empty() && integer.front() == '0')
+        integer.remove_prefix(1);
+    while (fraction.size() > size_t(minDecimals_) && fraction.back() == '0')
+        fraction.remove_suffix(1);
+    const size_t minIntegers = size_t(std::max(minIntegers_, 1));
+    const size_t zeros = integer.size() < minIntegers ? minIntegers - integer.size() : 0;
+    const bool zero =
+        integer.empty() && std::all_of(fraction.begin(), fraction.end(), [](char c) { return c == '0'; });
+    out.clear();
+    if (negative && !zero) out += '-';
+    const size_t digits = zeros + integer.size();
+    for (size_t k = 0; k < digits; ++k) {
+        if (thousands_ && k > 0 && (digits - k) % 3 == 0) out += ',';
+        out += k < zeros ? '0' : integer[k - zeros];
+    }
+    if (!fraction.empty()) {
+        out += '.';
+        out += fraction;
+    }
 }
 
 QString DecimalFormat::format(double value) const {
-    if (!std::isfinite(value)) return QString::number(value);
-    // The digits of |value| to 18 significant digits, and where the point stands among them. Every amount
-    // of a document passes here: the digits go into a buffer the thread keeps, not a new string each time.
+    thread_local std::string buffer;
+    const std::string_view text = format(value, buffer);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+std::string_view DecimalFormat::format(double value, std::string& buffer) const {
+    if (!std::isfinite(value)) {
+        buffer = QString::number(value).toStdString();
+        return buffer;
+    }
+    // The digits of |value| to 18 significant digits, and where the point stands among them.
     std::array<char, 32> scientific{};
     const auto [end, ec] = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
                                          std::fabs(value), std::chars_format::scientific, 17);
@@ -85,16 +96,23 @@ QString DecimalFormat::format(double value) const {
             ++digits[i - 1];
         }
     }
-    const QString all = QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
-    return layout(value < 0, all.left(point), all.mid(point));
+    const std::string_view all = digits;
+    layout(value < 0, all.substr(0, size_t(point)), all.substr(size_t(point)), buffer);
+    return buffer;
 }
 
 QString DecimalFormat::format(qint64 scaled) const {
-    QString digits = QString::number(scaled); // as text, so that the minimum value needs no negation
+    char text[24];
+    const auto end =
+        std::to_chars(text, text + sizeof text, scaled).ptr; // as text: the minimum needs no negation
     const bool negative = scaled < 0;
-    if (negative) digits.remove(0, 1);
-    if (digits.size() <= scale_) digits.prepend(QString(scale_ - digits.size() + 1, u'0'));
-    return layout(negative, digits.left(digits.size() - scale_), digits.right(scale_));
+    std::string digits(text + (negative ? 1 : 0), end);
+    if (digits.size() <= size_t(scale_)) digits.insert(0, size_t(scale_) - digits.size() + 1, '0');
+    const std::string_view all = digits;
+    std::string out;
+    layout(negative, all.substr(0, all.size() - size_t(scale_)), all.substr(all.size() - size_t(scale_)),
+           out);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 namespace {

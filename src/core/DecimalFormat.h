@@ -12,6 +12,8 @@
 #include <QVariant>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -25,6 +27,9 @@ public:
     // A double as written in documents: taken to 18 significant digits, then rounded to the pattern's
     // decimals.
     QString format(double value) const;
+    // The same text, ASCII, in `buffer`; the view is valid until the buffer changes. Allocates nothing once
+    // the buffer has grown: how a writer formats a million amounts.
+    std::string_view format(double value, std::string& buffer) const;
 
     // Exact amounts, held as integers scaled by 10^decimals() so that adding them is exact: the value
     // rounded to the decimals from its shortest decimal text (what the user typed or sees), scaled; nothing
@@ -35,7 +40,7 @@ public:
 private:
     // The one layout: integer and fraction digits (the fraction already rounded to maxDecimals_) with the
     // pattern's zeros, separators and sign.
-    QString layout(bool negative, QString integer, QString fraction) const;
+    void layout(bool negative, std::string_view integer, std::string_view fraction, std::string& out) const;
 
     int minIntegers_ = 1;
     int minDecimals_ = 0;

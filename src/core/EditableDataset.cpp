@@ -27,9 +27,15 @@ void EditableDataset::setState(State s) {
 
 // The model indexes are made only when a view listens: a preparation or an import fills tables that none
 // shows.
+void EditableDataset::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&EditableDataset::dataChanged)) dataChangedWatched_ = true;
+    Dataset::connectNotify(signal);
+}
+
 void EditableDataset::rowChanged(int row, int first, int last) {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&EditableDataset::dataChanged);
-    if (isSignalConnected(signal)) Q_EMIT dataChanged(index(row, first), index(row, last));
+    if (dataChangedWatched_ && isSignalConnected(signal))
+        Q_EMIT dataChanged(index(row, first), index(row, last));
 }
 
 void EditableDataset::insert() {

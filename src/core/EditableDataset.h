@@ -72,6 +72,10 @@ protected:
     }
     // Tells views that fields first..last of `row` changed, when a view listens.
     void rowChanged(int row, int first, int last);
+    // Notes that something has been connected to dataChanged: until then, which is always for a table
+    // built aside, rowChanged asks nothing of Qt's connection lists.
+    void connectNotify(const QMetaMethod& signal) override;
+    bool dataChangedWatched_ = false;
 
     State state_ = State::Inactive;
     std::vector<QVariant> buffer_; // the row being inserted or edited

@@ -1,11 +1,36 @@
 #include "exchange/DocumentWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace vantrel::exchange {
 
+namespace {
+
+constexpr std::size_t kPiece = std::size_t(1) << 16;
+
+// What the tree's writer escapes, by byte: in text "&", "<", ">" and the control characters but tab, line
+// feed and carriage return; in an attribute value "&", "<", '"' and every control character. NUL ends a
+// text, as it ends the tree's texts.
+enum Escape : unsigned char { kPlain = 0, kInText = 1, kInAttribute = 2 };
+constexpr std::array<unsigned char, 256> kEscapes = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[std::size_t(c)] = kInText | kInAttribute;
+    for (const char c : {'\t', '\n', '\r'})
+        table[std::size_t(c)] = kInAttribute;
+    table['&'] = table['<'] = kInText | kInAttribute;
+    table['>'] = kInText;
+    table['"'] = kInAttribute;
+    return table;
+}();
+
+} // namespace
+
 DocumentWriter::DocumentWriter(const QString& fileName, std::string_view namespaceUri)
     : file_(detail::openSaveFile(fileName)), writer_(*file_), namespace_(namespaceUri) {
+    out_.reserve(2 * kPiece);
     write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
 }
 
@@ -23,15 +48,23 @@ DocumentWriter::Element DocumentWriter::root(std::string_view name) {
 
 void DocumentWriter::commit() {
     write("\n");
+    writer_.write(out_);
+    out_.clear();
     detail::commitSaveFile(*file_, writer_);
 }
 
+void DocumentWriter::flushIfFull() {
+    if (out_.size() < kPiece) return;
+    writer_.write(out_);
+    out_.clear();
+}
+
 void DocumentWriter::lineBreak(int level) {
-    static constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    write("\n");
-    for (; level > int(kTabs.size()); level -= int(kTabs.size()))
-        write(kTabs);
-    write(kTabs.substr(0, std::size_t(level)));
+    static constexpr std::string_view kBreak = "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    constexpr int kTabs = int(kBreak.size()) - 1;
+    write(kBreak.substr(0, std::size_t(std::min(level, kTabs)) + 1));
+    for (level -= kTabs; level > 0; level -= kTabs)
+        write(kBreak.substr(1, std::size_t(std::min(level, kTabs))));
 }
 
 void DocumentWriter::childFollows() {
@@ -57,39 +90,38 @@ void DocumentWriter::endTag(std::string_view name, int level) {
     write("</");
     write(name);
     write(">");
+    flushIfFull();
 }
 
-// As the tree's writer escapes: in text "&", "<", ">"; in an attribute value "&", "<", '"'; and control
-// characters as two-digit references, in text all but tab, line feed and carriage return. A text ends at
-// a NUL character, as the tree's texts do.
 void DocumentWriter::escaped(std::string_view text, bool attribute) {
+    const unsigned char special = attribute ? kInAttribute : kInText;
     std::size_t from = 0;
-    const auto flush = [&](std::size_t to) { write(text.substr(from, to - from)); };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '"') continue;
-        if (c == 0) {
-            flush(i);
-            return;
-        }
-        const char* replacement = nullptr;
-        char reference[6] = {'&', '#', char('0' + c / 10), char('0' + c % 10), ';', '\0'};
-        if (c == '&')
-            replacement = "&amp;";
-        else if (c == '<')
-            replacement = "&lt;";
-        else if (c == '>')
-            replacement = attribute ? nullptr : "&gt;";
-        else if (c == '"')
-            replacement = attribute ? "&quot;" : nullptr;
-        else if (attribute || (c != '\t' && c != '\n' && c != '\r'))
-            replacement = reference;
-        if (!replacement) continue;
-        flush(i);
-        write(replacement);
+        if (!(kEscapes[c] & special)) continue;
+        out_.append(text.substr(from, i - from));
         from = i + 1;
+        switch (c) {
+        case 0:
+            return;
+        case '&':
+            write("&amp;");
+            break;
+        case '<':
+            write("&lt;");
+            break;
+        case '>':
+            write("&gt;");
+            break;
+        case '"':
+            write("&quot;");
+            break;
+        default: // a control character, as a two-digit reference
+            const char reference[] = {'&', '#', char('0' + c / 10), char('0' + c % 10), ';'};
+            write(std::string_view(reference, sizeof reference));
+        }
     }
-    flush(text.size());
+    out_.append(text.substr(from));
 }
 
 DocumentWriter::Element::Element(DocumentWriter& writer, std::string_view name, int level, bool lineBefore)
@@ -108,6 +140,7 @@ void DocumentWriter::Element::text(std::string_view name, std::string_view utf8)
     writer_.write("</");
     writer_.write(name);
     writer_.write(">");
+    writer_.flushIfFull();
 }
 
 void DocumentWriter::Element::integer(std::string_view name, int value) const {

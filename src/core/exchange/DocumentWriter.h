@@ -75,10 +75,12 @@ private:
     void lineBreak(int level);
     void childFollows(); // closes a start tag left open for a possible empty-element tag
     void escaped(std::string_view text, bool attribute);
-    void write(std::string_view text) { writer_.write(text); }
+    void write(std::string_view text) { out_.append(text); }
+    void flushIfFull(); // hands the text written so far to the file in large pieces
 
     std::unique_ptr<QSaveFile> file_;
     detail::DeviceWriter writer_;
+    std::string out_;
     std::string namespace_;
     bool startOpen_ = false; // "<name" is written and the element has no child yet
 };

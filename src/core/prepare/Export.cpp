@@ -56,8 +56,7 @@ public:
         return buffer_;
     }
     std::string_view amount(const QString& f) const {
-        buffer_ = FloatToStrWithDecimalPoint(stored_.real(fields_(f)), kAmountFormat).toStdString();
-        return buffer_;
+        return FloatToStrWithDecimalPoint(stored_.real(fields_(f)), kAmountFormat, buffer_);
     }
 
 private:

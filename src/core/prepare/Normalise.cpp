@@ -26,11 +26,21 @@ QString CleanString(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-QString FloatToStrWithDecimalPoint(double value, const QString& pattern) {
-    // A walk writes every amount with one pattern: it is parsed once per thread, not once per value.
+namespace {
+// A walk writes every amount with one pattern: it is parsed once per thread, not once per value.
+const DecimalFormat& formatOf(const QString& pattern) {
     thread_local std::optional<std::pair<QString, DecimalFormat>> last;
     if (!last || last->first != pattern) last.emplace(pattern, DecimalFormat(pattern));
-    return last->second.format(value);
+    return last->second;
+}
+} // namespace
+
+QString FloatToStrWithDecimalPoint(double value, const QString& pattern) {
+    return formatOf(pattern).format(value);
+}
+
+std::string_view FloatToStrWithDecimalPoint(double value, const QString& pattern, std::string& buffer) {
+    return formatOf(pattern).format(value, buffer);
 }
 
 } // namespace vantrel

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 namespace vantrel {
 
 // The characters removed from VAT numbers: ampersand, space, slash, backslash and vertical bar.
@@ -18,5 +21,7 @@ QString CleanString(const QString& text);
 // Formats `value` by a number pattern such as "0.##": DecimalFormat(pattern).format(value), the one
 // decimal formatter (18 significant digits, rounded half away from zero, "." whatever the locale).
 QString FloatToStrWithDecimalPoint(double value, const QString& pattern);
+// The same text, ASCII, in `buffer` (valid until the buffer changes), for writers of many amounts.
+std::string_view FloatToStrWithDecimalPoint(double value, const QString& pattern, std::string& buffer);
 
 } // namespace vantrel

@@ -18,15 +18,24 @@ template <typename T> void put(char* at, T v) {
 
 } // namespace
 
+// The value of a QVariant that holds a T, read in place; any other type converted by `convert`.
+template <typename T, typename Convert> T held(const QVariant& v, Convert convert) {
+    return v.typeId() == QMetaType::fromType<T>().id() ? *static_cast<const T*>(v.constData()) : convert(v);
+}
+
 RowValues::RowValues(const std::vector<FieldDef>& fields, const std::vector<QVariant>& values) {
     // Packed first into a buffer kept for the next row (the UTF-8 of a text takes at most three bytes
-    // per UTF-16 unit), then copied into a block of the exact size.
+    // per UTF-16 unit), then copied into a block of the exact size. The values are normalised, so each
+    // is usually of its field's type and read in place.
     thread_local std::vector<char> scratch;
     thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const auto textOf = [](const QVariant& v) {
+        return held<QString>(v, [](const QVariant& x) { return x.toString(); });
+    };
     const size_t head = 8 * (fields.size() + 1);
     size_t bound = head;
     for (size_t f = 0; f < fields.size(); ++f)
-        if (isText(fields[f].type) && values[f].isValid()) bound += 3 * size_t(values[f].toString().size());
+        if (isText(fields[f].type) && values[f].isValid()) bound += 3 * size_t(textOf(values[f]).size());
     if (scratch.size() < bound) scratch.resize(bound);
     char* const base = scratch.data();
     quint64 nulls = 0;
@@ -41,18 +50,18 @@ RowValues::RowValues(const std::vector<FieldDef>& fields, const std::vector<QVar
         }
         switch (fields[f].type) {
         case FieldType::Integer:
-            put<qint64>(slot, v.toLongLong());
+            put<qint64>(slot, v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData())
+                                                           : v.toLongLong());
             break;
         case FieldType::Float:
-            put<double>(slot, v.toDouble());
+            put<double>(slot, held<double>(v, [](const QVariant& x) { return x.toDouble(); }));
             break;
         case FieldType::Boolean:
-            put<qint64>(slot, v.toBool() ? 1 : 0);
+            put<qint64>(slot, held<bool>(v, [](const QVariant& x) { return x.toBool(); }) ? 1 : 0);
             break;
         case FieldType::Text:
         case FieldType::UnicodeText: {
-            const QString s = v.toString();
-            char* end = encoder.appendToBuffer(text, s);
+            char* end = encoder.appendToBuffer(text, textOf(v));
             put<quint32>(slot, quint32(text - base));
             put<quint32>(slot + 4, quint32(end - text));
             text = end;

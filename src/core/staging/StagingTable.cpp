@@ -410,6 +410,22 @@ bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
 QVariant StagingTable::normalised(int field, const QVariant& v) const {
     const FieldDef& f = fields_[static_cast<size_t>(field)];
     if (!v.isValid() || v.isNull()) return {};
+    // The usual values already have the field's type: a text that fits, an int, a double.
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        if (isText(f.type) && (f.width <= 0 || static_cast<const QString*>(v.constData())->size() <= f.width))
+            return v;
+        break;
+    case QMetaType::Int:
+        if (f.type == FieldType::Integer) return v;
+        break;
+    case QMetaType::Double:
+        if (f.type == FieldType::Float && std::abs(*static_cast<const double*>(v.constData())) <= kMaxAmount)
+            return v;
+        break;
+    default:
+        break;
+    }
     const bool fromText = v.typeId() == QMetaType::QString;
     const QString text = fromText && !isText(f.type) ? v.toString().trimmed() : QString();
     switch (f.type) {
