@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace vantrel::exchange {
 
@@ -26,57 +27,103 @@ constexpr std::array<unsigned char, 256> kEscapes = [] {
     return table;
 }();
 
+// Writes `bytes` at `p` and returns the end.
+char* put(char* p, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size()); // an empty view may hold no address
+    return p + bytes.size();
+}
+
+// A line break and `level` tabs.
+char* lineBreak(char* p, int level) {
+    *p++ = '\n';
+    std::memset(p, '\t', std::size_t(level));
+    return p + level;
+}
+
+// `text` escaped as the tree's writer escapes it (kEscapes), at most kWorst bytes for each byte of it.
+constexpr std::size_t kWorst = 5; // "&#NN;"
+char* escaped(char* p, std::string_view text, unsigned char special) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!(kEscapes[c] & special)) continue;
+        p = put(p, text.substr(from, i - from));
+        from = i + 1;
+        switch (c) {
+        case 0:
+            return p;
+        case '&':
+            p = put(p, "&amp;");
+            break;
+        case '<':
+            p = put(p, "&lt;");
+            break;
+        case '>':
+            p = put(p, "&gt;");
+            break;
+        case '"':
+            p = put(p, "&quot;");
+            break;
+        default: // a control character, as a two-digit reference
+            p = put(p, std::string_view{"&#"});
+            *p++ = char('0' + c / 10);
+            *p++ = char('0' + c % 10);
+            *p++ = ';';
+        }
+    }
+    return put(p, text.substr(from));
+}
+
 } // namespace
 
 DocumentWriter::DocumentWriter(const QString& fileName, std::string_view namespaceUri)
-    : file_(detail::openSaveFile(fileName)), writer_(*file_), namespace_(namespaceUri) {
-    out_.reserve(2 * kPiece);
+    : file_(detail::openSaveFile(fileName)), writer_(*file_), buffer_(kPiece), namespace_(namespaceUri) {
     write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
 }
 
 DocumentWriter::Element DocumentWriter::root(std::string_view name) {
-    write("<");
-    write(name);
+    char* p = room(name.size() + 10 + kWorst * namespace_.size());
+    *p++ = '<';
+    p = put(p, name);
     if (!namespace_.empty()) {
-        write(" xmlns=\"");
-        escaped(namespace_, true);
-        write("\"");
+        p = put(p, " xmlns=\"");
+        p = escaped(p, namespace_, kInAttribute);
+        *p++ = '"';
     }
+    done(p);
     startOpen_ = true;
     return Element(*this, name, 0, false);
 }
 
 void DocumentWriter::commit() {
     write("\n");
-    writer_.write(out_);
-    out_.clear();
+    flush();
     detail::commitSaveFile(*file_, writer_);
 }
 
-void DocumentWriter::flushIfFull() {
-    if (out_.size() < kPiece) return;
-    writer_.write(out_);
-    out_.clear();
+char* DocumentWriter::room(std::size_t n) {
+    if (used_ + n > buffer_.size()) {
+        flush();
+        if (n > buffer_.size()) buffer_.resize(n);
+    }
+    return buffer_.data() + used_;
 }
 
-void DocumentWriter::lineBreak(int level) {
-    static constexpr std::string_view kBreak = "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    constexpr int kTabs = int(kBreak.size()) - 1;
-    write(kBreak.substr(0, std::size_t(std::min(level, kTabs)) + 1));
-    for (level -= kTabs; level > 0; level -= kTabs)
-        write(kBreak.substr(1, std::size_t(std::min(level, kTabs))));
+void DocumentWriter::flush() {
+    writer_.write(buffer_.data(), used_);
+    used_ = 0;
 }
 
-void DocumentWriter::childFollows() {
-    if (startOpen_) write(">");
-    startOpen_ = false;
+void DocumentWriter::write(std::string_view text) {
+    done(put(room(text.size()), text));
 }
 
 void DocumentWriter::startTag(std::string_view name, int level, bool lineBefore) {
-    childFollows();
-    if (lineBefore) lineBreak(level);
-    write("<");
-    write(name);
+    char* p = room(name.size() + std::size_t(level) + 3);
+    if (startOpen_) *p++ = '>';
+    if (lineBefore) p = lineBreak(p, level);
+    *p++ = '<';
+    done(put(p, name));
     startOpen_ = true;
 }
 
@@ -86,42 +133,27 @@ void DocumentWriter::endTag(std::string_view name, int level) {
         startOpen_ = false;
         return;
     }
-    lineBreak(level);
-    write("</");
-    write(name);
-    write(">");
-    flushIfFull();
+    char* p = lineBreak(room(name.size() + std::size_t(level) + 4), level);
+    p = put(p, "</");
+    p = put(p, name);
+    *p++ = '>';
+    done(p);
 }
 
-void DocumentWriter::escaped(std::string_view text, bool attribute) {
-    const unsigned char special = attribute ? kInAttribute : kInText;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!(kEscapes[c] & special)) continue;
-        out_.append(text.substr(from, i - from));
-        from = i + 1;
-        switch (c) {
-        case 0:
-            return;
-        case '&':
-            write("&amp;");
-            break;
-        case '<':
-            write("&lt;");
-            break;
-        case '>':
-            write("&gt;");
-            break;
-        case '"':
-            write("&quot;");
-            break;
-        default: // a control character, as a two-digit reference
-            const char reference[] = {'&', '#', char('0' + c / 10), char('0' + c % 10), ';'};
-            write(std::string_view(reference, sizeof reference));
-        }
-    }
-    out_.append(text.substr(from));
+// <name>text</name> on a line of its own: the usual element, written in one piece.
+void DocumentWriter::text(std::string_view name, int level, std::string_view utf8) {
+    char* p = room(2 * name.size() + std::size_t(level) + 7 + kWorst * utf8.size());
+    if (startOpen_) *p++ = '>';
+    startOpen_ = false;
+    p = lineBreak(p, level);
+    *p++ = '<';
+    p = put(p, name);
+    *p++ = '>';
+    p = escaped(p, utf8, kInText);
+    p = put(p, "</");
+    p = put(p, name);
+    *p++ = '>';
+    done(p);
 }
 
 DocumentWriter::Element::Element(DocumentWriter& writer, std::string_view name, int level, bool lineBefore)
@@ -134,13 +166,7 @@ DocumentWriter::Element::~Element() {
 }
 
 void DocumentWriter::Element::text(std::string_view name, std::string_view utf8) const {
-    writer_.startTag(name, level_ + 1, true);
-    writer_.childFollows();
-    writer_.escaped(utf8, false);
-    writer_.write("</");
-    writer_.write(name);
-    writer_.write(">");
-    writer_.flushIfFull();
+    writer_.text(name, level_ + 1, utf8);
 }
 
 void DocumentWriter::Element::integer(std::string_view name, int value) const {

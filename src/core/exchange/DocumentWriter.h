@@ -13,7 +13,9 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::exchange {
 
@@ -70,17 +72,21 @@ public:
     void commit();
 
 private:
+    // The text goes into a buffer handed to the file in large pieces. room(n) gives where the next n bytes
+    // go; the writing ends with done(end), end being one past the last byte written.
+    char* room(std::size_t n);
+    void done(char* end) { used_ = std::size_t(end - buffer_.data()); }
+    void write(std::string_view text);
+    void flush();
+
     void startTag(std::string_view name, int level, bool lineBefore);
     void endTag(std::string_view name, int level);
-    void lineBreak(int level);
-    void childFollows(); // closes a start tag left open for a possible empty-element tag
-    void escaped(std::string_view text, bool attribute);
-    void write(std::string_view text) { out_.append(text); }
-    void flushIfFull(); // hands the text written so far to the file in large pieces
+    void text(std::string_view name, int level, std::string_view utf8);
 
     std::unique_ptr<QSaveFile> file_;
     detail::DeviceWriter writer_;
-    std::string out_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
     std::string namespace_;
     bool startOpen_ = false; // "<name" is written and the element has no child yet
 };
