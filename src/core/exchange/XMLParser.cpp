@@ -453,13 +453,14 @@ private:
     }
 
     // isQualifiedName for element names, which repeat: the names found valid are remembered, each in a
-    // slot chosen by its length and its first and last bytes.
+    // slot chosen by its length and its first, middle and last bytes (the names of the exchange format
+    // that alternate in a document, such as an expense's, fall in slots of their own).
     bool isKnownName(std::string_view name) {
         if (name.empty()) return false;
-        std::string& slot =
-            knownNames_[(name.size() * 31 + std::size_t(static_cast<unsigned char>(name.front())) * 7 +
-                         std::size_t(static_cast<unsigned char>(name.back()))) %
-                        knownNames_.size()];
+        const auto byte = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
+        std::string& slot = knownNames_[(name.size() * 131 + byte(0) * 31 + byte(name.size() - 1) * 7 +
+                                         byte(name.size() / 2)) %
+                                        knownNames_.size()];
         if (slot == name) return true;
         if (!isQualifiedName(name)) return false;
         slot = name;
@@ -534,7 +535,7 @@ private:
     qsizetype size_; // of the text
     std::string scratch_;
     std::vector<Binding> bindings_;
-    std::array<std::string, 64> knownNames_;
+    std::array<std::string, 256> knownNames_;
 };
 
 } // namespace
