@@ -6,6 +6,7 @@
 #include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
 #include "exchange/XMLDocument.h"
+#include "exchange/XmlChars.h"
 #include "prepare/Normalise.h"
 #include "staging/CodeLists.h"
 
@@ -46,6 +47,7 @@ enum RuleId {
     AmountTotal,
     AmountExpensesExceedTotal,
     ValueTooLong,
+    ValueCharacter,
     ValueInteger,
     ValueBoolean,
     ValueNotText,
@@ -78,6 +80,7 @@ constexpr Rule kRules[] = {
     {"amount.total", W, "total cost %1 differs from EC financing + other contributions + income = %2"},
     {"amount.expenses-exceed-total", W, "the project's expenses add up to %1, more than its total cost %2"},
     {"value.too-long", E, "%1 characters, more than the %2 its field holds"},
+    {"value.character", E, "holds the character %1, which an XML document cannot hold"},
     {"value.integer", E, "%1 is not an integer"},
     {"value.boolean", E, "%1 is not true or false"},
     {"value.not-text", E, "holds elements or several text nodes where one text is expected"},
@@ -496,6 +499,8 @@ private:
                 const int w = widths[i];
                 if (w > 0 && t.size() > w)
                     report(ValueTooLong, r, d.element, {QString::number(t.size()), QString::number(w)});
+                if (const auto c = exchange::firstCharacterXmlCannotHold(t))
+                    report(ValueCharacter, r, d.element, {exchange::characterName(*c)});
                 break;
             }
             case Form::Integer:

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "exchange/XMLDocument.h"
+#include "exchange/XmlChars.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -77,11 +78,6 @@ struct Fault {
 
 [[noreturn]] void faultAt(pugi::xml_node node, const QString& reason, std::string_view valueBefore = {}) {
     throw Fault{node.offset_debug(), int(std::count(valueBefore.begin(), valueBefore.end(), '\n')), reason};
-}
-
-bool isXmlChar(char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // The encoding named by the XML declaration at the start of `text` (in an ASCII-compatible encoding), or

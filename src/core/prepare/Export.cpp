@@ -1,8 +1,10 @@
 #include "prepare/Export.h"
 
+#include "Error.h"
 #include "data/DataF.h"
 #include "exchange/DocumentWriter.h"
 #include "exchange/ECDataExchangev20.h"
+#include "exchange/XmlChars.h"
 #include "prepare/Normalise.h"
 
 #include <QDate>
@@ -44,7 +46,15 @@ private:
 class At {
 public:
     At(const Fields& fields, int row) : fields_(fields), stored_(fields.table.storedRow(row)) {}
-    std::string_view text(const QString& f) const { return stored_.utf8(fields_(f), buffer_); }
+    // A text a document cannot hold is refused, never cut or written as a reference no reader accepts.
+    std::string_view text(const QString& f) const {
+        const int field = fields_(f);
+        const std::string_view t = stored_.utf8(field, buffer_);
+        if (const auto c = firstCharacterXmlCannotHold(t))
+            throw Error(QStringLiteral("%1.%2 holds the character %3, which an XML document cannot hold")
+                            .arg(fields_.table.name(), fields_.table.fieldName(field), characterName(*c)));
+        return t;
+    }
     int integer(const QString& f) const { return stored_.integer(fields_(f)); }
     bool boolean(const QString& f) const { return stored_.boolean(fields_(f)); }
     std::string_view id(const QString& f) const {
@@ -223,7 +233,14 @@ int writeSection(const StagingTable& table, ProgressCounter& progress, const Out
     for (int i = 0; i < count; ++i) {
         progress.step();
         const auto item = items.item();
-        write(At(fields, i), item);
+        try {
+            write(At(fields, i), item);
+        } catch (const Error& e) { // named by the item: "Expenses/Expense[3]: ..."
+            throw Error(QStringLiteral("%1/%2[%3]: %4")
+                            .arg(QLatin1String(name), QLatin1String(itemName))
+                            .arg(i + 1)
+                            .arg(e.message()));
+        }
         finished(items, item);
     }
     return count;

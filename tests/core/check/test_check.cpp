@@ -1,10 +1,12 @@
 // The consistency check: each rule on a small document that breaks only it, the demo programme's export,
 // the staging tables as the window checks them, and `vantrel-cli check --strict` as scripts run it.
 
+#include "Error.h"
 #include "check/Check.h"
 #include "check/CheckCommand.h"
 #include "data/DataF.h"
 #include "exchange/XMLDocument.h"
+#include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "support/Cli.h"
 #include "support/TestDb.h"
@@ -358,6 +360,43 @@ TEST_F(StagingCheck, FindsWhatTheExportWouldWriteWithTheRowsItComesFrom) {
     EXPECT_EQ(findings[2].table, u"AExpenses"_qs);
     EXPECT_EQ(findings[2].row, expense);
     EXPECT_EQ(data.AExpenses.currentRow(), cursor) << "the check moves no cursor";
+}
+
+// A text with a character no XML document can hold (a control character, U+FFFE) is an error of the check,
+// and the export refuses it, naming the item and the field, rather than cut it or write a reference that
+// no reader accepts; the file it would have replaced stays as it was. Tab and line breaks are fine.
+TEST_F(StagingCheck, ACharacterNoDocumentCanHoldIsAnErrorAndTheExportRefusesIt) {
+    const int expense = rowOf(data.AExpenses, "id", 2);
+    const QString target = dir.filePath(u"out.xml"_qs);
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("before");
+    }
+    setAt(data.AExpenses, expense, "description", u"tab\there\r\nand there"_qs);
+    EXPECT_TRUE(check::checkStaging(data).empty()) << describe(check::checkStaging(data)).toStdString();
+    for (const char16_t c : {u'\x01', u'\0', u'\x1f', u'\xfffe'}) {
+        const QString name = u"U+"_qs + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
+        SCOPED_TRACE(name.toStdString());
+        setAt(data.AExpenses, expense, "description", QString(u"before "_qs + QChar(c) + u" after"_qs));
+        const auto findings = check::checkStaging(data);
+        ASSERT_EQ(findings.size(), 1u) << describe(findings).toStdString();
+        EXPECT_EQ(findings[0].rule, u"value.character"_qs);
+        EXPECT_EQ(findings[0].path, u"Expenses/Expense[%1]/Description"_qs.arg(expense + 1));
+        EXPECT_TRUE(findings[0].message.contains(name)) << findings[0].message.toStdString();
+        try {
+            exportArachneXml(data, doc, target);
+            ADD_FAILURE() << "the export must refuse the text";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(),
+                      u"Expenses/Expense[%1]: AExpenses.description holds the character %2, which an XML "
+                      "document cannot hold"_qs.arg(expense + 1)
+                          .arg(name));
+        }
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "before");
+    }
 }
 
 TEST_F(StagingCheck, AProjectWithoutBlockIsWrittenWithType0) {

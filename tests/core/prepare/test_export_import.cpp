@@ -149,16 +149,16 @@ TEST(Export, SmallContentByteExactUnderACommaLocale) {
 }
 
 // The export writes the document as text, without the model's tree; the bytes must be those the model's
-// tree saves, whatever the texts hold and whatever the namespace; a document with other options is built
-// by the model.
+// tree saves, whatever the texts hold (characters to escape, line breaks, characters beyond U+FFFF, a lone
+// surrogate) and whatever the namespace; a document with other options is built by the model.
 TEST(Export, WritesAsTextTheBytesTheModelSaves) {
     TVantrelData data;
     fillSample(data);
     const QString awkward =
-        u"a & b < c > d \"q\" 'a' ]]> \t tab\nline\r\ncr \x01\x08\x0b\x1f 😀 "_qs + QChar(0xD800) + u" end"_qs;
+        u"a & b < c > d \"q\" 'a' ]]> \t tab\nline\r\ncr 😀 \uFFFD "_qs + QChar(0xD800) + u" end"_qs;
     add(data.AProject, {{u"ID"_qs, u"HUSK3 & <x>"_qs}, {u"Name"_qs, awkward}, {u"Status"_qs, 2}});
     add(data.AEntities, {{u"ID"_qs, -7},
-                         {u"Name"_qs, QString(u"cut here"_qs + QChar(0) + u"and there"_qs)},
+                         {u"Name"_qs, u"Ünïcødé"_qs},
                          {u"Turnover"_qs, -1234567.891},
                          {u"Street"_qs, awkward}});
     add(data.AExpenses, {{u"id"_qs, 1},
