@@ -1,7 +1,8 @@
 // The consistency check and the record-by-record diff on large exchange documents, as ratios to the bare
-// baseline of loading the documents (XMLDocument::LoadFromFile) in the same run. All of it runs on one
-// thread, so the times are the process's processor time: on a machine shared with other work, wall-clock
-// time would measure the neighbours.
+// baseline of loading the documents (XMLDocument::LoadFromFile) in the same run; and the check of the
+// staging tables that the window runs before an export, as a ratio to that export, OLD.xml imported. All of
+// it runs on one thread, so the times are the process's processor time: on a machine shared with other work,
+// wall-clock time would measure the neighbours.
 //
 //   bench_check_diff OLD.xml NEW.xml [REPEATS]
 //
@@ -11,10 +12,14 @@
 
 #include "BenchSupport.h"
 #include "check/Check.h"
+#include "data/DataF.h"
 #include "diff/Diff.h"
 #include "exchange/XMLDocument.h"
+#include "prepare/Export.h"
+#include "prepare/Import.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +69,19 @@ int main(int argc, char** argv) {
             changed += s.added.size() + s.removed.size() + s.changed.size();
     });
 
+    TVantrelData tables;
+    {
+        exchange::XMLDocument d;
+        importArachneXml(tables, d, before);
+    }
+    QTemporaryDir dir;
+    const double exportTables = best([&] {
+        exchange::XMLDocument d;
+        exportArachneXml(tables, d, dir.filePath(QStringLiteral("export.xml")));
+    });
+    size_t tableFindings = 0;
+    const double checkTables = best([&] { tableFindings = check::checkStaging(tables).size(); });
+
     std::printf("files: %s (%.0f MB), %s (%.0f MB)\n", argv[1], double(QFileInfo(before).size()) / 1e6,
                 argv[2], double(QFileInfo(after).size()) / 1e6);
     std::printf("%-28s %9s %9s\n", "", "cpu s", "ratio");
@@ -73,5 +91,8 @@ int main(int argc, char** argv) {
     std::printf("%-28s %9.2f %9s\n", "load both (baseline)", loadBoth, "1.00");
     std::printf("%-28s %9.2f %9.2f   (%s, %zu records differ)\n", "diff (loads included)", diff,
                 diff / loadBoth, same ? "same records" : "different", changed);
+    std::printf("%-28s %9.2f %9s\n", "export OLD's tables", exportTables, "1.00");
+    std::printf("%-28s %9.2f %9.2f   (%zu findings)\n", "check of the same tables", checkTables,
+                checkTables / exportTables, tableFindings);
     return 0;
 }

@@ -99,6 +99,26 @@ QVariant EditableDataset::valueAt(int row, int field) const {
     return shownValueAt(row, field);
 }
 
+std::vector<QVariant> EditableDataset::valuesAt(int row) const {
+    const int fields = fieldCount();
+    if (state_ == State::Inactive || row < 0) return std::vector<QVariant>(size_t(fields));
+    if (state_ == State::Insert) {
+        if (row == pendingRow_) return buffer_;
+        if (row > pendingRow_) --row;
+    }
+    if (row >= rowsShown()) return std::vector<QVariant>(size_t(fields));
+    if (state_ == State::Edit && row == editRow_) return buffer_;
+    return shownValuesAt(row);
+}
+
+std::vector<QVariant> EditableDataset::shownValuesAt(int row) const {
+    std::vector<QVariant> values;
+    values.reserve(size_t(fieldCount()));
+    for (int field = 0; field < fieldCount(); ++field)
+        values.push_back(shownValueAt(row, field));
+    return values;
+}
+
 int EditableDataset::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || state_ == State::Inactive) return 0;
     return rowsShown() + (state_ == State::Insert ? 1 : 0);

@@ -39,6 +39,8 @@ public:
     QVariant value(int field) const override;
     void setValue(int field, const QVariant& value) override;
     QVariant valueAt(int row, int field) const override;
+    // Every field of `row` as valueAt gives it, the row found once: for a walk that reads whole rows.
+    std::vector<QVariant> valuesAt(int row) const;
 
     // QAbstractTableModel: the stored rows a view sees, plus the row being inserted. Editing a cell moves
     // to its row (posting a pending row), edits it and sets the value; false when that is refused.
@@ -52,8 +54,9 @@ protected:
     // What each dataset keeps its own way.
     virtual int rowsShown() const = 0;                           // the stored rows a view sees
     virtual QVariant shownValueAt(int row, int field) const = 0; // of those rows
-    virtual std::vector<QVariant> currentValues() const = 0;     // the current stored row's, for edit
-    virtual QVariant storedCurrentValue(int field) const = 0;    // invalid when there is no current row
+    virtual std::vector<QVariant> shownValuesAt(int row) const; // every field of one; by default each in turn
+    virtual std::vector<QVariant> currentValues() const = 0;    // the current stored row's, for edit
+    virtual QVariant storedCurrentValue(int field) const = 0;   // invalid when there is no current row
     virtual bool hasCurrentRow() const = 0;
     // Where insert places the new row (the current row's place, or 0); the dataset notes what it needs.
     virtual int beginInsert() = 0;

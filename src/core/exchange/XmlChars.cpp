@@ -23,6 +23,7 @@ std::optional<char32_t> firstCharacterXmlCannotHold(std::string_view utf8) {
 std::optional<char32_t> firstCharacterXmlCannotHold(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c < 0xD800) continue; // the usual characters
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++i; // a pair: a character beyond U+FFFF, which a document can hold

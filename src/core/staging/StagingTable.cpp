@@ -514,6 +514,11 @@ QVariant StagingTable::shownValueAt(int row, int field) const {
     return r ? cellOf(fields_, r, field) : QVariant();
 }
 
+std::vector<QVariant> StagingTable::shownValuesAt(int row) const {
+    const Row* r = d_->view().at(row);
+    return r ? r->values.unpack(fields_) : std::vector<QVariant>(fields_.size());
+}
+
 namespace {
 
 int integerOf(const QVariant& v, FieldType type) {

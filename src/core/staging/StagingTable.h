@@ -167,6 +167,7 @@ private:
     // EditableDataset
     int rowsShown() const override;
     QVariant shownValueAt(int row, int field) const override;
+    std::vector<QVariant> shownValuesAt(int row) const override;
     std::vector<QVariant> currentValues() const override;
     QVariant storedCurrentValue(int field) const override;
     bool hasCurrentRow() const override;
