@@ -142,8 +142,9 @@ private:
 };
 
 // --- What the import reads --------------------------------------------------------------------------
-// The elements read below each kind of element, by local name, in a declarative table: each is read once,
-// and either holds a value, elements of its own (`below`), or a collection of items of one name (`item`).
+// The elements read below each kind of element, by local name, in a declarative table, in the order the
+// export writes them (looked in first): each is read once, and either holds a value, elements of its own
+// (`below`), or a collection of items of one name (`item`).
 // Anything else in a document (another name, a second element of a name read once, a collection's item of
 // another name) has no place in the tables: the import reports it, so that it is never lost without a word.
 struct Elements;
@@ -157,7 +158,7 @@ struct Elements {
     std::initializer_list<ElementRead> read;
 };
 
-const Elements kAddressRead{{{"Number"}, {"City"}, {"Street"}, {"ExtraInfo"}, {"ZipCode"}, {"Country"}}};
+const Elements kAddressRead{{{"Street"}, {"ExtraInfo"}, {"Number"}, {"ZipCode"}, {"City"}, {"Country"}}};
 const Elements kEntityRead{{{"Id"},
                             {"Name"},
                             {"VAT"},
@@ -170,6 +171,8 @@ const Elements kPartnerRead{{{"Id"}}};
 const Elements kBlockRead{{{"Dg"}, {"ProjectType"}}};
 const Elements kProjectRead{{{"Id"},
                              {"Status"},
+                             {"Name"},
+                             {"Beneficiary", &kBeneficiaryRead},
                              {"StartDate"},
                              {"EndDate"},
                              {"ECFinancialAssistance"},
@@ -177,24 +180,22 @@ const Elements kProjectRead{{{"Id"},
                              {"Income"},
                              {"TotalCost"},
                              {"ThematicObjective"},
-                             {"Beneficiary", &kBeneficiaryRead},
-                             {"Name"},
                              {"Partners", nullptr, "Partner", &kPartnerRead},
                              {"Block", &kBlockRead}}};
 const Elements kRoleRead{{{"ProjectId"}, {"Function"}}};
 const Elements kPersonRead{{{"FirstName"}, {"LastName"}, {"Roles", nullptr, "Role", &kRoleRead}}};
 const Elements kExpenseRead{
-    {{"Id"}, {"Amount"}, {"InvoiceDate"}, {"PaymentDate"}, {"ProjectId"}, {"Type"}, {"Description"}}};
+    {{"Id"}, {"ProjectId"}, {"Type"}, {"InvoiceDate"}, {"PaymentDate"}, {"Amount"}, {"Description"}}};
 // The root's own elements; its collections' items are looked at one by one as they are read.
-const Elements kRootRead{{{"OperationalProgramId"},
-                          {"MemberState"},
-                          {"Currency"},
+const Elements kRootRead{{{"Source"},
                           {"Date"},
                           {"Author"},
                           {"ManagingAuthorityId"},
-                          {"Source"},
-                          {"Entities", nullptr, "Entity"},
+                          {"OperationalProgramId"},
+                          {"MemberState"},
+                          {"Currency"},
                           {"Projects", nullptr, "Project"},
+                          {"Entities", nullptr, "Entity"},
                           {"RelatedPeople", nullptr, "Person"},
                           {"Expenses", nullptr, "Expense"}}};
 
@@ -231,6 +232,15 @@ struct Path {
     }
 };
 
+// Whether an element's name is `local` without a prefix: the usual case, told without measuring the name
+// (a prefixed name is then looked at by its local part).
+bool isNamed(const char* qualified, std::string_view local) {
+    std::size_t k = 0;
+    while (k < local.size() && qualified[k] == local[k])
+        ++k;
+    return k == local.size() && qualified[k] == '\0';
+}
+
 // Notes in `out` the elements and attributes below `element` (at `path`) that `read` does not read.
 void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path, NotRead& out) {
     const auto note = [&](const QString& where) {
@@ -248,7 +258,9 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path,
     // The search goes on from the name after the last one found: a file written in the usual order finds
     // each name at the first try.
     size_t next = 0;
-    const auto find = [&](std::string_view name) {
+    const auto find = [&](const char* qualified) {
+        if (next < names && isNamed(qualified, read.read.begin()[next].name)) return next++;
+        const std::string_view name = localName(qualified);
         for (size_t k = 0, i = next; k < names; ++k, ++i) {
             if (i == names) i = 0;
             if (read.read.begin()[i].name == name) {
@@ -260,8 +272,9 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path,
     };
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        const std::string_view name = localName(child.name());
-        const size_t i = find(name);
+        const char* qualified = child.name();
+        const size_t i = find(qualified);
+        const std::string_view name = i < names ? read.read.begin()[i].name : localName(qualified);
         const ElementRead* r = read.read.begin() + i;
         const Path childPath{.parent = &path, .name = name};
         if (i == names || seen[i]) {
@@ -277,7 +290,9 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path,
         int index = 0;
         for (pugi::xml_node item = child.first_child(); item; item = item.next_sibling()) {
             if (item.type() != pugi::node_element) continue;
-            const std::string_view itemName = localName(item.name());
+            const char* itemQualified = item.name();
+            const std::string_view itemName =
+                isNamed(itemQualified, r->item) ? r->item : localName(itemQualified);
             if (itemName != r->item) {
                 note(Path{.parent = &childPath, .name = itemName}.text());
                 continue;
