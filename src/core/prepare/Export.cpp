@@ -24,20 +24,31 @@ namespace {
 const QString kAmountFormat = QStringLiteral("0.##");
 
 // The fields of one staging table by name, each looked up in the table once: the writers name the same
-// few fields for every row.
+// few fields for every row, each by a literal whose text stays where it is, so a name is first known by
+// where its text lies.
 class Fields {
 public:
     explicit Fields(const StagingTable& t) : table(t) {}
     int operator()(const QString& name) const {
-        for (const auto& [known, field] : known_)
-            if (known.size() == name.size() && known == name) return field;
-        known_.emplace_back(name, table.requireField(name));
-        return known_.back().second;
+        for (const Known& k : known_)
+            if (k.text == name.constData() && k.name.size() == name.size()) return k.field;
+        for (const Known& k : known_)
+            if (k.name == name) {
+                known_.push_back({name, name.constData(), k.field});
+                return k.field;
+            }
+        known_.push_back({name, name.constData(), table.requireField(name)});
+        return known_.back().field;
     }
     const StagingTable& table;
 
 private:
-    mutable std::vector<std::pair<QString, int>> known_;
+    struct Known {
+        QString name; // held, so that its text stays where `text` points
+        const QChar* text;
+        int field;
+    };
+    mutable std::vector<Known> known_;
 };
 
 // One stored row of a staging table, found once by position, and its values as the document writes them,
