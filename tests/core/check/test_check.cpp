@@ -378,7 +378,8 @@ TEST_F(StagingCheck, ACharacterNoDocumentCanHoldIsAnErrorAndTheExportRefusesIt) 
     for (const char16_t c : {u'\x01', u'\0', u'\x1f', u'\xfffe'}) {
         const QString name = u"U+"_qs + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0');
         SCOPED_TRACE(name.toStdString());
-        setAt(data.AExpenses, expense, "description", QString(u"before "_qs + QChar(c) + u" after"_qs));
+        setAt(data.AExpenses, expense, "description",
+              QString(u"a text some bytes long before "_qs + QChar(c) + u" after"_qs));
         const auto findings = check::checkStaging(data);
         ASSERT_EQ(findings.size(), 1u) << describe(findings).toStdString();
         EXPECT_EQ(findings[0].rule, u"value.character"_qs);
