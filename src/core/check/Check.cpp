@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <string_view>
 
@@ -237,6 +238,10 @@ struct Record {
     int otherRow = -1;
 
     const QString& text(const char* element) const {
+        // The rules name the elements by the same literals as the sections' declarations, which the
+        // compiler keeps once: their addresses usually match, and the texts are compared otherwise.
+        for (size_t i = 0; i < section->fields.size(); ++i)
+            if (section->fields[i].element == element) return values[i].text;
         for (size_t i = 0; i < section->fields.size(); ++i)
             if (std::string_view(section->fields[i].element) == element) return values[i].text;
         throw Error(QStringLiteral("no field ") + QLatin1String(element));
@@ -245,6 +250,24 @@ struct Record {
     QString path() const {
         return index < 0 ? QString() : itemPath(parent ? *parent : QString(), *section, index);
     }
+};
+
+// A value for each section met: there are a handful, so a short list looked through rather than a hash;
+// references stay valid as sections are added.
+template <typename T> class BySection {
+public:
+    T* find(const SectionDecl* s) {
+        for (auto& [section, value] : items_)
+            if (section == s) return &value;
+        return nullptr;
+    }
+    T& operator[](const SectionDecl* s) {
+        if (T* value = find(s)) return *value;
+        return items_.emplace_back(s, T{}).second;
+    }
+
+private:
+    std::deque<std::pair<const SectionDecl*, T>> items_;
 };
 
 QString itemPath(const QString& parent, const SectionDecl& s, int index) {
@@ -469,17 +492,14 @@ private:
 
     // The widths of a section's text fields (0: no limit), looked up once.
     const std::vector<int>& widthsOf(const SectionDecl& s) {
-        auto it = widthCache_.find(&s);
-        if (it == widthCache_.end()) {
-            std::vector<int> widths;
-            for (const FieldDecl& d : s.fields) {
-                const StagingTable& t = tableOf(widths_, d.table ? d.table : s.table);
-                widths.push_back(
-                    d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width : 0);
-            }
-            it = widthCache_.insert(&s, widths);
+        if (const std::vector<int>* known = widthCache_.find(&s)) return *known;
+        std::vector<int> widths;
+        for (const FieldDecl& d : s.fields) {
+            const StagingTable& t = tableOf(widths_, d.table ? d.table : s.table);
+            widths.push_back(d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width
+                                                  : 0);
         }
-        return *it;
+        return widthCache_[&s] = std::move(widths);
     }
 
     // The rules of each value by its form and meaning.
@@ -602,13 +622,13 @@ private:
     }
 
     const TVantrelData& widths_;
-    QHash<const SectionDecl*, std::vector<int>> widthCache_;
+    BySection<std::vector<int>> widthCache_;
     std::vector<Finding> findings_;
-    QHash<const SectionDecl*, QHash<QString, int>> keys_; // section -> Id -> index of its first item + 1
-    QHash<const SectionDecl*, int> counts_;               // section -> items so far
-    int ordinal_ = 0;                                     // the current top-level item's index in its section
-    QHash<QString, long long> totals_;                    // project Id -> total cost in cents
-    QHash<QString, long long> spent_;                     // project Id -> sum of its expenses in cents
+    BySection<QHash<QString, int>> keys_; // section -> Id -> index of its first item + 1
+    BySection<int> counts_;               // section -> items so far
+    int ordinal_ = 0;                     // the current top-level item's index in its section
+    QHash<QString, long long> totals_;    // project Id -> total cost in cents
+    QHash<QString, long long> spent_;     // project Id -> sum of its expenses in cents
     std::vector<PlacedProject> projectOrder_;
 };
 
@@ -871,18 +891,15 @@ private:
         int field;
     };
     const std::vector<Column>& columnsOf(const SectionDecl& s) const {
-        auto it = columns_.find(&s);
-        if (it == columns_.end()) {
-            std::vector<Column> list;
-            for (const FieldDecl& d : s.fields) {
-                const StagingTable& t = tableOf(data_, d.table ? d.table : s.table);
-                list.push_back({&t, t.requireField(QLatin1String(d.field))});
-            }
-            it = columns_.insert(&s, list);
+        if (const std::vector<Column>* known = columns_.find(&s)) return *known;
+        std::vector<Column> list;
+        for (const FieldDecl& d : s.fields) {
+            const StagingTable& t = tableOf(data_, d.table ? d.table : s.table);
+            list.push_back({&t, t.requireField(QLatin1String(d.field))});
         }
-        return *it;
+        return columns_[&s] = std::move(list);
     }
-    mutable QHash<const SectionDecl*, std::vector<Column>> columns_;
+    mutable BySection<std::vector<Column>> columns_;
 
     // The export's value forms.
     static QString written(Form form, const QVariant& v) {
