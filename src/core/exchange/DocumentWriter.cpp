@@ -41,7 +41,7 @@ char* lineBreak(char* p, int level) {
 }
 
 // `text` escaped as the tree's writer escapes it (kEscapes), at most kWorst bytes for each byte of it.
-constexpr std::size_t kWorst = 5; // "&#NN;"
+constexpr std::size_t kWorst = 6; // "&quot;"
 char* escaped(char* p, std::string_view text, unsigned char special) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

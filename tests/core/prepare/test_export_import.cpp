@@ -182,8 +182,11 @@ TEST(Export, WritesAsTextTheBytesTheModelSaves) {
         EXPECT_EQ(sectionsOf(s), sectionsOf(m));
         return std::pair(readFile(text), readFile(model));
     };
-    for (const char* uri : {"urn:arachne:ECDataExchangeXmlFormat", "", "urn:a&b<c>\"d\"'e'\tf\ng\rh\x01"}) {
-        SCOPED_TRACE(uri);
+    // The last namespace escapes to more than the writer's first buffer holds.
+    const std::string quotes(40000, '"');
+    for (const char* uri :
+         {"urn:arachne:ECDataExchangeXmlFormat", "", "urn:a&b<c>\"d\"'e'\tf\ng\rh\x01", quotes.c_str()}) {
+        SCOPED_TRACE(std::string(uri).substr(0, 40));
         const auto [text, model] =
             bothWays([&](exchange::XMLDocument& doc) { doc.SetTargetNamespace(QString::fromUtf8(uri)); });
         ASSERT_FALSE(model.isEmpty());
