@@ -29,13 +29,19 @@ RowValues::RowValues(const std::vector<FieldDef>& fields, const std::vector<QVar
     // is usually of its field's type and read in place.
     thread_local std::vector<char> scratch;
     thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    const auto textOf = [](const QVariant& v) {
-        return held<QString>(v, [](const QVariant& x) { return x.toString(); });
+    // A text as a view: of the variant's own string (the usual case, no copy), else of one converted into
+    // `spare`.
+    const auto textOf = [](const QVariant& v, QString& spare) -> QStringView {
+        if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+        spare = v.toString();
+        return spare;
     };
+    QString spare;
     const size_t head = 8 * (fields.size() + 1);
     size_t bound = head;
     for (size_t f = 0; f < fields.size(); ++f)
-        if (isText(fields[f].type) && values[f].isValid()) bound += 3 * size_t(textOf(values[f]).size());
+        if (isText(fields[f].type) && values[f].isValid())
+            bound += 3 * size_t(textOf(values[f], spare).size());
     if (scratch.size() < bound) scratch.resize(bound);
     char* const base = scratch.data();
     quint64 nulls = 0;
@@ -61,7 +67,7 @@ RowValues::RowValues(const std::vector<FieldDef>& fields, const std::vector<QVar
             break;
         case FieldType::Text:
         case FieldType::UnicodeText: {
-            char* end = encoder.appendToBuffer(text, textOf(v));
+            char* end = encoder.appendToBuffer(text, textOf(v, spare));
             put<quint32>(slot, quint32(text - base));
             put<quint32>(slot + 4, quint32(end - text));
             text = end;
