@@ -868,17 +868,15 @@ private:
         r.row = row;
         r.otherRow = otherRow;
         const std::vector<Column>& columns = columnsOf(s);
-        // Each row read once, whole: the section's own and that of its second table.
+        // Each row read once, whole, when its first field is needed: the section's own and that of its
+        // second table.
         std::vector<QVariant> own, other;
-        bool ownRead = false, otherRead = false;
         r.values.reserve(columns.size());
         for (size_t i = 0; i < columns.size(); ++i) {
             const FieldDecl& d = s.fields[i];
             const int at = d.table ? otherRow : row;
             std::vector<QVariant>& values = d.table ? other : own;
-            bool& read = d.table ? otherRead : ownRead;
-            if (!read && at >= 0) values = columns[i].table->valuesAt(at);
-            read = true;
+            if (at >= 0 && values.empty()) values = columns[i].table->valuesAt(at);
             const QVariant v = at >= 0 ? values[size_t(columns[i].field)] : QVariant();
             r.values.push_back({written(d.form, v), true});
         }

@@ -291,12 +291,16 @@ ExportSummary writeDocument(const TVantrelData& data, const Out& root, ProgressC
     return s;
 }
 
-void requireOpen(const TVantrelData& data, ProgressCounter& counter) {
+// What both ways do first: every table must be open, the items are counted for the progress, and `doc` is
+// emptied and indents by a tab.
+void begin(const TVantrelData& data, XMLDocument& doc, ProgressCounter& counter) {
     for (const StagingTable* t : {&data.AHead, &data.AProject, &data.AProjectPartner, &data.ABlock,
                                   &data.AEntities, &data.APersons, &data.ARoles, &data.AExpenses})
         t->requireOpen();
     for (const StagingTable* t : {&data.AProject, &data.AEntities, &data.APersons, &data.AExpenses})
         counter.addToTotal(t->storedRowCount());
+    doc.Clear();
+    doc.SetNodeIndentStr(u"\t"_qs);
 }
 
 [[noreturn]] void cancelled() {
@@ -308,10 +312,8 @@ void requireOpen(const TVantrelData& data, ProgressCounter& counter) {
 ExportSummary buildInModel(const TVantrelData& data, XMLDocument& doc, const Progress& progress,
                            const QString* saveTo, const std::function<bool()>& finishing = {}) {
     ProgressCounter counter(progress);
-    requireOpen(data, counter);
-    doc.Clear();
+    begin(data, doc, counter);
     if (saveTo) doc.BeginSave(*saveTo);
-    doc.SetNodeIndentStr(u"\t"_qs);
     const ModelElement root(GetECDataExchangeXmlFormat(doc));
     doc.SetEncoding(u"utf-8"_qs);
     const ExportSummary s = writeDocument(data, root, counter);
@@ -327,9 +329,7 @@ ExportSummary buildInModel(const TVantrelData& data, XMLDocument& doc, const Pro
 ExportSummary writeAsText(const TVantrelData& data, XMLDocument& doc, const QString& fileName,
                           const Progress& progress, const std::function<bool()>& finishing) {
     ProgressCounter counter(progress);
-    requireOpen(data, counter);
-    doc.Clear();
-    doc.SetNodeIndentStr(u"\t"_qs);
+    begin(data, doc, counter);
     DocumentWriter writer(fileName, doc.TargetNamespace().toStdString());
     ExportSummary s;
     {

@@ -148,7 +148,7 @@ private:
 // Anything else in a document (another name, a second element of a name read once, a collection's item of
 // another name) has no place in the tables: the import reports it, so that it is never lost without a word.
 struct Elements;
-struct ElementRead {
+struct ElementRead { // names are literals, so their views end with a NUL
     std::string_view name;
     const Elements* below = nullptr;     // its own elements
     std::string_view item = {};          // a collection of these items ...
@@ -232,15 +232,6 @@ struct Path {
     }
 };
 
-// Whether an element's name is `local` without a prefix: the usual case, told without measuring the name
-// (a prefixed name is then looked at by its local part).
-bool isNamed(const char* qualified, std::string_view local) {
-    std::size_t k = 0;
-    while (k < local.size() && qualified[k] == local[k])
-        ++k;
-    return k == local.size() && qualified[k] == '\0';
-}
-
 // Notes in `out` the elements and attributes below `element` (at `path`) that `read` does not read.
 void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path, NotRead& out) {
     const auto note = [&](const QString& where) {
@@ -259,7 +250,8 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path,
     // each name at the first try.
     size_t next = 0;
     const auto find = [&](const char* qualified) {
-        if (next < names && isNamed(qualified, read.read.begin()[next].name)) return next++;
+        if (next < names && detail::nameMatches(qualified, read.read.begin()[next].name.data()))
+            return next++;
         const std::string_view name = localName(qualified);
         for (size_t k = 0, i = next; k < names; ++k, ++i) {
             if (i == names) i = 0;
@@ -292,7 +284,7 @@ void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path,
             if (item.type() != pugi::node_element) continue;
             const char* itemQualified = item.name();
             const std::string_view itemName =
-                isNamed(itemQualified, r->item) ? r->item : localName(itemQualified);
+                detail::nameMatches(itemQualified, r->item.data()) ? r->item : localName(itemQualified);
             if (itemName != r->item) {
                 note(Path{.parent = &childPath, .name = itemName}.text());
                 continue;
