@@ -203,29 +203,39 @@ std::optional<qint64> DecimalFormat::scaled(const QVariant& value) const {
     return parseScaled(QString::number(d, 'f', QLocale::FloatingPointShortest), scale_);
 }
 
-std::optional<double> plainDecimal(QStringView text) {
-    constexpr qsizetype kLongest = 63;
-    const qsizetype n = text.size();
+namespace {
+// `text`'s characters, UTF-16 units or UTF-8 bytes: the plain form is ASCII in either.
+template <typename Char> std::optional<double> plainDecimalOf(const Char* text, std::size_t n) {
+    constexpr std::size_t kLongest = 63;
     if (n == 0 || n > kLongest) return std::nullopt;
     std::array<char, kLongest> ascii{};
     bool point = false, digitBefore = false, digitAfter = true;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<char32_t>(text[i]);
+        if (c >= U'0' && c <= U'9') {
             (point ? digitAfter : digitBefore) = true;
-        } else if (c == u'.' && !point && digitBefore) {
+        } else if (c == U'.' && !point && digitBefore) {
             point = true;
             digitAfter = false;
-        } else if (!(c == u'-' && i == 0)) {
+        } else if (!(c == U'-' && i == 0)) {
             return std::nullopt;
         }
-        ascii[size_t(i)] = static_cast<char>(c);
+        ascii[i] = static_cast<char>(c);
     }
     if (!digitBefore || !digitAfter) return std::nullopt;
     double d = 0;
     const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + n, d, std::chars_format::fixed);
     if (error != std::errc() || end != ascii.data() + n) return std::nullopt;
     return d;
+}
+} // namespace
+
+std::optional<double> plainDecimal(QStringView text) {
+    return plainDecimalOf(text.utf16(), static_cast<std::size_t>(text.size()));
+}
+
+std::optional<double> plainDecimal(std::string_view utf8) {
+    return plainDecimalOf(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
 }
 
 } // namespace vantrel

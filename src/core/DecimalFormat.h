@@ -53,5 +53,6 @@ private:
 // between digits), read as the correctly rounded double; nothing for any other text (spaces included),
 // which the caller's general parser then judges.
 std::optional<double> plainDecimal(QStringView text);
+std::optional<double> plainDecimal(std::string_view utf8);
 
 } // namespace vantrel

@@ -85,7 +85,7 @@ void EditableDataset::setValue(int field, const QVariant& v) {
     requireEditing();
     if (field < 0 || field >= fieldCount()) fail(QStringLiteral("Field index out of range"));
     buffer_[static_cast<size_t>(field)] = normalised(field, v);
-    rowChanged(currentRow(), field, field);
+    if (dataChangedWatched_) rowChanged(currentRow(), field, field); // finding the row costs a walk
 }
 
 QVariant EditableDataset::valueAt(int row, int field) const {

@@ -94,13 +94,20 @@ QString listIndexError(int index) {
 
 // Algorithm of reading text: no child gives "" and an empty text node; one text or CDATA child gives its
 // value; anything else is an error.
+[[noreturn]] void notSingleText(pugi::xml_node element) {
+    throw Error(QStringLiteral("Element \"%1\" does not contain a single text node")
+                    .arg(QString::fromUtf8(element.name())));
+}
+
+bool isText(pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
 pugi::xml_node textNodeOf(pugi::xml_node element) {
     pugi::xml_node child = element.first_child();
     if (!child) return element.append_child(pugi::node_pcdata);
-    if (!child.next_sibling() && (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata))
-        return child;
-    throw Error(QStringLiteral("Element \"%1\" does not contain a single text node")
-                    .arg(QString::fromUtf8(element.name())));
+    if (!child.next_sibling() && isText(child)) return child;
+    notSingleText(element);
 }
 
 QString quoted(std::string_view text) {
@@ -167,14 +174,52 @@ std::string realText(double value) {
 
 } // namespace
 
+namespace detail {
+
+bool inNamespaceOf(pugi::xml_node parent, pugi::xml_node child) {
+    const std::string_view childPrefix = prefixOf(child.name());
+    // The usual case: same prefix and no declaration of its own, so the same scope decides both.
+    if (!child.first_attribute() && childPrefix == prefixOf(parent.name())) return true;
+    const auto childNamespace = resolve(child, childPrefix);
+    return childNamespace && childNamespace == namespaceOf(parent);
+}
+
+void wrongNamespace(pugi::xml_node parent, pugi::xml_node child) {
+    const auto expected = namespaceOf(parent).value_or(std::string_view());
+    const auto found = namespaceOf(child).value_or(std::string_view());
+    throw Error(QStringLiteral("Element %1 is %2; expected %3")
+                    .arg(pathOf(child), namespaceText(found), namespaceText(expected)));
+}
+
+std::string_view textOf(pugi::xml_node element) {
+    const pugi::xml_node child = element.first_child();
+    if (!child) return "";
+    if (!child.next_sibling() && isText(child)) return child.value();
+    notSingleText(element);
+}
+
+template <ValueKind K> typename ValueTraits<K>::Type valueOf(std::string_view text) {
+    if constexpr (K == ValueKind::Text)
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    else if constexpr (K == ValueKind::Integer)
+        return toInteger(text);
+    else if constexpr (K == ValueKind::Boolean)
+        return toBoolean(text);
+    else
+        return toReal(text);
+}
+
+template QString valueOf<ValueKind::Text>(std::string_view);
+template int valueOf<ValueKind::Integer>(std::string_view);
+template bool valueOf<ValueKind::Boolean>(std::string_view);
+template double valueOf<ValueKind::Real>(std::string_view);
+
+} // namespace detail
+
 // --- element node ---------------------------------------------------------------------------------------
 
 bool TXMLNode::inMyNamespace(pugi::xml_node child) const {
-    const std::string_view childPrefix = prefixOf(child.name());
-    // The usual case: same prefix and no declaration of its own, so the same scope decides both.
-    if (!child.first_attribute() && childPrefix == prefixOf(node_.name())) return true;
-    const auto childNamespace = resolve(child, childPrefix);
-    return childNamespace && childNamespace == detail::namespaceOf(node_);
+    return detail::inNamespaceOf(node_, child);
 }
 
 std::string TXMLNode::qualified(const char* name) const {
@@ -184,11 +229,7 @@ std::string TXMLNode::qualified(const char* name) const {
 }
 
 void TXMLNode::wrongNamespace(pugi::xml_node child) const {
-    const auto expected = detail::namespaceOf(node_).value_or(std::string_view());
-    const auto found = detail::namespaceOf(child).value_or(std::string_view());
-    throw Error(
-        QStringLiteral("Element %1 is %2; expected %3")
-            .arg(detail::pathOf(child), detail::namespaceText(found), detail::namespaceText(expected)));
+    detail::wrongNamespace(node_, child);
 }
 
 pugi::xml_node TXMLNode::childElement(const char* name) const {
@@ -233,15 +274,7 @@ pugi::xml_node TXMLNode::placeElement(const char* name, Placement how, pugi::xml
 }
 
 template <ValueKind K> typename ValueTraits<K>::Type TXMLNode::value(const char* name) const {
-    const std::string_view text = textNodeOf(childElement(name)).value();
-    if constexpr (K == ValueKind::Text)
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    else if constexpr (K == ValueKind::Integer)
-        return toInteger(text);
-    else if constexpr (K == ValueKind::Boolean)
-        return toBoolean(text);
-    else
-        return toReal(text);
+    return detail::valueOf<K>(textNodeOf(childElement(name)).value());
 }
 
 template <ValueKind K> void TXMLNode::setValue(const char* name, typename ValueTraits<K>::Param v) const {

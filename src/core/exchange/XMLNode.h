@@ -60,6 +60,17 @@ QString namespaceText(std::string_view uri);
 // among same-named siblings where there are several: "ECDataExchangeXmlFormat/Expenses/Expense[2]".
 QString pathOf(pugi::xml_node element);
 
+// The rules of reading a simple child, for readers that find the child themselves (the accessors below
+// apply the same ones). Whether `child` is in the namespace of its parent element `parent`:
+bool inNamespaceOf(pugi::xml_node parent, pugi::xml_node child);
+// Throws for `child` of `parent`, an element of the format's name found in another namespace.
+[[noreturn]] void wrongNamespace(pugi::xml_node parent, pugi::xml_node child);
+// The text of a simple child: "" without children, the value of its one text or CDATA child, else an
+// error. Changes nothing in the tree.
+std::string_view textOf(pugi::xml_node element);
+// A simple child's text as a value of kind K; a text that does not convert throws an error naming it.
+template <ValueKind K> typename ValueTraits<K>::Type valueOf(std::string_view text);
+
 // An element name given as the accessor's name: "Type_" names the element Type (the accessors of Type and
 // Function carry an underscore that the file does not). Used as a template argument, so the name has
 // static storage.

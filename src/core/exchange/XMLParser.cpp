@@ -18,6 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vantrel::exchange::detail {
 namespace {
 
@@ -143,13 +147,35 @@ bool isAsciiWord(std::uint64_t word) {
     return true;
 }
 
+// How many bytes from `s` on, up to `n`, are ASCII XML characters, sixteen at a time: as a signed byte,
+// each is at least 0x20 (which leaves out the bytes from 0x80 on) or a tab, line feed or carriage return.
+// Indented text has a line break or a tab in most blocks, so the second test is the usual one.
+qsizetype asciiRun(const unsigned char* s, qsizetype n) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(0x20), tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
+                  carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const int below = _mm_movemask_epi8(_mm_cmplt_epi8(v, space));
+        if (below == 0) continue;
+        const __m128i allowed =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lineFeed)),
+                         _mm_cmpeq_epi8(v, carriageReturn));
+        if ((below & ~_mm_movemask_epi8(allowed)) != 0) break;
+    }
+#endif
+    std::uint64_t word;
+    while (i + 8 <= n && (std::memcpy(&word, s + i, 8), isAsciiWord(word)))
+        i += 8;
+    return i;
+}
+
 std::optional<std::pair<qsizetype, QString>> firstInvalidCharacter(const QByteArray& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n;) {
-        std::uint64_t word;
-        while (i + 8 <= n && (std::memcpy(&word, s + i, 8), isAsciiWord(word)))
-            i += 8;
+        i += asciiRun(s + i, n - i);
         if (i == n) break;
         const unsigned char b = s[i];
         if (b < 0x80) {
@@ -315,6 +341,45 @@ bool isQualifiedName(std::string_view name) {
     return true;
 }
 
+// Which bytes may start a name or continue one, of those a name needs no general test for: ASCII.
+enum : std::uint8_t { kNameStart = 1, kNameRest = 2 };
+constexpr std::array<std::uint8_t, 256> kAsciiName = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int b = 0; b < 128; ++b) {
+        const bool start = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_';
+        const bool rest = start || (b >= '0' && b <= '9') || b == '-' || b == '.';
+        classes[std::size_t(b)] = std::uint8_t((start ? kNameStart : 0) | (rest ? kNameRest : 0));
+    }
+    return classes;
+}();
+
+std::string_view prefixOf(std::string_view name);
+
+// isQualifiedName for a name given with its terminating NUL, which also finds its prefix ("" for none).
+// ASCII names, the usual case, take one pass of a table look-up per byte; any other goes to the general
+// test.
+bool isQualifiedName(const char* name, std::string_view& prefix) {
+    const auto* at = reinterpret_cast<const unsigned char*>(name);
+    const unsigned char* colon = nullptr;
+    while (kAsciiName[*at] & kNameStart) { // each part, prefix and local name, starts so
+        ++at;
+        while (kAsciiName[*at] & kNameRest)
+            ++at;
+        if (*at == ':' && !colon) {
+            colon = at++;
+            continue;
+        }
+        if (*at != '\0') break;
+        prefix =
+            colon ? std::string_view(name, std::size_t(colon - reinterpret_cast<const unsigned char*>(name)))
+                  : std::string_view();
+        return true;
+    }
+    const std::string_view whole(name);
+    prefix = prefixOf(whole);
+    return isQualifiedName(whole);
+}
+
 std::string_view prefixOf(std::string_view name) {
     const auto colon = name.find(':');
     return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
@@ -438,29 +503,15 @@ private:
     }
 
     void checkElement(pugi::xml_node element, int depth) {
-        const std::string_view name = element.name();
-        if (!isKnownName(name)) fail(element, QStringLiteral("Invalid element name '%1'").arg(q(name)));
+        const char* name = element.name();
+        std::string_view prefix;
+        if (!isQualifiedName(name, prefix))
+            fail(element, QStringLiteral("Invalid element name '%1'").arg(q(name)));
         while (!bindings_.empty() && bindings_.back().depth >= depth)
             bindings_.pop_back();
         if (element.first_attribute()) checkAttributes(element, depth);
-        const std::string_view prefix = prefixOf(name);
         if (!prefix.empty() && !resolve(prefix)) // no prefix: no namespace or the default one
             fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefix)));
-    }
-
-    // isQualifiedName for element names, which repeat: the names found valid are remembered, each in a
-    // slot chosen by its length and its first, middle and last bytes (the names of the exchange format
-    // that alternate in a document, such as an expense's, fall in slots of their own).
-    bool isKnownName(std::string_view name) {
-        if (name.empty()) return false;
-        const auto byte = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
-        std::string& slot = knownNames_[(name.size() * 131 + byte(0) * 31 + byte(name.size() - 1) * 7 +
-                                         byte(name.size() / 2)) %
-                                        knownNames_.size()];
-        if (slot == name) return true;
-        if (!isQualifiedName(name)) return false;
-        slot = name;
-        return true;
     }
 
     void checkAttributes(pugi::xml_node element, int depth) {
@@ -531,7 +582,6 @@ private:
     qsizetype size_; // of the text
     std::string scratch_;
     std::vector<Binding> bindings_;
-    std::array<std::string, 256> knownNames_;
 };
 
 } // namespace

@@ -8,8 +8,10 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <bitset>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -34,19 +36,23 @@ struct Where {
         return parent ? parent->text() + u'/' + own : own;
     }
     // The path of one of the item's elements: "Entities/Entity[3]/Id".
-    QString of(const char16_t* element) const {
-        const QString name = QString::fromUtf16(element);
+    QString of(std::string_view element) const {
+        const QString name = QString::fromLatin1(element.data(), qsizetype(element.size()));
         return section ? text() + u'/' + name : name;
     }
 };
 
 // Runs one read, naming where it happened when it fails: "Entities/Entity[3]/Id: <message>".
-template <typename Fn> auto at(const Where& where, const char16_t* element, Fn read) {
+template <typename Fn> auto at(const Where& where, std::string_view element, Fn read) {
     try {
         return read();
     } catch (const Error& e) {
         throw Error(where.of(element) + QStringLiteral(": ") + e.message());
     }
+}
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // An identifier held as text that must be a decimal integer.
@@ -55,6 +61,18 @@ int integerId(const QString& text) {
     const int n = text.trimmed().toInt(&ok);
     if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return n;
+}
+// The same from the file's UTF-8: up to nine digits, perhaps after a minus, are read straight.
+int integerId(std::string_view text) {
+    const bool minus = text.starts_with('-');
+    const std::string_view digits = text.substr(minus ? 1 : 0);
+    if (digits.empty() || digits.size() > 9) return integerId(fromUtf8(text));
+    int n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return integerId(fromUtf8(text));
+        n = n * 10 + (c - '0');
+    }
+    return minus ? -n : n;
 }
 
 // An amount written with a point as decimal separator and no grouping, whatever the locale; finite and
@@ -74,8 +92,14 @@ double amount(const QString& text) {
     return d;
 }
 
+double amount(std::string_view text) {
+    if (const auto d = plainDecimal(text); d && std::abs(*d) <= kMaxAmount) return *d;
+    return amount(fromUtf8(text));
+}
+
 // An amount kept as text: empty, or an amount.
-QString amountText(const QString& text) {
+QString amountText(std::string_view utf8) {
+    const QString text = fromUtf8(utf8);
     if (!text.trimmed().isEmpty()) amount(text);
     return text;
 }
@@ -115,6 +139,13 @@ public:
             table_.validate(field, v);
     }
     void set(const QString& field, const QVariant& v) const { set(this->field(field), v); }
+    // A text, from the file's UTF-8.
+    void setText(int field, std::string_view utf8) const {
+        if (store_)
+            table_.setValue(field, fromUtf8(utf8));
+        else
+            table_.validateText(field, utf8);
+    }
     void end() const {
         if (store_) table_.post();
     }
@@ -122,23 +153,6 @@ public:
 private:
     StagingTable& table_;
     bool store_;
-};
-
-// One item of the file being read: sets fields of its row from its elements, naming the element on failure.
-class Item {
-public:
-    Item(const Rows& rows, const Where& where) : rows_(rows), where_(where) {}
-    const Where& where() const { return where_; }
-    template <typename Read> void put(const QString& field, const char16_t* element, Read read) const {
-        put(rows_.field(field), element, read);
-    }
-    template <typename Read> void put(int field, const char16_t* element, Read read) const {
-        at(where_, element, [&] { rows_.set(field, read()); });
-    }
-
-private:
-    const Rows& rows_;
-    Where where_;
 };
 
 // --- What the import reads --------------------------------------------------------------------------
@@ -232,70 +246,166 @@ struct Path {
     }
 };
 
-// Notes in `out` the elements and attributes below `element` (at `path`) that `read` does not read.
-void noteNotRead(pugi::xml_node element, const Elements& read, const Path& path, NotRead& out) {
-    const auto note = [&](const QString& where) {
+// Where the elements and attributes the import does not read are noted, below an element at `path`.
+struct Notes {
+    const Path& path;
+    NotRead& out;
+    void note(const QString& where) const {
         if (out.count++ < NotRead::kListed) out.first << where;
-    };
+    }
     // The import reads no attribute: any of content is named ("Expenses/Expense[1]/Amount/@currency").
-    const auto noteAttributes = [&](pugi::xml_node e, const Path& at) {
+    static void attributes(pugi::xml_node e, const Path& at, NotRead& out) {
         for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-            if (!isMachinery(e, a)) note(at.attribute(a.name()));
-    };
-    noteAttributes(element, path);
-    std::bitset<32> seen; // no kind of element reads more names
-    const size_t names = read.read.size();
-    Q_ASSERT(names <= seen.size());
-    // The search goes on from the name after the last one found: a file written in the usual order finds
-    // each name at the first try.
-    size_t next = 0;
-    const auto find = [&](const char* qualified) {
-        if (next < names && detail::nameMatches(qualified, read.read.begin()[next].name.data()))
-            return next++;
-        const std::string_view name = localName(qualified);
-        for (size_t k = 0, i = next; k < names; ++k, ++i) {
-            if (i == names) i = 0;
-            if (read.read.begin()[i].name == name) {
-                next = i + 1;
-                return i;
+            if (!isMachinery(e, a)) Notes{at, out}.note(at.attribute(a.name()));
+    }
+};
+
+// The elements below one element that the import reads, found in one pass over its children: the first
+// of each name its table reads. Given notes, the same pass notes in document order every attribute and
+// element below it that the import does not read, going down into the elements it reads.
+class Children {
+public:
+    Children(pugi::xml_node element, const Elements& read, const Notes* notes = nullptr)
+        : element_(element), read_(read) {
+        const size_t names = read.read.size();
+        Q_ASSERT(names <= first_.size());
+        if (notes) Notes::attributes(element, notes->path, notes->out);
+        // The search goes on from the name after the last one found: a file written in the usual order
+        // finds each name at the first try.
+        size_t next = 0;
+        bool unprefixed = false; // the name found had no prefix
+        const auto find = [&](const char* qualified) {
+            unprefixed = next < names && std::strcmp(qualified, read.read.begin()[next].name.data()) == 0;
+            if (unprefixed) return next++;
+            const std::string_view name = localName(qualified);
+            for (size_t k = 0, i = next; k < names; ++k, ++i) {
+                if (i == names) i = 0;
+                if (read.read.begin()[i].name == name) {
+                    next = i + 1;
+                    return i;
+                }
+            }
+            return names;
+        };
+        const bool parentUnprefixed = !std::strchr(element.name(), ':');
+        for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) continue;
+            const char* qualified = child.name();
+            const size_t i = find(qualified);
+            if (i < names && !(seen_ >> i & 1)) {
+                seen_ |= 1u << i;
+                // Without a prefix or a declaration of its own, a child of an unprefixed element is in its
+                // namespace for certain.
+                const bool attributes = bool(child.first_attribute());
+                first_[i] = {child, unprefixed && parentUnprefixed && !attributes};
+                if (notes) noteBelow(child, read.read.begin()[i], *notes, attributes);
+            } else if (notes) { // another name, or a second element of a name read once
+                const std::string_view name = i < names ? read.read.begin()[i].name : localName(qualified);
+                notes->note(Path{.parent = &notes->path, .name = name}.text());
             }
         }
-        return names;
+    }
+
+    pugi::xml_node element() const { return element_; }
+    struct Found {
+        pugi::xml_node element; // null when there is none
+        bool plain = false;     // in the parent's namespace for certain
     };
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        const char* qualified = child.name();
-        const size_t i = find(qualified);
-        const std::string_view name = i < names ? read.read.begin()[i].name : localName(qualified);
-        const ElementRead* r = read.read.begin() + i;
-        const Path childPath{.parent = &path, .name = name};
-        if (i == names || seen[i]) {
-            note(childPath.text());
-            continue;
+    // The first element named `name`, one that the table reads.
+    Found operator[](std::string_view name) const {
+        size_t i = 0;
+        for (const ElementRead& r : read_.read) {
+            if (r.name == name) return first_[i];
+            ++i;
         }
-        seen[i] = true;
-        if (r->below)
-            noteNotRead(child, *r->below, childPath, out);
-        else
-            noteAttributes(child, childPath);
-        if (r->item.empty()) continue;
+        Q_ASSERT(!"a name the table does not read");
+        return {};
+    }
+
+private:
+    // Notes what is not read below `child`, an element that `r` reads.
+    static void noteBelow(pugi::xml_node child, const ElementRead& r, const Notes& notes, bool attributes) {
+        const Path path{.parent = &notes.path, .name = r.name};
+        const Notes below{path, notes.out};
+        if (r.below)
+            Children(child, *r.below, &below);
+        else if (attributes)
+            Notes::attributes(child, path, notes.out);
+        if (r.item.empty()) return;
         int index = 0;
         for (pugi::xml_node item = child.first_child(); item; item = item.next_sibling()) {
             if (item.type() != pugi::node_element) continue;
-            const char* itemQualified = item.name();
-            const std::string_view itemName =
-                detail::nameMatches(itemQualified, r->item.data()) ? r->item : localName(itemQualified);
-            if (itemName != r->item) {
-                note(Path{.parent = &childPath, .name = itemName}.text());
+            const char* qualified = item.name();
+            if (!detail::nameMatches(qualified, r.item.data())) {
+                notes.note(Path{.parent = &path, .name = localName(qualified)}.text());
                 continue;
             }
             ++index;
-            if (r->itemBelow)
-                noteNotRead(item, *r->itemBelow, Path{.parent = &childPath, .name = itemName, .index = index},
-                            out);
+            if (!r.itemBelow) continue;
+            const Path itemPath{.parent = &path, .name = r.item, .index = index};
+            const Notes itemNotes{itemPath, notes.out};
+            Children(item, *r.itemBelow, &itemNotes);
         }
     }
-}
+
+    pugi::xml_node element_;
+    const Elements& read_;
+    std::array<Found, 16> first_{}; // no kind of element reads more names
+    std::uint32_t seen_ = 0;        // a bit for each name found
+};
+
+// One item of the file being read: sets fields of its row from its elements, naming the element on failure.
+class Item {
+public:
+    Item(const Rows& rows, const Where& where, const Children* children = nullptr, bool autoCreate = true)
+        : rows_(rows), where_(where), children_(children), autoCreate_(autoCreate) {}
+    const Where& where() const { return where_; }
+
+    // Sets `field` from the text of the item's element `element`: as it is, converted from its UTF-8, or
+    // read as a value of kind K.
+    void put(int field, std::string_view element) const {
+        at(where_, element, [&] { rows_.setText(field, utf8(element)); });
+    }
+    template <typename Convert> void put(int field, std::string_view element, Convert convert) const {
+        at(where_, element, [&] { rows_.set(field, convert(utf8(element))); });
+    }
+    template <ValueKind K> void put(int field, std::string_view element) const {
+        at(where_, element, [&] { rows_.set(field, detail::valueOf<K>(utf8(element))); });
+    }
+    template <ValueKind K = ValueKind::Text, typename... Convert>
+    void put(const QString& field, std::string_view element, Convert... convert) const {
+        if constexpr (K == ValueKind::Text)
+            put(rows_.field(field), element, convert...);
+        else
+            put<K>(rows_.field(field), element);
+    }
+    // Sets `field` from what `read` reads, at the path `element` below the item.
+    template <typename Read> void putRead(const QString& field, std::string_view element, Read read) const {
+        const int f = rows_.field(field);
+        at(where_, element, [&] { rows_.set(f, read()); });
+    }
+
+    // The text of the item's element `name` as an accessor reads it: not found (or created empty), then in
+    // the item's namespace, then its one text.
+    std::string_view utf8(std::string_view name) const {
+        const auto [e, plain] = (*children_)[name];
+        if (!e) {
+            if (!autoCreate_)
+                throw Error(QStringLiteral("Node \"%1\" not found")
+                                .arg(QString::fromLatin1(name.data(), qsizetype(name.size()))));
+            return "";
+        }
+        if (!plain && !detail::inNamespaceOf(children_->element(), e))
+            detail::wrongNamespace(children_->element(), e);
+        return detail::textOf(e);
+    }
+
+private:
+    const Rows& rows_;
+    Where where_;
+    const Children* children_;
+    bool autoCreate_;
+};
 
 // How a document is read: into tables, or only counted, each value going through the checks that storing
 // it would pass and no further. `consume`: each item leaves the tree once read, so that the document and
@@ -308,7 +418,8 @@ struct Mode {
 class Reading {
 public:
     Reading(int personCounter, const IXMLECDataExchangeXmlFormat& root, const Progress& progress, Mode mode)
-        : root_(root), progress_(progress), mode_(mode) {
+        : root_(root), progress_(progress), mode_(mode),
+          autoCreate_(root.OwnerDocument()->options().testFlag(XMLDocument::doNodeAutoCreate)) {
         scratch_.C = personCounter; // the person counter goes on from where it stands
     }
 
@@ -316,9 +427,10 @@ public:
         progress_.addToTotal(root_.Get_Entities().Count() + root_.Get_Projects().Count() +
                              root_.Get_RelatedPeople().Count() + root_.Get_Expenses().Count());
         ImportSummary s;
-        noteNotRead(root_.DOMNode(), kRootRead, Path{}, s.notRead);
         notRead_ = &s.notRead;
-        readHeader();
+        const Path top;
+        const Notes notes{top, s.notRead};
+        readHeader(Children(root_.DOMNode(), kRootRead, &notes));
         s.entities = readEntities();
         readProjects(s);
         readPeople(s);
@@ -330,19 +442,25 @@ public:
 
 private:
     Rows rowsOf(StagingTable& table) const { return Rows(table, mode_.store); }
+    // An item's own elements, with what it holds that is not read noted.
+    Children childrenOf(const TXMLNode& item, const Elements& read, const Where& where) const {
+        const Path path{.item = &where};
+        const Notes notes{path, *notRead_};
+        return Children(item.DOMNode(), read, &notes);
+    }
 
-    void readHeader() {
+    void readHeader(const Children& elements) {
         const Rows t = rowsOf(scratch_.AHead);
-        const Item h(t, Where{}); // the header's elements are the root's own
+        const Item h(t, Where{}, &elements, autoCreate_); // the header's elements are the root's own
         t.begin();
-        h.put(u"OP"_qs, u"OperationalProgramId", [&] { return root_.Get_OperationalProgramId(); });
-        h.put(u"MS"_qs, u"MemberState", [&] { return root_.Get_MemberState(); });
-        h.put(u"Currency"_qs, u"Currency", [&] { return root_.Get_Currency(); });
+        h.put(u"OP"_qs, "OperationalProgramId");
+        h.put(u"MS"_qs, "MemberState");
+        h.put(u"Currency"_qs, "Currency");
         t.set(u"ID"_qs, 1);
-        h.put(u"Date"_qs, u"Date", [&] { return root_.Get_Date(); });
-        h.put(u"Author"_qs, u"Author", [&] { return root_.Get_Author(); });
-        h.put(u"Authority"_qs, u"ManagingAuthorityId", [&] { return root_.Get_ManagingAuthorityId(); });
-        h.put(u"Source"_qs, u"Source", [&] { return root_.Get_Source(); });
+        h.put(u"Date"_qs, "Date");
+        h.put(u"Author"_qs, "Author");
+        h.put(u"Authority"_qs, "ManagingAuthorityId");
+        h.put(u"Source"_qs, "Source");
         t.end();
     }
 
@@ -353,27 +471,27 @@ private:
         UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const Item x(t, Where{u"Entities", u"Entity", i});
+            const Where where{u"Entities", u"Entity", i};
             const IXMLEntity e = entities.Get_Entity(position(i));
+            const Children elements = childrenOf(e, kEntityRead, where);
+            const Item x(t, where, &elements, autoCreate_);
             const IXMLAddress address = e.Get_Address();
             t.begin();
-            const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
-            ids.add(id, x.where());
+            const int id = at(where, "Id", [&] { return integerId(x.utf8("Id")); });
+            ids.add(id, where);
             t.set(u"ID"_qs, id);
-            x.put(u"Name"_qs, u"Name", [&] { return e.Get_Name(); });
-            x.put(u"VAT"_qs, u"VAT", [&] { return e.Get_VAT(); });
-            x.put(u"EType"_qs, u"Type", [&] { return e.Get_Type_(); });
-            x.put(u"Correction"_qs, u"CorrProcurementProcedure",
-                  [&] { return e.Get_CorrProcurementProcedure(); });
-            x.put(u"Turnover"_qs, u"Turnover", [&] { return amount(e.Get_Turnover()); });
-            x.put(u"Number"_qs, u"Address/Number", [&] { return address.Get_Number(); });
-            x.put(u"City"_qs, u"Address/City", [&] { return address.Get_City(); });
-            x.put(u"Street"_qs, u"Address/Street", [&] { return address.Get_Street(); });
-            x.put(u"ExtraInfo"_qs, u"Address/ExtraInfo", [&] { return address.Get_ExtraInfo(); });
-            x.put(u"ZipCode"_qs, u"Address/ZipCode", [&] { return address.Get_ZipCode(); });
-            x.put(u"Country"_qs, u"Address/Country", [&] { return address.Get_Country(); });
+            x.put(u"Name"_qs, "Name");
+            x.put(u"VAT"_qs, "VAT");
+            x.put<ValueKind::Integer>(u"EType"_qs, "Type");
+            x.put<ValueKind::Boolean>(u"Correction"_qs, "CorrProcurementProcedure");
+            x.put(u"Turnover"_qs, "Turnover", [](std::string_view text) { return amount(text); });
+            x.putRead(u"Number"_qs, "Address/Number", [&] { return address.Get_Number(); });
+            x.putRead(u"City"_qs, "Address/City", [&] { return address.Get_City(); });
+            x.putRead(u"Street"_qs, "Address/Street", [&] { return address.Get_Street(); });
+            x.putRead(u"ExtraInfo"_qs, "Address/ExtraInfo", [&] { return address.Get_ExtraInfo(); });
+            x.putRead(u"ZipCode"_qs, "Address/ZipCode", [&] { return address.Get_ZipCode(); });
+            x.putRead(u"Country"_qs, "Address/Country", [&] { return address.Get_Country(); });
             t.end();
-            noteNotReadIn(e, kEntityRead, x.where());
             done(entities);
         }
         return count;
@@ -389,35 +507,36 @@ private:
         UniqueIds<QString> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const Item x(t, Where{u"Projects", u"Project", i});
+            const Where where{u"Projects", u"Project", i};
             const IXMLProject p = projects.Get_Project(position(i));
-            const QString projectId = p.Get_Id();
+            const Children elements = childrenOf(p, kProjectRead, where);
+            const Item x(t, where, &elements, autoCreate_);
+            const QString projectId = fromUtf8(x.utf8("Id"));
             t.begin();
-            x.put(u"ID"_qs, u"Id", [&] { return projectId; });
-            ids.add(projectId, x.where());
-            x.put(u"Status"_qs, u"Status", [&] { return p.Get_Status(); });
-            x.put(u"Start"_qs, u"StartDate", [&] { return p.Get_StartDate(); });
-            x.put(u"End"_qs, u"EndDate", [&] { return p.Get_EndDate(); });
-            x.put(u"ECFinance"_qs, u"ECFinancialAssistance",
-                  [&] { return amountText(p.Get_ECFinancialAssistance()); });
-            x.put(u"OtherCont"_qs, u"OtherContributions",
-                  [&] { return amountText(p.Get_OtherContributions()); });
-            x.put(u"Income"_qs, u"Income", [&] { return amountText(p.Get_Income()); });
-            x.put(u"TotalCost"_qs, u"TotalCost", [&] { return amountText(p.Get_TotalCost()); });
-            x.put(u"Objective"_qs, u"ThematicObjective", [&] { return p.Get_ThematicObjective(); });
-            x.put(u"BeneficiaryID"_qs, u"Beneficiary/EntityId",
-                  [&] { return p.Get_Beneficiary().Get_EntityId(); });
+            x.putRead(u"ID"_qs, "Id", [&] { return projectId; });
+            ids.add(projectId, where);
+            x.put<ValueKind::Integer>(u"Status"_qs, "Status");
+            x.put(u"Start"_qs, "StartDate");
+            x.put(u"End"_qs, "EndDate");
+            x.put(u"ECFinance"_qs, "ECFinancialAssistance", amountText);
+            x.put(u"OtherCont"_qs, "OtherContributions", amountText);
+            x.put(u"Income"_qs, "Income", amountText);
+            x.put(u"TotalCost"_qs, "TotalCost", amountText);
+            x.put<ValueKind::Integer>(u"Objective"_qs, "ThematicObjective");
+            x.putRead(u"BeneficiaryID"_qs, "Beneficiary/EntityId",
+                      [&] { return p.Get_Beneficiary().Get_EntityId(); });
             t.set(u"PID"_qs, 1);
-            x.put(u"Name"_qs, u"Name", [&] { return p.Get_Name(); });
+            x.put(u"Name"_qs, "Name");
             t.end();
 
             const IXMLProject_Partners partners = p.Get_Partners();
             const int partnerCount = partners.Count();
             for (int j = 0; j < partnerCount; ++j) {
                 const IXMLProject_Partners_Partner partner = partners.Get_Partner(j);
-                const Item r(partnerRows, Where{u"Partners", u"Partner", j, &x.where()});
+                const Where at{u"Partners", u"Partner", j, &where};
+                const Item r(partnerRows, at);
                 partnerRows.begin();
-                r.put(u"ID"_qs, u"Id", [&] { return integerId(partner.Get_Id()); });
+                r.putRead(u"ID"_qs, "Id", [&] { return integerId(partner.Get_Id()); });
                 partnerRows.set(u"PID"_qs, projectId);
                 partnerRows.end();
             }
@@ -426,11 +545,10 @@ private:
             const IXMLBlock block = p.Get_Block();
             blocks.begin();
             blocks.set(u"PID"_qs, projectId);
-            const Item b(blocks, x.where());
-            b.put(u"DG"_qs, u"Block/Dg", [&] { return block.Get_Dg(); });
-            b.put(u"Projecttype"_qs, u"Block/ProjectType", [&] { return block.Get_ProjectType(); });
+            const Item b(blocks, where);
+            b.putRead(u"DG"_qs, "Block/Dg", [&] { return block.Get_Dg(); });
+            b.putRead(u"Projecttype"_qs, "Block/ProjectType", [&] { return block.Get_ProjectType(); });
             blocks.end();
-            noteNotReadIn(p, kProjectRead, x.where());
             done(projects);
         }
     }
@@ -444,26 +562,27 @@ private:
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const int n = i + 1; // persons are numbered from 1 in document order
-            const Item x(persons, Where{u"RelatedPeople", u"Person", i});
+            const Where where{u"RelatedPeople", u"Person", i};
             const IXMLPerson person = people.Get_Person(position(i));
+            const Children elements = childrenOf(person, kPersonRead, where);
+            const Item x(persons, where, &elements, autoCreate_);
             persons.begin();
-            x.put(u"FirstName"_qs, u"FirstName", [&] { return person.Get_FirstName(); });
-            x.put(u"LastName"_qs, u"LastName", [&] { return person.Get_LastName(); });
+            x.put(u"FirstName"_qs, "FirstName");
+            x.put(u"LastName"_qs, "LastName");
             persons.set(u"id"_qs, n);
             persons.end();
             const IXMLPerson_Roles list = person.Get_Roles();
             const int roleCount = list.Count();
             for (int k = 0; k < roleCount; ++k) {
                 const IXMLPerson_Roles_Role role = list.Get_Role(k);
-                const Item r(roles, Where{u"Roles", u"Role", k, &x.where()});
+                const Item r(roles, Where{u"Roles", u"Role", k, &where});
                 roles.begin();
                 roles.set(u"pid"_qs, n);
-                r.put(u"projectid"_qs, u"ProjectId", [&] { return role.Get_ProjectId(); });
-                r.put(u"function"_qs, u"Function", [&] { return role.Get_Function_(); });
+                r.putRead(u"projectid"_qs, "ProjectId", [&] { return role.Get_ProjectId(); });
+                r.putRead(u"function"_qs, "Function", [&] { return role.Get_Function_(); });
                 roles.end();
             }
             s.roles += roleCount;
-            noteNotReadIn(person, kPersonRead, x.where());
             done(people);
         }
     }
@@ -481,27 +600,24 @@ private:
         UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const Item x(t, Where{u"Expenses", u"Expense", i});
+            const Where where{u"Expenses", u"Expense", i};
             const IXMLExpense e = expenses.Get_Expense(position(i));
+            const Children elements = childrenOf(e, kExpenseRead, where);
+            const Item x(t, where, &elements, autoCreate_);
             t.begin();
-            const int id = at(x.where(), u"Id", [&] { return integerId(e.Get_Id()); });
-            ids.add(id, x.where());
+            const int id = at(where, "Id", [&] { return integerId(x.utf8("Id")); });
+            ids.add(id, where);
             t.set(idField, id);
-            x.put(amountField, u"Amount", [&] { return amount(e.Get_Amount()); });
-            x.put(invoicedField, u"InvoiceDate", [&] { return e.Get_InvoiceDate(); });
-            x.put(paidField, u"PaymentDate", [&] { return e.Get_PaymentDate(); });
-            x.put(projectField, u"ProjectId", [&] { return e.Get_ProjectId(); });
-            x.put(typeField, u"Type", [&] { return e.Get_Type_(); });
-            x.put(descriptionField, u"Description", [&] { return e.Get_Description(); });
+            x.put(amountField, "Amount", [](std::string_view text) { return amount(text); });
+            x.put(invoicedField, "InvoiceDate");
+            x.put(paidField, "PaymentDate");
+            x.put(projectField, "ProjectId");
+            x.put<ValueKind::Integer>(typeField, "Type");
+            x.put(descriptionField, "Description");
             t.end();
-            noteNotReadIn(e, kExpenseRead, x.where());
             done(expenses);
         }
         return count;
-    }
-
-    void noteNotReadIn(const TXMLNode& item, const Elements& read, const Where& where) const {
-        noteNotRead(item.DOMNode(), read, Path{.item = &where}, *notRead_);
     }
 
     // Where the item at `index` of a section stands now: at the front when the items before it are gone.
@@ -514,6 +630,7 @@ private:
     NotRead* notRead_ = nullptr;
     ProgressCounter progress_;
     Mode mode_;
+    bool autoCreate_; // a missing element reads as empty, as the accessors read it
     StagedTables staged_;
     TVantrelData& scratch_ = staged_.data();
 };

@@ -407,6 +407,13 @@ bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
 
 // ---- values -----------------------------------------------------------------------------------------
 
+void StagingTable::validateText(int field, std::string_view utf8) const {
+    const FieldDef& f = fields_[static_cast<size_t>(field)];
+    // A text has no more UTF-16 units than UTF-8 bytes.
+    if (isText(f.type) && (f.width <= 0 || utf8.size() <= static_cast<size_t>(f.width))) return;
+    validate(field, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
 QVariant StagingTable::normalised(int field, const QVariant& v) const {
     const FieldDef& f = fields_[static_cast<size_t>(field)];
     if (!v.isValid() || v.isNull()) return {};

@@ -93,6 +93,8 @@ public:
     // Throws the Error that setting `field` to `v` would throw (a cut reported as for setValue), storing
     // nothing and needing no state: how a count checks what an import would store.
     void validate(int field, const QVariant& v) const { (void)normalised(field, v); }
+    // validate() for a text given as UTF-8, which makes no QString when the text surely fits its field.
+    void validateText(int field, std::string_view utf8) const;
 
     // Reading by position, moving nothing: the stored rows in table order, whatever the filter, the cursor
     // or a row being inserted or edited. Conversions as the as... functions; a field is a field index.
