@@ -13,9 +13,11 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +381,48 @@ QByteArray expenses(const char* id1, const char* amount1, const char* id2, const
            "</Expenses></ECDataExchangeXmlFormat>";
 }
 
+// Ids and amounts in the plain form are read straight from the file's bytes, any other form by the general
+// rules: both give what the general rules give, and a count accepts what an import accepts.
+TEST(Import, ReadsIdsAmountsAndTextsInEveryFormTheRulesAccept) {
+    QByteArray file = readFile(test::dataPath(u"prepare/small_expected.xml"_qs));
+    file.replace("<Id></Id>\n\t\t\t<Name>No number yet", "<Id>14</Id>\n\t\t\t<Name>No number yet");
+    const QByteArray function = "<Function>Contact person</Function>";
+    ASSERT_TRUE(file.contains(function));
+    // A hundred characters fit the field of a hundred, though their UTF-8 takes two hundred bytes.
+    const QString wide(100, QChar(0xE9));
+    file.replace(function, QByteArray("<Function>" + wide.toUtf8() + "</Function>"));
+    file.replace(
+        "</ECDataExchangeXmlFormat>",
+        "<Expenses>"
+        "<Expense><Id> 7 </Id><Amount> 2.50 </Amount><ProjectId>HUSK1</ProjectId><Type>1</Type></Expense>"
+        "<Expense><Id>+8</Id><Amount>1e2</Amount><ProjectId>HUSK1</ProjectId><Type>1</Type></Expense>"
+        "<Expense><Id>009</Id><Amount>-0</Amount><ProjectId>HUSK1</ProjectId><Type>1</Type></Expense>"
+        "<Expense><Id>-10</Id><Amount>-1000000000000000</Amount><ProjectId>HUSK1</ProjectId>"
+        "<Type>1</Type></Expense>"
+        "</Expenses></ECDataExchangeXmlFormat>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"forms.xml"_qs);
+    writeFile(path, file);
+
+    TVantrelData data;
+    exchange::XMLDocument doc;
+    const ImportSummary imported = importArachneXml(data, doc, path);
+    ASSERT_EQ(imported.expenses, 4);
+    std::vector<std::pair<int, double>> expenses;
+    for (int r = 0; r < data.AExpenses.storedRowCount(); ++r)
+        expenses.emplace_back(data.AExpenses.integerAt(r, data.AExpenses.requireField(u"id"_qs)),
+                              data.AExpenses.floatAt(r, data.AExpenses.requireField(u"amounteur"_qs)));
+    std::sort(expenses.begin(), expenses.end());
+    EXPECT_EQ(expenses, (std::vector<std::pair<int, double>>{{-10, -1e15}, {7, 2.5}, {8, 100}, {9, 0}}));
+    QStringList functions;
+    for (int r = 0; r < data.ARoles.storedRowCount(); ++r)
+        functions << data.ARoles.stringAt(r, data.ARoles.requireField(u"function"_qs));
+    EXPECT_TRUE(functions.contains(wide));
+
+    exchange::XMLDocument counted;
+    EXPECT_EQ(sectionsOf(countArachneXml(counted, path)), sectionsOf(imported));
+}
+
 TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
     QByteArray good = readFile(test::dataPath(u"prepare/small_expected.xml"_qs));
     good.replace("<Id></Id>\n\t\t\t<Name>No number yet", "<Id>14</Id>\n\t\t\t<Name>No number yet");
@@ -450,6 +494,13 @@ TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
          u"Expenses/Expense[2]/Amount: 'NaN' is no amount (finite, at most 10^15 either way)"_qs},
         {"project amount text inf", "<TotalCost>1452.35</TotalCost>", "<TotalCost>inf</TotalCost>",
          u"Projects/Project[1]/TotalCost: 'inf' is no amount (finite, at most 10^15 either way)"_qs},
+        // Ids beyond an int, or no number at all.
+        {"expense id beyond an int", "</ECDataExchangeXmlFormat>", expenses("1", "2", "12345678901", "3"),
+         u"Expenses/Expense[2]/Id: '12345678901' is not a valid integer value"_qs},
+        {"expense id a lone minus", "</ECDataExchangeXmlFormat>", expenses("-", "2", "2", "3"),
+         u"Expenses/Expense[1]/Id: '-' is not a valid integer value"_qs},
+        {"expense id with a sign inside", "</ECDataExchangeXmlFormat>", expenses("1", "2", "4-2", "3"),
+         u"Expenses/Expense[2]/Id: '4-2' is not a valid integer value"_qs},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
