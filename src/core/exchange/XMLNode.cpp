@@ -311,8 +311,26 @@ template void TXMLNode::setValue<ValueKind::Real>(const char*, double) const;
 // --- collection node ------------------------------------------------------------------------------------
 
 bool TXMLNodeCollection::isItem(pugi::xml_node node) const {
-    return node.type() == pugi::node_element && std::strcmp(localNameOf(node.name()), itemTag_) == 0 &&
-           inMyNamespace(node);
+    if (node.type() != pugi::node_element) return false;
+    switch (itemName(node.name())) {
+    case Name::Other:
+        return false;
+    case Name::Plain:
+        if (!node.first_attribute()) return true;
+        [[fallthrough]];
+    case Name::Prefixed:
+        return inMyNamespace(node);
+    }
+    return false;
+}
+
+TXMLNodeCollection::Name TXMLNodeCollection::itemName(const char* name) const {
+    if (std::strcmp(name, itemTag_) == 0) {
+        // Unprefixed, like its collection: the same scope decides both namespaces unless it declares one.
+        if (!std::strchr(node_.name(), ':')) return Name::Plain;
+        return Name::Prefixed;
+    }
+    return std::strcmp(localNameOf(name), itemTag_) == 0 ? Name::Prefixed : Name::Other;
 }
 
 // Items and positions count what a save in progress has written of the collection; the cursors count
@@ -326,9 +344,11 @@ int TXMLNodeCollection::presentCount() const {
     if (cursor.count < 0) {
         cursor.count = 0;
         for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling()) {
-            if (child.type() != pugi::node_element || std::strcmp(localNameOf(child.name()), itemTag_) != 0)
-                continue;
-            if (!inMyNamespace(child)) wrongNamespace(child);
+            if (child.type() != pugi::node_element) continue;
+            const Name name = itemName(child.name());
+            if (name == Name::Other) continue;
+            if ((name == Name::Prefixed || child.first_attribute()) && !inMyNamespace(child))
+                wrongNamespace(child);
             ++cursor.count;
         }
     }

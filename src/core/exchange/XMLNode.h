@@ -161,6 +161,10 @@ protected:
 
 private:
     bool isItem(pugi::xml_node node) const;
+    // What an element's name says of it: no item, an item in this collection's namespace unless it declares
+    // one of its own, or an item whose namespace its prefixes decide.
+    enum class Name { Other, Plain, Prefixed };
+    Name itemName(const char* name) const;
     int presentCount() const; // the items still in the tree
     pugi::xml_node childAt(int position, bool& atEnd) const;
     void removeItem(pugi::xml_node item) const;

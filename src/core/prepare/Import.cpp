@@ -127,32 +127,33 @@ private:
 // the table's checks of a value and no further, so that a count fails exactly where an import would.
 class Rows {
 public:
-    Rows(StagingTable& table, bool store) : table_(table), store_(store) {}
+    Rows(StagingTable& table, bool store) : table_(table), store_(store), appender_(table) {}
     int field(const QString& name) const { return table_.requireField(name); }
-    void begin() const {
-        if (store_) table_.insert();
+    void begin() {
+        if (store_) appender_.begin();
     }
-    void set(int field, const QVariant& v) const {
+    void set(int field, const QVariant& v) {
         if (store_)
-            table_.setValue(field, v);
+            appender_.set(field, v);
         else
             table_.validate(field, v);
     }
-    void set(const QString& field, const QVariant& v) const { set(this->field(field), v); }
-    // A text, from the file's UTF-8.
-    void setText(int field, std::string_view utf8) const {
+    void set(const QString& field, const QVariant& v) { set(this->field(field), v); }
+    // A text, from the file's UTF-8, which stays as it is until end().
+    void setText(int field, std::string_view utf8) {
         if (store_)
-            table_.setValue(field, fromUtf8(utf8));
+            appender_.setText(field, utf8);
         else
             table_.validateText(field, utf8);
     }
-    void end() const {
-        if (store_) table_.post();
+    void end() {
+        if (store_) appender_.end();
     }
 
 private:
     StagingTable& table_;
     bool store_;
+    StagingTable::Appender appender_;
 };
 
 // --- What the import reads --------------------------------------------------------------------------
@@ -357,7 +358,7 @@ private:
 // One item of the file being read: sets fields of its row from its elements, naming the element on failure.
 class Item {
 public:
-    Item(const Rows& rows, const Where& where, const Children* children = nullptr, bool autoCreate = true)
+    Item(Rows& rows, const Where& where, const Children* children = nullptr, bool autoCreate = true)
         : rows_(rows), where_(where), children_(children), autoCreate_(autoCreate) {}
     const Where& where() const { return where_; }
 
@@ -401,7 +402,7 @@ public:
     }
 
 private:
-    const Rows& rows_;
+    Rows& rows_;
     Where where_;
     const Children* children_;
     bool autoCreate_;
@@ -424,8 +425,10 @@ public:
     }
 
     ImportSummary run() {
-        progress_.addToTotal(root_.Get_Entities().Count() + root_.Get_Projects().Count() +
-                             root_.Get_RelatedPeople().Count() + root_.Get_Expenses().Count());
+        // Counted once: letting items go forgets where a collection's items stand.
+        counts_ = {root_.Get_Entities().Count(), root_.Get_Projects().Count(),
+                   root_.Get_RelatedPeople().Count(), root_.Get_Expenses().Count()};
+        progress_.addToTotal(counts_.entities + counts_.projects + counts_.persons + counts_.expenses);
         ImportSummary s;
         notRead_ = &s.notRead;
         const Path top;
@@ -441,7 +444,6 @@ public:
     StagedTables takeTables() { return std::move(staged_); }
 
 private:
-    Rows rowsOf(StagingTable& table) const { return Rows(table, mode_.store); }
     // An item's own elements, with what it holds that is not read noted.
     Children childrenOf(const TXMLNode& item, const Elements& read, const Where& where) const {
         const Path path{.item = &where};
@@ -450,7 +452,7 @@ private:
     }
 
     void readHeader(const Children& elements) {
-        const Rows t = rowsOf(scratch_.AHead);
+        Rows t(scratch_.AHead, mode_.store);
         const Item h(t, Where{}, &elements, autoCreate_); // the header's elements are the root's own
         t.begin();
         h.put(u"OP"_qs, "OperationalProgramId");
@@ -466,8 +468,8 @@ private:
 
     int readEntities() {
         const IXMLECDataExchangeXmlFormat_Entities entities = root_.Get_Entities();
-        const int count = entities.Count();
-        const Rows t = rowsOf(scratch_.AEntities);
+        const int count = counts_.entities;
+        Rows t(scratch_.AEntities, mode_.store);
         UniqueIds<int> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
@@ -499,11 +501,11 @@ private:
 
     void readProjects(ImportSummary& s) {
         const IXMLECDataExchangeXmlFormat_Projects projects = root_.Get_Projects();
-        const int count = projects.Count();
+        const int count = counts_.projects;
         s.projects = count;
-        const Rows t = rowsOf(scratch_.AProject);
-        const Rows partnerRows = rowsOf(scratch_.AProjectPartner);
-        const Rows blocks = rowsOf(scratch_.ABlock);
+        Rows t(scratch_.AProject, mode_.store);
+        Rows partnerRows(scratch_.AProjectPartner, mode_.store);
+        Rows blocks(scratch_.ABlock, mode_.store);
         UniqueIds<QString> ids;
         for (int i = 0; i < count; ++i) {
             progress_.step();
@@ -555,10 +557,10 @@ private:
 
     void readPeople(ImportSummary& s) {
         const IXMLECDataExchangeXmlFormat_RelatedPeople people = root_.Get_RelatedPeople();
-        const int count = people.Count();
+        const int count = counts_.persons;
         s.persons = count;
-        const Rows persons = rowsOf(scratch_.APersons);
-        const Rows roles = rowsOf(scratch_.ARoles);
+        Rows persons(scratch_.APersons, mode_.store);
+        Rows roles(scratch_.ARoles, mode_.store);
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const int n = i + 1; // persons are numbered from 1 in document order
@@ -589,8 +591,8 @@ private:
 
     int readExpenses() {
         const IXMLECDataExchangeXmlFormat_Expenses expenses = root_.Get_Expenses();
-        const int count = expenses.Count();
-        const Rows t = rowsOf(scratch_.AExpenses);
+        const int count = counts_.expenses;
+        Rows t(scratch_.AExpenses, mode_.store);
         // The fields, found once for the walk over every expense.
         const auto field = [&](const char16_t* name) { return t.field(QString::fromUtf16(name)); };
         const int idField = field(u"id"), amountField = field(u"amounteur"),
@@ -628,6 +630,9 @@ private:
 
     const IXMLECDataExchangeXmlFormat& root_;
     NotRead* notRead_ = nullptr;
+    struct {
+        int entities, projects, persons, expenses;
+    } counts_{};
     ProgressCounter progress_;
     Mode mode_;
     bool autoCreate_; // a missing element reads as empty, as the accessors read it

@@ -8,10 +8,6 @@ namespace vantrel {
 
 namespace {
 
-bool isText(FieldType t) {
-    return t == FieldType::Text || t == FieldType::UnicodeText;
-}
-
 template <typename T> void put(char* at, T v) {
     std::memcpy(at, &v, sizeof v);
 }
@@ -23,56 +19,72 @@ template <typename T, typename Convert> T held(const QVariant& v, Convert conver
     return v.typeId() == QMetaType::fromType<T>().id() ? *static_cast<const T*>(v.constData()) : convert(v);
 }
 
+RowValues::Cell RowValues::cellOf(FieldType type, const QVariant& v, QString& spare) {
+    if (!v.isValid()) return {};
+    switch (type) {
+    case FieldType::Integer:
+        return qint64(v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData())
+                                                   : v.toLongLong());
+    case FieldType::Float:
+        return held<double>(v, [](const QVariant& x) { return x.toDouble(); });
+    case FieldType::Boolean:
+        return qint64(held<bool>(v, [](const QVariant& x) { return x.toBool(); }) ? 1 : 0);
+    case FieldType::Text:
+    case FieldType::UnicodeText:
+        if (v.typeId() == QMetaType::QString) return QStringView(*static_cast<const QString*>(v.constData()));
+        spare = v.toString();
+        return QStringView(spare);
+    }
+    return {};
+}
+
 RowValues::RowValues(const std::vector<FieldDef>& fields, const std::vector<QVariant>& values) {
+    thread_local std::vector<Cell> cells;
+    thread_local std::vector<QString> spares;
+    cells.resize(fields.size());
+    spares.resize(fields.size());
+    for (size_t f = 0; f < fields.size(); ++f)
+        cells[f] = cellOf(fields[f].type, values[f], spares[f]);
+    *this = RowValues(cells);
+}
+
+RowValues::RowValues(const std::vector<Cell>& cells) {
     // Packed first into a buffer kept for the next row (the UTF-8 of a text takes at most three bytes
-    // per UTF-16 unit), then copied into a block of the exact size. The values are normalised, so each
-    // is usually of its field's type and read in place.
+    // per UTF-16 unit), then copied into a block of the exact size.
     thread_local std::vector<char> scratch;
     thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-    // A text as a view: of the variant's own string (the usual case, no copy), else of one converted into
-    // `spare`.
-    const auto textOf = [](const QVariant& v, QString& spare) -> QStringView {
-        if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
-        spare = v.toString();
-        return spare;
-    };
-    QString spare;
-    const size_t head = 8 * (fields.size() + 1);
+    const size_t head = 8 * (cells.size() + 1);
     size_t bound = head;
-    for (size_t f = 0; f < fields.size(); ++f)
-        if (isText(fields[f].type) && values[f].isValid())
-            bound += 3 * size_t(textOf(values[f], spare).size());
+    for (const Cell& c : cells) {
+        if (const auto* utf16 = std::get_if<QStringView>(&c)) bound += 3 * size_t(utf16->size());
+        if (const auto* utf8 = std::get_if<std::string_view>(&c)) bound += utf8->size();
+    }
     if (scratch.size() < bound) scratch.resize(bound);
     char* const base = scratch.data();
     quint64 nulls = 0;
     char* text = base + head;
-    for (size_t f = 0; f < fields.size(); ++f) {
+    for (size_t f = 0; f < cells.size(); ++f) {
         char* slot = base + 8 * (f + 1);
-        const QVariant& v = values[f];
-        if (!v.isValid()) {
+        const Cell& c = cells[f];
+        put<quint64>(slot, 0);
+        if (std::holds_alternative<std::monostate>(c)) {
             nulls |= quint64(1) << f;
-            put<quint64>(slot, 0);
-            continue;
-        }
-        switch (fields[f].type) {
-        case FieldType::Integer:
-            put<qint64>(slot, v.typeId() == QMetaType::Int ? *static_cast<const int*>(v.constData())
-                                                           : v.toLongLong());
-            break;
-        case FieldType::Float:
-            put<double>(slot, held<double>(v, [](const QVariant& x) { return x.toDouble(); }));
-            break;
-        case FieldType::Boolean:
-            put<qint64>(slot, held<bool>(v, [](const QVariant& x) { return x.toBool(); }) ? 1 : 0);
-            break;
-        case FieldType::Text:
-        case FieldType::UnicodeText: {
-            char* end = encoder.appendToBuffer(text, textOf(v, spare));
+        } else if (const auto* n = std::get_if<qint64>(&c)) {
+            put<qint64>(slot, *n);
+        } else if (const auto* d = std::get_if<double>(&c)) {
+            put<double>(slot, *d);
+        } else {
+            char* end = nullptr;
+            if (const auto* utf16 = std::get_if<QStringView>(&c)) {
+                end = encoder.appendToBuffer(text, *utf16);
+            } else {
+                const std::string_view utf8 = std::get<std::string_view>(c);
+                std::memcpy(text, utf8.data(), utf8.size());
+                end = text + utf8.size();
+            }
             put<quint32>(slot, quint32(text - base));
             put<quint32>(slot + 4, quint32(end - text));
             text = end;
-            break;
-        }
         }
     }
     put<quint64>(base, nulls);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vantrel {
@@ -24,6 +25,12 @@ public:
     // Packs one row: values[i] is an invalid QVariant (no value) or a value of fields[i]'s type, as
     // StagingTable normalises it.
     RowValues(const std::vector<FieldDef>& fields, const std::vector<QVariant>& values);
+    using Cell = RowCell;
+    // Packs one row of cells, each of its field's kind; texts are copied.
+    explicit RowValues(const std::vector<Cell>& cells);
+    // A normalised value of a field of type `type` as a cell; a text is a view of the value's own string
+    // (or, for a value that is no string, of its text made in `spare`).
+    static Cell cellOf(FieldType type, const QVariant& value, QString& spare);
 
     bool isNull(int field) const { return !data_ || ((nulls() >> field) & 1u); }
     // The value of `field`, of type `type`: what was packed, an invalid QVariant for no value.

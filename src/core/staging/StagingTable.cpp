@@ -5,6 +5,7 @@
 #include "KeyLink.h"
 #include "Keys.h"
 #include "RowTree.h"
+#include "RowValues.h"
 
 #include <QLocale>
 #include <QMetaMethod>
@@ -297,6 +298,59 @@ void StagingTable::step(int delta) {
 // ---- editing ----------------------------------------------------------------------------------------
 
 // The new row goes in front of the current row and stays in front of it when posted.
+void StagingTable::storeInFront(RowValues values) {
+    Row* r = new Row;
+    r->values = std::move(values);
+    d_->rows.insert(d_->current ? d_->rows.positionOf(d_->current) : 0, r);
+    indexAdd(d_->indexes, fields_, r);
+    d_->filter.invalidate();
+    d_->current = r;
+    eof_ = bof_ = false;
+}
+
+// ---- appending built aside ------------------------------------------------------------------------------
+
+StagingTable::Appender::Appender(StagingTable& table)
+    : table_(table),
+      direct_(table.open_ && !table.isEditing() && !table.d_->filterOn && !table.afterInsert_ &&
+              !table.dataChangedWatched_ &&
+              !table.isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::rowsInserted)) &&
+              !table.isSignalConnected(QMetaMethod::fromSignal(&StagingTable::currentRowChanged)) &&
+              !table.isSignalConnected(QMetaMethod::fromSignal(&StagingTable::stateChanged))) {}
+
+void StagingTable::Appender::begin() {
+    if (!direct_) return table_.insert();
+    values_.assign(table_.fields_.size(), QVariant());
+    cells_.assign(table_.fields_.size(), RowCell());
+}
+
+void StagingTable::Appender::set(int field, const QVariant& v) {
+    if (!direct_) return table_.setValue(field, v);
+    if (field < 0 || field >= table_.fieldCount()) table_.fail(QStringLiteral("Field index out of range"));
+    const auto f = static_cast<size_t>(field);
+    values_[f] = table_.normalised(field, v);
+    cells_[f] = RowValues::cellOf(table_.fields_[f].type, values_[f], spare_);
+}
+
+void StagingTable::Appender::setText(int field, std::string_view utf8) {
+    const FieldDef* f =
+        direct_ && field >= 0 && field < table_.fieldCount() ? &table_.fieldDef(field) : nullptr;
+    // A text that surely fits its field is packed from its own bytes; any other goes the general way. The
+    // bytes must stay valid until end().
+    if (f && isText(f->type) && !utf8.empty() &&
+        (f->width <= 0 || utf8.size() <= static_cast<size_t>(f->width))) {
+        values_[static_cast<size_t>(field)] = QVariant();
+        cells_[static_cast<size_t>(field)] = utf8;
+        return;
+    }
+    set(field, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+void StagingTable::Appender::end() {
+    if (!direct_) return table_.post();
+    table_.storeInFront(RowValues(cells_));
+}
+
 int StagingTable::beginInsert() {
     d_->anchor = d_->current;
     return d_->current ? d_->view().positionOf(d_->current) : 0;

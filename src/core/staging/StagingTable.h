@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vantrel {
@@ -33,6 +34,10 @@ enum class FieldType { Text, UnicodeText, Integer, Float, Boolean };
 
 // The largest amount a Float field holds, in either direction: beyond it a double has no cents left.
 inline constexpr double kMaxAmount = 1e15;
+
+// One value of a stored row as it is packed: none, an integer (a boolean as 0 or 1), a double, or a text in
+// UTF-16 or UTF-8.
+using RowCell = std::variant<std::monostate, qint64, double, QStringView, std::string_view>;
 
 struct FieldDef {
     QString name;
@@ -95,6 +100,26 @@ public:
     void validate(int field, const QVariant& v) const { (void)normalised(field, v); }
     // validate() for a text given as UTF-8, which makes no QString when the text surely fits its field.
     void validateText(int field, std::string_view utf8) const;
+
+    // Rows stored as insert(), setValue() and post() store them (each in front of the current row, which it
+    // then becomes; each value checked as setValue() checks it), for a table built aside at the cost of
+    // checking and packing the values alone; texts may come as UTF-8. A table that a view may show, or that
+    // filters, edits or has an after-insert handler, gets its rows through insert(), setValue() and post().
+    class Appender {
+    public:
+        explicit Appender(StagingTable& table);
+        void begin();
+        void set(int field, const QVariant& v);
+        void setText(int field, std::string_view utf8);
+        void end();
+
+    private:
+        StagingTable& table_;
+        bool direct_;
+        std::vector<QVariant> values_; // normalised, for the cells that view their strings
+        std::vector<RowCell> cells_;
+        QString spare_;
+    };
 
     // Reading by position, moving nothing: the stored rows in table order, whatever the filter, the cursor
     // or a row being inserted or edited. Conversions as the as... functions; a field is a field index.
@@ -177,7 +202,8 @@ private:
     void afterInsert() override;
     QVariant normalised(int field, const QVariant& v) const override;
 
-    void postPending(); // posts a row being inserted or edited, as any move does
+    void postPending();                  // posts a row being inserted or edited, as any move does
+    void storeInFront(RowValues values); // a new row in front of the current one, then current
     const RowValues* storedCurrent() const;
     std::optional<int> packedInteger(const RowValues* r, int field) const;
     std::optional<double> packedFloat(const RowValues* r, int field) const;

@@ -270,6 +270,72 @@ TEST(StagingTable, StoredRowsGiveBackWhatWasPosted) {
     }
 }
 
+// Rows appended aside are the rows insert, setValue and post store: the same values, no value where none
+// was set, the same order and current row, the same refusals. A table that someone watches gets them
+// through the edit machine itself, so that it hears of each step.
+TEST(StagingTable, AppendedRowsAreTheRowsTheEditMachineStores) {
+    struct Row {
+        QVariant name, n, x, b;
+        std::string utf8; // the name again as UTF-8, when it comes so
+    };
+    const Row rows[] = {
+        {{}, {}, {}, {}, {}},
+        {u""_qs, 0, 0.0, false, ""},
+        {u"ßŐ😀"_qs, u" 7 "_qs, u"2.5"_qs, true, "ßŐ😀"}, // 3 characters in 10 bytes, where 10 fit
+        {u"plain"_qs, std::numeric_limits<int>::max(), 1e15, u"false"_qs, {}},
+    };
+    StagingTable edited = makeTable(), appended = makeTable();
+    edited.open();
+    appended.open();
+    StagingTable::Appender appender(appended);
+    for (const Row& r : rows) {
+        edited.insert();
+        appender.begin();
+        const QVariant values[] = {r.name, r.n, r.x, r.b};
+        for (int f = 0; f < 4; ++f) {
+            if (!values[f].isValid()) continue;
+            edited.setValue(f, values[f]);
+            if (f == 0 && !r.utf8.empty())
+                appender.setText(f, r.utf8);
+            else
+                appender.set(f, values[f]);
+        }
+        edited.post();
+        appender.end();
+    }
+    ASSERT_EQ(appended.recordCount(), edited.recordCount());
+    EXPECT_EQ(appended.currentRow(), edited.currentRow());
+    for (int row = 0; row < edited.recordCount(); ++row)
+        for (int f = 0; f < 4; ++f) {
+            EXPECT_EQ(appended.valueAt(row, f), edited.valueAt(row, f)) << row << ' ' << f;
+            EXPECT_EQ(appended.storedRow(row).isNull(f), edited.storedRow(row).isNull(f)) << row << ' ' << f;
+        }
+
+    // Refused as setValue refuses: a text too long, also when it comes as UTF-8, and a number that is none.
+    appender.begin();
+    EXPECT_EQ(test::errorOf([&] { appender.setText(0, "eleven char"); }), test::errorOf([&] {
+                  edited.insert();
+                  edited.setValue(0, u"eleven char"_qs);
+              }));
+    EXPECT_FALSE(test::errorOf([&] { appender.setText(0, "eleven char"); }).isEmpty());
+    EXPECT_EQ(test::errorOf([&] { appender.set(2, u"x"_qs); }),
+              test::errorOf([&] { edited.setValue(2, u"x"_qs); }));
+    EXPECT_FALSE(test::errorOf([&] { appender.set(2, u"x"_qs); }).isEmpty());
+    edited.cancel();
+
+    // Watched: each row is announced as the edit machine announces it.
+    StagingTable watched = makeTable();
+    watched.open();
+    int inserted = 0;
+    QObject::connect(&watched, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    StagingTable::Appender toWatched(watched);
+    toWatched.begin();
+    toWatched.setText(0, "seen");
+    toWatched.end();
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(watched.valueAt(0, 0), QVariant(u"seen"_qs));
+}
+
 // Nothing is stored changed: a text longer than its field and a number that is no amount are refused,
 // naming the table and field, and the row keeps what it had.
 TEST(StagingTable, RefusesWhatItCannotHoldUnchanged) {
