@@ -61,9 +61,34 @@ QString DecimalFormat::format(double value) const {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
+namespace {
+constexpr std::array<double, 16> kPowersOfTen = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+}
+
 std::string_view DecimalFormat::format(double value, std::string& buffer) const {
     if (!std::isfinite(value)) {
         buffer = QString::number(value).toStdString();
+        return buffer;
+    }
+    // The usual amount is the double nearest a number of at most maxDecimals_ decimals: scaled, it is an
+    // integer. Below 10^12 that integer is within 2^-12 of the exact scaled value, far from the halves
+    // where the rounding below could go another way, so its digits are the ones that rounding gives.
+    const double scaled = maxDecimals_ < int(kPowersOfTen.size())
+                              ? std::fabs(value) * kPowersOfTen[size_t(maxDecimals_)]
+                              : std::numeric_limits<double>::infinity();
+    if (scaled < 1e12 && scaled == std::floor(scaled)) {
+        std::array<char, 40> text{};
+        char* end = std::to_chars(text.data(), text.data() + text.size(), static_cast<qint64>(scaled)).ptr;
+        std::string_view all(text.data(), size_t(end - text.data()));
+        thread_local std::string padded;
+        if (all.size() <= size_t(maxDecimals_)) { // at least one integer digit
+            padded.assign(size_t(maxDecimals_) + 1 - all.size(), '0');
+            padded.append(all);
+            all = padded;
+        }
+        const size_t point = all.size() - size_t(maxDecimals_);
+        layout(value < 0, all.substr(0, point), all.substr(point), buffer);
         return buffer;
     }
     // The digits of |value| to 18 significant digits, and where the point stands among them.

@@ -400,7 +400,9 @@ QString q(std::string_view text) {
 // (in fragment mode) text outside the root element. Iterative, since trees may be deep.
 class StrictCheck {
 public:
-    explicit StrictCheck(qsizetype size) : size_(size) {}
+    // `size`: of the text; `textMarks`: whether it holds a '&' or a ']' anywhere, without which no text
+    // node can hold a reference or "]]>".
+    StrictCheck(qsizetype size, bool textMarks) : size_(size), textMarks_(textMarks) {}
 
     void run(pugi::xml_document& doc) {
         int roots = 0;
@@ -448,9 +450,11 @@ private:
                 if (depth > kMaxElementDepth) fail(node, QStringLiteral("Elements are nested too deeply"));
                 checkElement(node, depth);
             } else if (type == pugi::node_pcdata) {
-                // Most text holds neither ']' nor '&': one scan for both.
-                const char* value = node.value();
-                if (value[std::strcspn(value, "]&")] != '\0') checkText(node);
+                // Most text holds neither ']' nor '&': one scan for both, unless the document has none.
+                if (textMarks_) {
+                    const char* value = node.value();
+                    if (value[std::strcspn(value, "]&")] != '\0') checkText(node);
+                }
             } else if (type != pugi::node_cdata) {
                 checkOther(node);
             }
@@ -580,6 +584,7 @@ private:
     }
 
     qsizetype size_; // of the text
+    bool textMarks_;
     std::string scratch_;
     std::vector<Binding> bindings_;
 };
@@ -591,11 +596,12 @@ Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original) {
     bytes = {}; // the UTF-8 text is usually the same bytes: now held once
     QByteArray& text = parsed.text;
     if (const auto fault = firstInvalidCharacter(text)) failAt(text, fault->first, fault->second);
+    const bool textMarks = text.contains('&') || text.contains(']'); // before parsing changes the text
     try {
         const pugi::xml_parse_result result = parsed.tree->load_buffer_inplace(
             text.data(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
         if (!result) throw Fault{result.offset, 0, QString::fromUtf8(result.description())};
-        StrictCheck(text.size()).run(*parsed.tree);
+        StrictCheck(text.size(), textMarks).run(*parsed.tree);
     } catch (const Fault& fault) {
         const QByteArray before = toUtf8(original());
         failAtLine(before, lineOfOffset(before, fault.offset) + fault.linesAfter, fault.reason);

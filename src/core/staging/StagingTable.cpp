@@ -320,7 +320,6 @@ StagingTable::Appender::Appender(StagingTable& table)
 
 void StagingTable::Appender::begin() {
     if (!direct_) return table_.insert();
-    values_.assign(table_.fields_.size(), QVariant());
     cells_.assign(table_.fields_.size(), RowCell());
 }
 
@@ -328,8 +327,14 @@ void StagingTable::Appender::set(int field, const QVariant& v) {
     if (!direct_) return table_.setValue(field, v);
     if (field < 0 || field >= table_.fieldCount()) table_.fail(QStringLiteral("Field index out of range"));
     const auto f = static_cast<size_t>(field);
-    values_[f] = table_.normalised(field, v);
-    cells_[f] = RowValues::cellOf(table_.fields_[f].type, values_[f], spare_);
+    const FieldType type = table_.fields_[f].type;
+    if (isText(type)) { // the cell views the text, which is kept until the row is packed
+        strings_.resize(table_.fields_.size());
+        strings_[f] = table_.normalised(field, v);
+        cells_[f] = RowValues::cellOf(type, strings_[f], spare_);
+    } else {
+        cells_[f] = RowValues::cellOf(type, table_.normalised(field, v), spare_);
+    }
 }
 
 void StagingTable::Appender::setText(int field, std::string_view utf8) {
@@ -339,7 +344,6 @@ void StagingTable::Appender::setText(int field, std::string_view utf8) {
     // bytes must stay valid until end().
     if (f && isText(f->type) && !utf8.empty() &&
         (f->width <= 0 || utf8.size() <= static_cast<size_t>(f->width))) {
-        values_[static_cast<size_t>(field)] = QVariant();
         cells_[static_cast<size_t>(field)] = utf8;
         return;
     }

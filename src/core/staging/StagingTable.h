@@ -116,7 +116,7 @@ public:
     private:
         StagingTable& table_;
         bool direct_;
-        std::vector<QVariant> values_; // normalised, for the cells that view their strings
+        std::vector<QVariant> strings_; // normalised texts that cells of the row being built view
         std::vector<RowCell> cells_;
         QString spare_;
     };

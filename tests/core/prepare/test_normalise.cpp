@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <clocale>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,27 @@ TEST(Normalise, FloatToStrWithDecimalPointIgnoresTheLocale) {
     for (const Case& c : cases)
         EXPECT_EQ(FloatToStrWithDecimalPoint(c.value, c.pattern), c.expected)
             << c.value << " " << c.pattern.toStdString();
+
+    // Amounts of whole cents, the usual ones, and of tenths of a cent, from one digit to thirteen, either
+    // sign: each is written as the decimal number it is nearest to, on both sides of the size up to which
+    // such amounts are written from their scaled integer.
+    std::uint64_t state = 12345;
+    const auto next = [&state] { return state = state * 6364136223846793005u + 1442695040888963407u; };
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(next() >> 60) % 13;
+        const int decimals = i % 2 == 0 ? 2 : 3;
+        std::uint64_t n = next() >> 11;
+        std::uint64_t limit = 1;
+        for (int d = 0; d < digits; ++d)
+            limit *= 10;
+        n %= limit;
+        const bool negative = (next() >> 63) != 0 && n != 0;
+        const double value = (negative ? -1.0 : 1.0) * double(n) / (decimals == 2 ? 100.0 : 1000.0);
+        QString expected = QString::number(n).rightJustified(decimals + 1, u'0');
+        expected.insert(expected.size() - decimals, u'.');
+        if (negative) expected.prepend(u'-');
+        ASSERT_EQ(FloatToStrWithDecimalPoint(value, decimals == 2 ? u"0.00"_qs : u"0.000"_qs), expected) << n;
+    }
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());
 }
