@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -430,7 +431,10 @@ public:
             first = false;
         }
         if (roots == 0) throw Fault{size_, 0, QStringLiteral("No document element found")};
-        walk(doc.document_element());
+        if (textMarks_)
+            walk(doc.document_element(), 1); // decoding references changes the tree: one walk
+        else
+            walkShared(doc.document_element());
     }
 
 private:
@@ -442,36 +446,95 @@ private:
 
     [[noreturn]] void fail(pugi::xml_node node, const QString& reason) const { faultAt(node, reason); }
 
-    void walk(pugi::xml_node node) {
-        int depth = 1;
-        while (node) {
-            const pugi::xml_node_type type = node.type();
-            if (type == pugi::node_element) {
-                if (depth > kMaxElementDepth) fail(node, QStringLiteral("Elements are nested too deeply"));
-                checkElement(node, depth);
-            } else if (type == pugi::node_pcdata) {
-                // Most text holds neither ']' nor '&': one scan for both, unless the document has none.
-                if (textMarks_) {
-                    const char* value = node.value();
-                    if (value[std::strcspn(value, "]&")] != '\0') checkText(node);
-                }
-            } else if (type != pugi::node_cdata) {
-                checkOther(node);
+    // Checks one node standing at `depth` (the root element at 1).
+    void visit(pugi::xml_node node, int depth) {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_element) {
+            if (depth > kMaxElementDepth) fail(node, QStringLiteral("Elements are nested too deeply"));
+            checkElement(node, depth);
+        } else if (type == pugi::node_pcdata) {
+            // Most text holds neither ']' nor '&': one scan for both, unless the document has none.
+            if (textMarks_) {
+                const char* value = node.value();
+                if (value[std::strcspn(value, "]&")] != '\0') checkText(node);
             }
+        } else if (type != pugi::node_cdata) {
+            checkOther(node);
+        }
+    }
+
+    // Checks `top`, standing at `depth`, and everything below it, in document order.
+    void walk(pugi::xml_node top, int depth) {
+        const int topDepth = depth;
+        pugi::xml_node node = top;
+        while (true) {
+            visit(node, depth);
             if (const pugi::xml_node child = node.first_child()) {
                 node = child;
                 ++depth;
                 continue;
             }
-            pugi::xml_node next = node.next_sibling();
-            while (!next) {
+            while (true) {
+                if (depth == topDepth) return;
+                if (const pugi::xml_node next = node.next_sibling()) {
+                    node = next;
+                    break;
+                }
                 node = node.parent();
                 --depth;
-                if (node.type() == pugi::node_document) return;
-                next = node.next_sibling();
             }
-            node = next;
         }
+    }
+
+    // walk(root, 1) for a tree that the checks leave as it is (no references to decode): the nodes below the
+    // root's children, the items of its sections, are shared out between this thread and another when
+    // there are many. The fault reported is the first in document order, the one a single walk meets.
+    void walkShared(pugi::xml_node root) {
+        visit(root, 1);
+        std::optional<Fault> first;
+        const auto keepFirst = [&first](std::optional<Fault>& fault) {
+            if (fault && (!first || fault->offset < first->offset)) first = std::move(fault);
+        };
+        struct Unit {
+            pugi::xml_node node;
+            std::size_t scope; // the bindings in force above it
+        };
+        std::vector<std::vector<Binding>> scopes;
+        std::vector<Unit> units;
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+            std::optional<Fault> fault;
+            try {
+                visit(child, 2);
+            } catch (Fault& f) {
+                fault = std::move(f);
+            }
+            keepFirst(fault);
+            scopes.push_back(bindings_);
+            for (pugi::xml_node unit = child.first_child(); unit; unit = unit.next_sibling())
+                units.push_back({unit, scopes.size() - 1});
+        }
+        const auto walkUnits = [&](StrictCheck& check, std::size_t from, std::size_t to) {
+            std::optional<Fault> fault;
+            try {
+                for (std::size_t i = from, scope = SIZE_MAX; i < to; ++i) {
+                    if (units[i].scope != scope) check.bindings_ = scopes[scope = units[i].scope];
+                    check.walk(units[i].node, 3);
+                }
+            } catch (Fault& f) {
+                fault = std::move(f);
+            }
+            return fault;
+        };
+        constexpr std::size_t kWorthAThread = 4096;
+        const std::size_t half = units.size() >= kWorthAThread ? units.size() / 2 : units.size();
+        StrictCheck other(size_, textMarks_);
+        auto second = std::async(half < units.size() ? std::launch::async : std::launch::deferred,
+                                 [&] { return walkUnits(other, half, units.size()); });
+        std::optional<Fault> fault = walkUnits(*this, 0, half);
+        keepFirst(fault);
+        fault = second.get();
+        keepFirst(fault);
+        if (first) throw std::move(*first);
     }
 
     // Comments and processing instructions, wherever they stand.

@@ -244,6 +244,23 @@ struct ParseCase {
     const char* message;
 };
 
+// A document of many items, one per line from line 3 on, with the lines given replaced; a section of a
+// prefix that is not bound follows the items when `unboundSection`.
+QByteArray manyItems(std::initializer_list<std::pair<int, QByteArray>> replaced,
+                     bool unboundSection = false) {
+    QByteArray file = "<E>\n<S>\n";
+    constexpr int kItems = 6000; // enough for the checks to be shared out
+    for (int i = 0; i < kItems; ++i) {
+        QByteArray item = "<I><V>1</V></I>";
+        for (const auto& [index, text] : replaced)
+            if (index == i) item = text;
+        file += item + '\n';
+    }
+    file += "</S>\n";
+    if (unboundSection) file += "<q:T/>\n";
+    return file + "</E>";
+}
+
 TEST(ExchangeDocument, MalformedFilesAreRefusedWithReasonAndLine) {
     const QByteArray deep65 = QByteArray("<E>").repeated(65) + QByteArray("</E>").repeated(65);
     const QByteArray deepest = QByteArray("<E>").repeated(200000) + QByteArray("</E>").repeated(200000);
@@ -352,6 +369,17 @@ TEST(ExchangeDocument, MalformedFilesAreRefusedWithReasonAndLine) {
          "Invalid processing instruction target 'a:b'\nLine: 1\n<E><?a:b x?></E>"},
         {"reserved processing instruction target", "<E><?Xml x?></E>",
          "Error parsing document declaration/processing instruction\nLine: 1\n<E><?Xml x?></E>"},
+        // In a long document the first fault in document order is the one named, wherever the others are.
+        {"the first of two faults among many items",
+         manyItems({{1000, "<I><V\xC3\x97>1</V\xC3\x97></I>"}, {5000, "<I><q:V>1</q:V></I>"}}, true),
+         "Invalid element name 'V\xC3\x97'\nLine: 1003\n<I><V\xC3\x97>1</V\xC3\x97></I>"},
+        {"a fault late among many items", manyItems({{5000, "<I><q:V>1</q:V></I>"}}, true),
+         "Namespace prefix 'q' is not bound\nLine: 5003\n<I><q:V>1</q:V></I>"},
+        {"a fault after many items", manyItems({}, true),
+         "Namespace prefix 'q' is not bound\nLine: 6004\n<q:T/>"},
+        {"a fault in the first of many items",
+         manyItems({{0, "<I><q:V>1</q:V></I>"}, {5999, "<I><V\xC3\x97/></I>"}}),
+         "Namespace prefix 'q' is not bound\nLine: 3\n<I><q:V>1</q:V></I>"},
     };
     QTemporaryDir dir;
     for (const ParseCase& c : cases) {
