@@ -495,12 +495,14 @@ private:
         const auto keepFirst = [&first](std::optional<Fault>& fault) {
             if (fault && (!first || fault->offset < first->offset)) first = std::move(fault);
         };
-        struct Unit {
-            pugi::xml_node node;
-            std::size_t scope; // the bindings in force above it
+        // The root's children, each with the bindings in force below it and how many nodes stand there.
+        struct Section {
+            pugi::xml_node element;
+            std::vector<Binding> bindings;
+            std::size_t units = 0;
         };
-        std::vector<std::vector<Binding>> scopes;
-        std::vector<Unit> units;
+        std::vector<Section> sections;
+        std::size_t units = 0;
         for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
             std::optional<Fault> fault;
             try {
@@ -509,16 +511,35 @@ private:
                 fault = std::move(f);
             }
             keepFirst(fault);
-            scopes.push_back(bindings_);
+            Section& section = sections.emplace_back(Section{child, bindings_});
             for (pugi::xml_node unit = child.first_child(); unit; unit = unit.next_sibling())
-                units.push_back({unit, scopes.size() - 1});
+                ++section.units;
+            units += section.units;
         }
-        const auto walkUnits = [&](StrictCheck& check, std::size_t from, std::size_t to) {
+        // Where a unit stands: its section and the node, null past the section's last one.
+        struct At {
+            std::size_t section;
+            pugi::xml_node node;
+        };
+        const auto at = [&](std::size_t unit) {
+            std::size_t s = 0;
+            for (; s < sections.size() && unit >= sections[s].units; ++s)
+                unit -= sections[s].units;
+            pugi::xml_node node = s < sections.size() ? sections[s].element.first_child() : pugi::xml_node();
+            while (unit-- > 0)
+                node = node.next_sibling();
+            return At{s, node};
+        };
+        // Walks the units from `from` up to `to`, with the bindings of each one's section.
+        const auto walkUnits = [&](StrictCheck& check, At from, At to) {
             std::optional<Fault> fault;
             try {
-                for (std::size_t i = from, scope = SIZE_MAX; i < to; ++i) {
-                    if (units[i].scope != scope) check.bindings_ = scopes[scope = units[i].scope];
-                    check.walk(units[i].node, 3);
+                for (std::size_t s = from.section; s < sections.size() && s <= to.section; ++s) {
+                    check.bindings_ = sections[s].bindings;
+                    pugi::xml_node unit = s == from.section ? from.node : sections[s].element.first_child();
+                    const pugi::xml_node end = s == to.section ? to.node : pugi::xml_node();
+                    for (; unit != end; unit = unit.next_sibling())
+                        check.walk(unit, 3);
                 }
             } catch (Fault& f) {
                 fault = std::move(f);
@@ -526,11 +547,11 @@ private:
             return fault;
         };
         constexpr std::size_t kWorthAThread = 4096;
-        const std::size_t half = units.size() >= kWorthAThread ? units.size() / 2 : units.size();
+        const At begin = at(0), middle = at(units >= kWorthAThread ? units / 2 : units), end = at(units);
         StrictCheck other(size_, textMarks_);
-        auto second = std::async(half < units.size() ? std::launch::async : std::launch::deferred,
-                                 [&] { return walkUnits(other, half, units.size()); });
-        std::optional<Fault> fault = walkUnits(*this, 0, half);
+        auto second = std::async(units >= kWorthAThread ? std::launch::async : std::launch::deferred,
+                                 [&] { return walkUnits(other, middle, end); });
+        std::optional<Fault> fault = walkUnits(*this, begin, middle);
         keepFirst(fault);
         fault = second.get();
         keepFirst(fault);
