@@ -191,6 +191,11 @@ void wrongNamespace(pugi::xml_node parent, pugi::xml_node child) {
                     .arg(pathOf(child), namespaceText(found), namespaceText(expected)));
 }
 
+void notFound(std::string_view name) {
+    throw Error(
+        QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+}
+
 std::string_view textOf(pugi::xml_node element) {
     const pugi::xml_node child = element.first_child();
     if (!child) return "";
@@ -246,8 +251,7 @@ pugi::xml_node TXMLNode::childElement(const char* name) const {
             return child;
         }
     }
-    if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate))
-        throw Error(QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name)));
+    if (!doc_->options().testFlag(XMLDocument::doNodeAutoCreate)) detail::notFound(name);
     if (prefixOf(node_.name()).empty()) return placeElement(name, Placement::Append); // no name to build
     return placeElement(qualified(name).c_str(), Placement::Append);
 }

@@ -65,6 +65,8 @@ QString pathOf(pugi::xml_node element);
 bool inNamespaceOf(pugi::xml_node parent, pugi::xml_node child);
 // Throws for `child` of `parent`, an element of the format's name found in another namespace.
 [[noreturn]] void wrongNamespace(pugi::xml_node parent, pugi::xml_node child);
+// Throws for a child `name` that is missing where the document creates none.
+[[noreturn]] void notFound(std::string_view name);
 // The text of a simple child: "" without children, the value of its one text or CDATA child, else an
 // error. Changes nothing in the tree.
 std::string_view textOf(pugi::xml_node element);

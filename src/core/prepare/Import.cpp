@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -386,14 +385,13 @@ public:
         at(where_, element, [&] { rows_.set(f, read()); });
     }
 
-    // The text of the item's element `name` as an accessor reads it: not found (or created empty), then in
-    // the item's namespace, then its one text.
+    // The text of the item's element `name` as an accessor reads it: a missing element is empty (the
+    // accessor would create it empty) or, where the document creates none, an error; else the element must
+    // be in the item's namespace and hold one text.
     std::string_view utf8(std::string_view name) const {
         const auto [e, plain] = (*children_)[name];
         if (!e) {
-            if (!autoCreate_)
-                throw Error(QStringLiteral("Node \"%1\" not found")
-                                .arg(QString::fromLatin1(name.data(), qsizetype(name.size()))));
+            if (!autoCreate_) detail::notFound(name);
             return "";
         }
         if (!plain && !detail::inNamespaceOf(children_->element(), e))

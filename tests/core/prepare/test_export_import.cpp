@@ -6,6 +6,7 @@
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
 #include "prepare/Import.h"
+#include "support/Errors.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <array>
 #include <clocale>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -421,6 +423,42 @@ TEST(Import, ReadsIdsAmountsAndTextsInEveryFormTheRulesAccept) {
 
     exchange::XMLDocument counted;
     EXPECT_EQ(sectionsOf(countArachneXml(counted, path)), sectionsOf(imported));
+}
+
+// A missing element reads as empty, as the accessor that would create it reads it; a document told to
+// create no element refuses it instead, naming it, in an import and a count alike.
+TEST(Import, AMissingElementIsEmptyUnlessTheDocumentCreatesNone) {
+    QByteArray file = readFile(test::dataPath(u"prepare/small_expected.xml"_qs));
+    file.replace("<Id></Id>\n\t\t\t<Name>No number yet", "<Id>14</Id>\n\t\t\t<Name>No number yet");
+    const QByteArray vat = "<VAT>HU15735681</VAT>";
+    ASSERT_TRUE(file.contains(vat));
+    file.replace(vat, "");
+    file.replace("</ECDataExchangeXmlFormat>", "<Expenses/></ECDataExchangeXmlFormat>"); // every section
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"missing.xml"_qs);
+    writeFile(path, file);
+
+    TVantrelData data;
+    exchange::XMLDocument doc;
+    importArachneXml(data, doc, path);
+    const int vatField = data.AEntities.requireField(u"VAT"_qs);
+    QStringList vats;
+    for (int r = 0; r < data.AEntities.storedRowCount(); ++r)
+        vats << data.AEntities.stringAt(r, vatField);
+    EXPECT_FALSE(vats.contains(u"HU15735681"_qs));
+    EXPECT_EQ(vats.size(), 3);
+
+    const auto strict = [] {
+        auto d = std::make_unique<exchange::XMLDocument>();
+        d->SetOptions(d->options() &
+                      ~exchange::XMLDocument::Options(exchange::XMLDocument::doNodeAutoCreate));
+        return d;
+    };
+    TVantrelData untouched;
+    const QString failure = test::errorOf([&] { importArachneXml(untouched, *strict(), path); });
+    EXPECT_TRUE(failure.startsWith(u"Entities/Entity["_qs)) << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(u"]/VAT: Node \"VAT\" not found"_qs)) << failure.toStdString();
+    EXPECT_EQ(test::errorOf([&] { countArachneXml(*strict(), path); }), failure);
 }
 
 TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
