@@ -328,13 +328,15 @@ void StagingTable::Appender::set(int field, const QVariant& v) {
     if (field < 0 || field >= table_.fieldCount()) table_.fail(QStringLiteral("Field index out of range"));
     const auto f = static_cast<size_t>(field);
     const FieldType type = table_.fields_[f].type;
-    if (isText(type)) { // the cell views the text, which is kept until the row is packed
+    QString unused;     // a normalised text is a string, viewed where it is kept; other values are copied
+    if (isText(type)) { // kept until the row is packed
         strings_.resize(table_.fields_.size());
         strings_[f] = table_.normalised(field, v);
-        cells_[f] = RowValues::cellOf(type, strings_[f], spare_);
+        cells_[f] = RowValues::cellOf(type, strings_[f], unused);
     } else {
-        cells_[f] = RowValues::cellOf(type, table_.normalised(field, v), spare_);
+        cells_[f] = RowValues::cellOf(type, table_.normalised(field, v), unused);
     }
+    Q_ASSERT(unused.isNull());
 }
 
 void StagingTable::Appender::setText(int field, std::string_view utf8) {

@@ -118,7 +118,6 @@ public:
         bool direct_;
         std::vector<QVariant> strings_; // normalised texts that cells of the row being built view
         std::vector<RowCell> cells_;
-        QString spare_;
     };
 
     // Reading by position, moving nothing: the stored rows in table order, whatever the filter, the cursor
