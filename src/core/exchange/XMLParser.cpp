@@ -486,76 +486,68 @@ private:
         }
     }
 
-    // walk(root, 1) for a tree that the checks leave as it is (no references to decode): the nodes below the
-    // root's children, the items of its sections, are shared out between this thread and another when
-    // there are many. The fault reported is the first in document order, the one a single walk meets.
+    // walk(root, 1) for a tree that the checks leave as it is (no references to decode): when the nodes below
+    // the root's children (the items of its sections) are many, a second thread checks from the middle one
+    // on. Each reports its first fault, and the one named is the first in document order, the one a single
+    // walk meets. Nothing is gathered: the middle is found by counting.
     void walkShared(pugi::xml_node root) {
-        visit(root, 1);
-        std::optional<Fault> first;
-        const auto keepFirst = [&first](std::optional<Fault>& fault) {
-            if (fault && (!first || fault->offset < first->offset)) first = std::move(fault);
-        };
-        // The root's children, each with the bindings in force below it and how many nodes stand there.
-        struct Section {
-            pugi::xml_node element;
-            std::vector<Binding> bindings;
-            std::size_t units = 0;
-        };
-        std::vector<Section> sections;
-        std::size_t units = 0;
-        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-            std::optional<Fault> fault;
-            try {
-                visit(child, 2);
-            } catch (Fault& f) {
-                fault = std::move(f);
-            }
-            keepFirst(fault);
-            Section& section = sections.emplace_back(Section{child, bindings_});
-            for (pugi::xml_node unit = child.first_child(); unit; unit = unit.next_sibling())
-                ++section.units;
-            units += section.units;
-        }
-        // Where a unit stands: its section and the node, null past the section's last one.
-        struct At {
-            std::size_t section;
-            pugi::xml_node node;
-        };
-        const auto at = [&](std::size_t unit) {
-            std::size_t s = 0;
-            for (; s < sections.size() && unit >= sections[s].units; ++s)
-                unit -= sections[s].units;
-            pugi::xml_node node = s < sections.size() ? sections[s].element.first_child() : pugi::xml_node();
-            while (unit-- > 0)
-                node = node.next_sibling();
-            return At{s, node};
-        };
-        // Walks the units from `from` up to `to`, with the bindings of each one's section.
-        const auto walkUnits = [&](StrictCheck& check, At from, At to) {
-            std::optional<Fault> fault;
-            try {
-                for (std::size_t s = from.section; s < sections.size() && s <= to.section; ++s) {
-                    check.bindings_ = sections[s].bindings;
-                    pugi::xml_node unit = s == from.section ? from.node : sections[s].element.first_child();
-                    const pugi::xml_node end = s == to.section ? to.node : pugi::xml_node();
-                    for (; unit != end; unit = unit.next_sibling())
-                        check.walk(unit, 3);
-                }
-            } catch (Fault& f) {
-                fault = std::move(f);
-            }
-            return fault;
-        };
         constexpr std::size_t kWorthAThread = 4096;
-        const At begin = at(0), middle = at(units >= kWorthAThread ? units / 2 : units), end = at(units);
-        StrictCheck other(size_, textMarks_);
-        auto second = std::async(units >= kWorthAThread ? std::launch::async : std::launch::deferred,
-                                 [&] { return walkUnits(other, middle, end); });
-        std::optional<Fault> fault = walkUnits(*this, begin, middle);
-        keepFirst(fault);
-        fault = second.get();
-        keepFirst(fault);
+        std::size_t units = 0;
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+            for (pugi::xml_node unit = child.first_child(); unit; unit = unit.next_sibling())
+                ++units;
+        if (units < kWorthAThread) return walk(root, 1);
+        // The middle unit, and the child of the root it stands below.
+        pugi::xml_node section, middle;
+        std::size_t before = units / 2; // the units before the middle one
+        for (section = root.first_child(); !middle; section = section.next_sibling()) {
+            for (pugi::xml_node unit = section.first_child(); unit && !middle; unit = unit.next_sibling())
+                if (before-- == 0) middle = unit;
+            if (middle) break;
+        }
+        StrictCheck second(size_, textMarks_);
+        auto later = std::async(std::launch::async, [&] {
+            return faultOf([&] { second.walkFromMiddle(root, section, middle); });
+        });
+        std::optional<Fault> first = faultOf([&] { walkToMiddle(root, section, middle); });
+        std::optional<Fault> other = later.get();
+        if (other && (!first || other->offset < first->offset)) first = std::move(other);
         if (first) throw std::move(*first);
+    }
+
+    // In document order, the root and what stands before `middle`, a node below the root's child `section`.
+    void walkToMiddle(pugi::xml_node root, pugi::xml_node section, pugi::xml_node middle) {
+        visit(root, 1);
+        for (pugi::xml_node child = root.first_child();; child = child.next_sibling()) {
+            visit(child, 2);
+            const pugi::xml_node end = child == section ? middle : pugi::xml_node();
+            for (pugi::xml_node unit = child.first_child(); unit != end; unit = unit.next_sibling())
+                walk(unit, 3);
+            if (child == section) return;
+        }
+    }
+
+    // In document order, `middle` and what follows it; the root and its children up to `section` are visited
+    // for the namespaces they declare.
+    void walkFromMiddle(pugi::xml_node root, pugi::xml_node section, pugi::xml_node middle) {
+        visit(root, 1);
+        for (pugi::xml_node child = root.first_child(); child != section; child = child.next_sibling())
+            visit(child, 2);
+        for (pugi::xml_node child = section; child; child = child.next_sibling()) {
+            visit(child, 2);
+            for (pugi::xml_node unit = child == section ? middle : child.first_child(); unit;
+                 unit = unit.next_sibling())
+                walk(unit, 3);
+        }
+    }
+
+    template <typename Check> static std::optional<Fault> faultOf(Check check) {
+        try {
+            check();
+        } catch (Fault& f) {
+            return std::move(f);
+        }
+        return std::nullopt;
     }
 
     // Comments and processing instructions, wherever they stand.

@@ -395,6 +395,12 @@ TEST(ExchangeDocument, MalformedFilesAreRefusedWithReasonAndLine) {
     XMLDocument doc;
     doc.LoadFromXML(QByteArray("<E>").repeated(64) + QByteArray("</E>").repeated(64));
     EXPECT_TRUE(doc.Active());
+    // Checked in two halves, the items after the middle still see the prefixes their section and the root
+    // declare.
+    QByteArray prefixed = manyItems({});
+    prefixed.replace("<I><V>1</V></I>", "<I><q:V>1</q:V><r:V>2</r:V></I>");
+    prefixed.replace("<S>", "<S xmlns:q=\"urn:q\">").replace("<E>", "<E xmlns:r=\"urn:r\">");
+    EXPECT_EQ(errorOf([&] { doc.LoadFromXML(prefixed); }), QString());
     EXPECT_TRUE(errorOf([&] {
                     doc.LoadFromFile(dir.filePath(QStringLiteral("missing.xml")));
                 }).startsWith(u"Cannot open file \"" + dir.filePath(QStringLiteral("missing.xml"))));
