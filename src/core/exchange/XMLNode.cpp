@@ -316,16 +316,13 @@ template void TXMLNode::setValue<ValueKind::Real>(const char*, double) const;
 
 bool TXMLNodeCollection::isItem(pugi::xml_node node) const {
     if (node.type() != pugi::node_element) return false;
-    switch (itemName(node.name())) {
-    case Name::Other:
-        return false;
-    case Name::Plain:
-        if (!node.first_attribute()) return true;
-        [[fallthrough]];
-    case Name::Prefixed:
-        return inMyNamespace(node);
-    }
-    return false;
+    const Name name = itemName(node.name());
+    return name != Name::Other && inItemNamespace(node, name);
+}
+
+// An unprefixed item without attributes declares no namespace, so it shares its collection's.
+bool TXMLNodeCollection::inItemNamespace(pugi::xml_node item, Name name) const {
+    return (name == Name::Plain && !item.first_attribute()) || inMyNamespace(item);
 }
 
 TXMLNodeCollection::Name TXMLNodeCollection::itemName(const char* name) const {
@@ -351,8 +348,7 @@ int TXMLNodeCollection::presentCount() const {
             if (child.type() != pugi::node_element) continue;
             const Name name = itemName(child.name());
             if (name == Name::Other) continue;
-            if ((name == Name::Prefixed || child.first_attribute()) && !inMyNamespace(child))
-                wrongNamespace(child);
+            if (!inItemNamespace(child, name)) wrongNamespace(child);
             ++cursor.count;
         }
     }

@@ -167,6 +167,7 @@ private:
     // one of its own, or an item whose namespace its prefixes decide.
     enum class Name { Other, Plain, Prefixed };
     Name itemName(const char* name) const;
+    bool inItemNamespace(pugi::xml_node item, Name name) const;
     int presentCount() const; // the items still in the tree
     pugi::xml_node childAt(int position, bool& atEnd) const;
     void removeItem(pugi::xml_node item) const;

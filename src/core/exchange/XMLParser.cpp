@@ -342,6 +342,16 @@ bool isQualifiedName(std::string_view name) {
     return true;
 }
 
+std::string_view prefixOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+std::string_view localOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
 // Which bytes may start a name or continue one, of those a name needs no general test for: ASCII.
 enum : std::uint8_t { kNameStart = 1, kNameRest = 2 };
 constexpr std::array<std::uint8_t, 256> kAsciiName = [] {
@@ -353,8 +363,6 @@ constexpr std::array<std::uint8_t, 256> kAsciiName = [] {
     }
     return classes;
 }();
-
-std::string_view prefixOf(std::string_view name);
 
 // isQualifiedName for a name given with its terminating NUL, which also finds its prefix ("" for none).
 // ASCII names, the usual case, take one pass of a table look-up per byte; any other goes to the general
@@ -379,16 +387,6 @@ bool isQualifiedName(const char* name, std::string_view& prefix) {
     const std::string_view whole(name);
     prefix = prefixOf(whole);
     return isQualifiedName(whole);
-}
-
-std::string_view prefixOf(std::string_view name) {
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-}
-
-std::string_view localOf(std::string_view name) {
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 QString q(std::string_view text) {

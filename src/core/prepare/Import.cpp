@@ -254,9 +254,9 @@ struct Notes {
         if (out.count++ < NotRead::kListed) out.first << where;
     }
     // The import reads no attribute: any of content is named ("Expenses/Expense[1]/Amount/@currency").
-    static void attributes(pugi::xml_node e, const Path& at, NotRead& out) {
+    void attributes(pugi::xml_node e) const {
         for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-            if (!isMachinery(e, a)) Notes{at, out}.note(at.attribute(a.name()));
+            if (!isMachinery(e, a)) note(path.attribute(a.name()));
     }
 };
 
@@ -269,7 +269,7 @@ public:
         : element_(element), read_(read) {
         const size_t names = read.read.size();
         Q_ASSERT(names <= first_.size());
-        if (notes) Notes::attributes(element, notes->path, notes->out);
+        if (notes) notes->attributes(element);
         // The search goes on from the name after the last one found: a file written in the usual order
         // finds each name at the first try.
         size_t next = 0;
@@ -330,7 +330,7 @@ private:
         if (r.below)
             Children(child, *r.below, &below);
         else if (attributes)
-            Notes::attributes(child, path, notes.out);
+            below.attributes(child);
         if (r.item.empty()) return;
         int index = 0;
         for (pugi::xml_node item = child.first_child(); item; item = item.next_sibling()) {
