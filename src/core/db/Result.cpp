@@ -331,6 +331,32 @@ QString Result::toText(int row, int column) const {
     return s ? QString::fromUtf8(s, qsizetype(cellLength(row, column))) : QString();
 }
 
+std::string_view Result::utf8(int row, int column) const {
+    const char* s = cell(row, column);
+    return s ? std::string_view(s, cellLength(row, column)) : std::string_view();
+}
+
+RowCell Result::cellAt(int row, int column, ValueType type) const {
+    if (isNull(row, column)) return {};
+    switch (type) {
+    case ValueType::Integer:
+    case ValueType::LargeInt:
+        return toInt64(row, column);
+    case ValueType::Float:
+        return toDouble(row, column);
+    case ValueType::Boolean:
+        return qint64(toBool(row, column) ? 1 : 0);
+    case ValueType::Date:
+        return RowValues::packDate(toDate(row, column));
+    case ValueType::DateTime:
+        return RowValues::packDateTime(toDateTime(row, column));
+    case ValueType::Text:
+    case ValueType::Memo:
+        return utf8(row, column);
+    }
+    return {};
+}
+
 QVariant Result::value(int row, int column, ValueType type) const {
     if (isNull(row, column)) return {};
     switch (type) {

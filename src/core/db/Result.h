@@ -12,7 +12,10 @@
 #include <QString>
 #include <QVariant>
 
+#include "store/RowValues.h"
+
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct st_mysql;
@@ -27,6 +30,27 @@ class Connection;
 // VARCHAR, TEXT, ENUM, SET).
 enum class ValueType { Integer, LargeInt, Float, Boolean, Date, DateTime, Text, Memo };
 QString valueTypeName(ValueType type);
+// How the row store keeps a value of the type.
+constexpr CellType cellTypeOf(ValueType type) {
+    switch (type) {
+    case ValueType::Integer:
+        return CellType::Integer;
+    case ValueType::LargeInt:
+        return CellType::LargeInt;
+    case ValueType::Float:
+        return CellType::Float;
+    case ValueType::Boolean:
+        return CellType::Boolean;
+    case ValueType::Date:
+        return CellType::Date;
+    case ValueType::DateTime:
+        return CellType::DateTime;
+    case ValueType::Text:
+    case ValueType::Memo:
+        break;
+    }
+    return CellType::Text;
+}
 
 class Result {
 public:
@@ -55,8 +79,12 @@ public:
     QDate toDate(int row, int column) const;         // an invalid date also for a zero date
     QDateTime toDateTime(int row, int column) const; // local time, as the server gave it
     QString toText(int row, int column) const;
+    std::string_view utf8(int row, int column) const; // the text as the server sent it; empty for NULL
     // The value as a QVariant of the declared type; an invalid QVariant for NULL.
     QVariant value(int row, int column, ValueType type) const;
+    // The value as the row store packs a field of the declared type (an Integer as a 64-bit integer); a
+    // text is a view of the result's own bytes.
+    RowCell cellAt(int row, int column, ValueType type) const;
 
     // The same by column name.
     bool isNull(int row, const QString& name) const { return isNull(row, requireColumn(name)); }

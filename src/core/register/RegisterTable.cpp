@@ -35,8 +35,10 @@ const QString kChangedByAnother = QStringLiteral("The row was changed or deleted
 RegisterTable::RegisterTable(const RegisterTableDef& def, RegisterConnection& connection, QObject* parent)
     : EditableDataset(parent), def_(def), connection_(connection) {
     QStringList all, placeholders;
-    for (const RegisterColumn& c : def_.columns)
+    for (const RegisterColumn& c : def_.columns) {
         all.append(quoted(c.name));
+        cellTypes_.push_back(db::cellTypeOf(c.type));
+    }
     for (size_t i = 1; i < def_.columns.size(); ++i)
         placeholders.append(QStringLiteral("?"));
     const QString table = quoted(def_.table), key = quoted(def_.columns[keyField].name);
@@ -79,12 +81,13 @@ std::vector<RegisterTable::Row> RegisterTable::fetch() {
         if (!result.carries(c, fieldType(c)))
             fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
                      .arg(fieldName(c), db::valueTypeName(fieldType(c)), result.serverTypeName(c)));
-    std::vector<Row> rows(static_cast<size_t>(result.rowCount()));
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(result.rowCount()));
+    std::vector<RowCell> cells(static_cast<size_t>(fieldCount()));
     for (int r = 0; r < result.rowCount(); ++r) {
-        Row& row = rows[static_cast<size_t>(r)];
-        row.reserve(static_cast<size_t>(fieldCount()));
         for (int c = 0; c < fieldCount(); ++c)
-            row.push_back(result.value(r, c, fieldType(c)));
+            cells[static_cast<size_t>(c)] = result.cellAt(r, c, fieldType(c));
+        rows.emplace_back(cells);
     }
     return rows;
 }
@@ -120,13 +123,13 @@ void RegisterTable::close() {
 void RegisterTable::refresh() {
     requireOpen();
     if (isEditing()) post();
-    const QVariant key = current_ >= 0 ? rows_[static_cast<size_t>(current_)][keyField] : QVariant();
+    const std::optional<qint64> key =
+        current_ >= 0 ? keyOf(rows_[static_cast<size_t>(current_)]) : std::nullopt;
     std::vector<Row> rows = fetch();
     beginResetModel();
     rows_ = std::move(rows);
-    const auto same = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) {
-        return key.isValid() && r[keyField].toLongLong() == key.toLongLong();
-    });
+    const auto same =
+        std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return key && keyOf(r) == key; });
     if (rows_.empty())
         current_ = -1;
     else if (same != rows_.end())
@@ -135,6 +138,10 @@ void RegisterTable::refresh() {
         current_ = std::clamp(current_, 0, static_cast<int>(rows_.size()) - 1);
     endResetModel();
     Q_EMIT currentRowChanged(current_);
+}
+
+std::optional<qint64> RegisterTable::keyOf(const Row& row) {
+    return row.isNull(keyField) ? std::nullopt : std::optional(row.integer(keyField));
 }
 
 // ---- cursor -----------------------------------------------------------------------------------------
@@ -163,7 +170,7 @@ void RegisterTable::post() {
             statement.bind(f - 1, buffer_[static_cast<size_t>(f)]);
         statement.execute(); // a refusal throws here: the row stays in insert state as typed
         buffer_[keyField] = static_cast<qint64>(statement.insertId());
-        rows_.insert(rows_.begin() + pendingRow_, buffer_);
+        rows_.insert(rows_.begin() + pendingRow_, Row(cellTypes_, buffer_));
         current_ = pendingRow_;
         endEditing();
         rowChanged(current_, 0, fieldCount() - 1);
@@ -172,7 +179,7 @@ void RegisterTable::post() {
         // Only the columns the user changed are written, and only while they still hold the values
         // read: a colleague's change of another column stays, one of the same column (or a deletion) is
         // reported and the row stays in editing with the user's values.
-        const Row& original = rows_[static_cast<size_t>(current_)];
+        const std::vector<QVariant> original = currentValues();
         std::vector<int> changed;
         for (int f = 1; f < fieldCount(); ++f)
             if (!sameValue(buffer_[static_cast<size_t>(f)], original[static_cast<size_t>(f)]))
@@ -189,7 +196,7 @@ void RegisterTable::post() {
             // The connection counts matched rows, so an update to the values already stored counts too.
             if (statement.affectedRows() != 1) throw Error(kChangedByAnother);
         }
-        rows_[static_cast<size_t>(current_)] = buffer_;
+        rows_[static_cast<size_t>(current_)] = Row(cellTypes_, buffer_);
         endEditing();
         rowChanged(current_, 0, fieldCount() - 1);
         Q_EMIT stateChanged(state_);
@@ -201,7 +208,7 @@ void RegisterTable::remove() {
     if (state_ == State::Insert) return cancel();
     if (current_ < 0) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     db::Statement statement = connection_.connect().prepare(delete_);
-    statement.bind(0, rows_[static_cast<size_t>(current_)][keyField]);
+    statement.bind(0, storedCurrentValue(keyField));
     statement.execute();
     if (statement.affectedRows() != 1) throw Error(kChangedByAnother);
     cancel(); // an edit of the deleted row has nothing left to write
@@ -228,7 +235,9 @@ QVariant RegisterTable::normalised(int field, const QVariant& v) const {
 }
 
 QVariant RegisterTable::storedCurrentValue(int field) const {
-    return current_ >= 0 ? rows_[static_cast<size_t>(current_)][static_cast<size_t>(field)] : QVariant();
+    return current_ >= 0
+               ? rows_[static_cast<size_t>(current_)].value(cellTypes_[static_cast<size_t>(field)], field)
+               : QVariant();
 }
 
 void RegisterTable::setValue(int field, const QVariant& v) {
@@ -239,7 +248,7 @@ void RegisterTable::setValue(int field, const QVariant& v) {
 }
 
 QVariant RegisterTable::shownValueAt(int row, int field) const {
-    return rows_[static_cast<size_t>(row)][static_cast<size_t>(field)];
+    return rows_[static_cast<size_t>(row)].value(cellTypes_[static_cast<size_t>(field)], field);
 }
 
 // ---- model ------------------------------------------------------------------------------------------

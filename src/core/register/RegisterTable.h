@@ -2,7 +2,8 @@
 // A live table of the register database: every row of one SQL table, read when the table opens, with a
 // current row; each posted insert, change or deletion is written to the database at once with a prepared
 // statement (the session commits each statement), rows identified by their key `id` (the first declared
-// column, assigned by the database on insert and read back). There is no cached writing.
+// column, assigned by the database on insert and read back). There is no cached writing. The rows read
+// are kept packed in the program's row store (RowValues).
 //
 // A change writes only the columns the user changed, and only where they still hold the values read:
 // otherwise (a colleague changed the same column or deleted the row) the change, like the deletion of a
@@ -20,8 +21,10 @@
 
 #include "EditableDataset.h"
 #include "db/Result.h"
+#include "store/RowValues.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -55,7 +58,7 @@ public:
     // Opening in two steps, for work on another thread: fetch reads every row (connecting first if
     // needed), touching no model; install puts them in place on the table's own thread and opens the
     // table. open() is install(fetch()).
-    using Row = std::vector<QVariant>;
+    using Row = RowValues;
     std::vector<Row> fetch();
     void install(std::vector<Row> rows);
     // Drops the rows, abandoning a row being inserted or edited; nothing happens when already closed.
@@ -83,16 +86,21 @@ private:
     // EditableDataset
     int rowsShown() const override { return static_cast<int>(rows_.size()); }
     QVariant shownValueAt(int row, int field) const override;
-    std::vector<QVariant> currentValues() const override { return rows_[static_cast<size_t>(current_)]; }
+    std::vector<QVariant> currentValues() const override {
+        return rows_[static_cast<size_t>(current_)].unpack(cellTypes_);
+    }
     QVariant storedCurrentValue(int field) const override;
     bool hasCurrentRow() const override { return current_ >= 0; }
     int beginInsert() override { return std::max(current_, 0); }
     QVariant normalised(int field, const QVariant& v) const override;
 
+    static std::optional<qint64> keyOf(const Row& row);
+
     // UPDATE of these fields by key, holding their values as read in the WHERE.
     QString updateOf(const std::vector<int>& fields) const;
 
     RegisterTableDef def_;
+    std::vector<CellType> cellTypes_; // of each column, as the row store keeps it
     RegisterConnection& connection_;
     // Statements built once from the declaration.
     QString select_, insert_, delete_;

@@ -4,8 +4,8 @@
 #include "FilterExpression.h"
 #include "KeyLink.h"
 #include "Keys.h"
-#include "RowTree.h"
-#include "RowValues.h"
+#include "store/RowTree.h"
+#include "store/RowValues.h"
 
 #include <QLocale>
 #include <QMetaMethod>
@@ -90,8 +90,8 @@ struct StagingTable::Impl {
 
 StagingTable::StagingTable(const QString& name, std::vector<FieldDef> fields, QObject* parent)
     : EditableDataset(parent), name_(name), fields_(std::move(fields)), d_(std::make_unique<Impl>()) {
-    if (fields_.size() > size_t(RowValues::maxFields))
-        throw Error(name_ + QStringLiteral(": too many fields"));
+    for (const FieldDef& f : fields_)
+        cellTypes_.push_back(cellTypeOf(f.type));
     indexFieldNames();
 }
 
@@ -99,7 +99,7 @@ StagingTable::~StagingTable() = default;
 
 // The stored value of a row's field, as a QVariant of the field's type.
 static QVariant cellOf(const std::vector<FieldDef>& fields, const Row* r, int field) {
-    return r->values.value(fields[static_cast<size_t>(field)].type, field);
+    return r->values.value(cellTypeOf(fields[static_cast<size_t>(field)].type), field);
 }
 
 // ---- keys -------------------------------------------------------------------------------------------
@@ -124,7 +124,7 @@ static KeyIndex& indexFor(std::vector<KeyIndex>& indexes, const RowTree& rows, c
     KeyIndex ix{field, ci, {}};
     for (int i = 0; i < rows.size(); ++i) {
         Row* r = rows.at(i);
-        ix.rows[keyOf(def, r->values.value(def.type, field), ci)].push_back(r);
+        ix.rows[keyOf(def, r->values.value(cellTypeOf(def.type), field), ci)].push_back(r);
     }
     indexes.push_back(std::move(ix));
     return indexes.back();
@@ -297,66 +297,17 @@ void StagingTable::step(int delta) {
 
 // ---- editing ----------------------------------------------------------------------------------------
 
-// The new row goes in front of the current row and stays in front of it when posted.
-void StagingTable::storeInFront(RowValues values) {
+// A new stored row at `physical` among the rows, which becomes current; how a post and an appender store.
+void StagingTable::storeAt(int physical, RowValues values) {
     Row* r = new Row;
     r->values = std::move(values);
-    d_->rows.insert(d_->current ? d_->rows.positionOf(d_->current) : 0, r);
+    d_->rows.insert(physical, r);
     indexAdd(d_->indexes, fields_, r);
     d_->filter.invalidate();
     d_->current = r;
-    eof_ = bof_ = false;
 }
 
-// ---- appending built aside ------------------------------------------------------------------------------
-
-StagingTable::Appender::Appender(StagingTable& table)
-    : table_(table),
-      direct_(table.open_ && !table.isEditing() && !table.d_->filterOn && !table.afterInsert_ &&
-              !table.dataChangedWatched_ &&
-              !table.isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::rowsInserted)) &&
-              !table.isSignalConnected(QMetaMethod::fromSignal(&StagingTable::currentRowChanged)) &&
-              !table.isSignalConnected(QMetaMethod::fromSignal(&StagingTable::stateChanged))) {}
-
-void StagingTable::Appender::begin() {
-    if (!direct_) return table_.insert();
-    cells_.assign(table_.fields_.size(), RowCell());
-}
-
-void StagingTable::Appender::set(int field, const QVariant& v) {
-    if (!direct_) return table_.setValue(field, v);
-    if (field < 0 || field >= table_.fieldCount()) table_.fail(QStringLiteral("Field index out of range"));
-    const auto f = static_cast<size_t>(field);
-    const FieldType type = table_.fields_[f].type;
-    QString unused;     // a normalised text is a string, viewed where it is kept; other values are copied
-    if (isText(type)) { // kept until the row is packed
-        strings_.resize(table_.fields_.size());
-        strings_[f] = table_.normalised(field, v);
-        cells_[f] = RowValues::cellOf(type, strings_[f], unused);
-    } else {
-        cells_[f] = RowValues::cellOf(type, table_.normalised(field, v), unused);
-    }
-    Q_ASSERT(unused.isNull());
-}
-
-void StagingTable::Appender::setText(int field, std::string_view utf8) {
-    const FieldDef* f =
-        direct_ && field >= 0 && field < table_.fieldCount() ? &table_.fieldDef(field) : nullptr;
-    // A text that surely fits its field is packed from its own bytes; any other goes the general way. The
-    // bytes must stay valid until end().
-    if (f && isText(f->type) && !utf8.empty() &&
-        (f->width <= 0 || utf8.size() <= static_cast<size_t>(f->width))) {
-        cells_[static_cast<size_t>(field)] = utf8;
-        return;
-    }
-    set(field, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-}
-
-void StagingTable::Appender::end() {
-    if (!direct_) return table_.post();
-    table_.storeInFront(RowValues(cells_));
-}
-
+// The new row goes in front of the current row and stays in front of it when posted.
 int StagingTable::beginInsert() {
     d_->anchor = d_->current;
     return d_->current ? d_->view().positionOf(d_->current) : 0;
@@ -371,7 +322,7 @@ bool StagingTable::hasCurrentRow() const {
 }
 
 std::vector<QVariant> StagingTable::currentValues() const {
-    return d_->current->values.unpack(fields_);
+    return d_->current->values.unpack(cellTypes_);
 }
 
 void StagingTable::post() {
@@ -387,13 +338,8 @@ void StagingTable::post() {
         const int row = pendingRow_;
         const bool stays = kept(buffer_);
         if (!stays) beginRemoveRows({}, row, row);
-        Row* r = new Row;
-        r->values = RowValues(fields_, buffer_);
         const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
-        d_->rows.insert(physical, r);
-        indexAdd(d_->indexes, fields_, r);
-        d_->filter.invalidate();
-        d_->current = r;
+        storeAt(physical, RowValues(cellTypes_, buffer_));
         endEditing();
         if (filtering) rebuildVisible(*d_);
         if (stays) {
@@ -409,7 +355,7 @@ void StagingTable::post() {
         Row* r = d_->current;
         if (filtering) beginResetModel();
         indexRemove(d_->indexes, fields_, r);
-        r->values = RowValues(fields_, buffer_);
+        r->values = RowValues(cellTypes_, buffer_);
         indexAdd(d_->indexes, fields_, r);
         d_->filter.invalidate();
         endEditing();
@@ -463,6 +409,58 @@ bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
     eof_ = bof_ = d_->current == nullptr;
     Q_EMIT currentRowChanged(currentRow());
     return true;
+}
+
+// ---- appending built aside --------------------------------------------------------------------------
+
+StagingTable::Appender::Appender(StagingTable& table)
+    : table_(table),
+      direct_(table.open_ && !table.isEditing() && !table.d_->filterOn && !table.afterInsert_ &&
+              !table.dataChangedWatched_ &&
+              !table.isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::rowsInserted)) &&
+              !table.isSignalConnected(QMetaMethod::fromSignal(&StagingTable::currentRowChanged)) &&
+              !table.isSignalConnected(QMetaMethod::fromSignal(&StagingTable::stateChanged))) {}
+
+void StagingTable::Appender::begin() {
+    if (!direct_) return table_.insert();
+    cells_.assign(table_.fields_.size(), RowCell());
+}
+
+void StagingTable::Appender::set(int field, const QVariant& v) {
+    if (!direct_) return table_.setValue(field, v);
+    if (field < 0 || field >= table_.fieldCount()) table_.fail(QStringLiteral("Field index out of range"));
+    const auto f = static_cast<size_t>(field);
+    const FieldType type = table_.fields_[f].type;
+    QString unused;     // a normalised text is a string, viewed where it is kept; other values are copied
+    if (isText(type)) { // kept until the row is packed
+        strings_.resize(table_.fields_.size());
+        strings_[f] = table_.normalised(field, v);
+        cells_[f] = RowValues::cellOf(cellTypeOf(type), strings_[f], unused);
+    } else {
+        cells_[f] = RowValues::cellOf(cellTypeOf(type), table_.normalised(field, v), unused);
+    }
+    Q_ASSERT(unused.isNull());
+}
+
+void StagingTable::Appender::setText(int field, std::string_view utf8) {
+    const FieldDef* f =
+        direct_ && field >= 0 && field < table_.fieldCount() ? &table_.fieldDef(field) : nullptr;
+    // A text that surely fits its field is packed from its own bytes; any other goes the general way. The
+    // bytes must stay valid until end().
+    if (f && isText(f->type) && !utf8.empty() &&
+        (f->width <= 0 || utf8.size() <= static_cast<size_t>(f->width))) {
+        cells_[static_cast<size_t>(field)] = utf8;
+        return;
+    }
+    set(field, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+void StagingTable::Appender::end() {
+    if (!direct_) return table_.post();
+    // In front of the current row, as insert() and post() put it without a filter.
+    table_.storeAt(table_.d_->current ? table_.d_->rows.positionOf(table_.d_->current) : 0,
+                   RowValues(cells_));
+    table_.eof_ = table_.bof_ = false;
 }
 
 // ---- values -----------------------------------------------------------------------------------------
@@ -583,7 +581,7 @@ QVariant StagingTable::shownValueAt(int row, int field) const {
 
 std::vector<QVariant> StagingTable::shownValuesAt(int row) const {
     const Row* r = d_->view().at(row);
-    return r ? r->values.unpack(fields_) : std::vector<QVariant>(fields_.size());
+    return r ? r->values.unpack(cellTypes_) : std::vector<QVariant>(fields_.size());
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "EditableDataset.h"
 #include "Keys.h"
+#include "store/RowValues.h"
 
 #include <QFlags>
 #include <QHash>
@@ -27,17 +28,28 @@
 
 namespace vantrel {
 
-class RowValues;
 struct Row;
 
 enum class FieldType { Text, UnicodeText, Integer, Float, Boolean };
 
+// How the row store keeps a field of that type.
+constexpr CellType cellTypeOf(FieldType type) {
+    switch (type) {
+    case FieldType::Integer:
+        return CellType::Integer;
+    case FieldType::Float:
+        return CellType::Float;
+    case FieldType::Boolean:
+        return CellType::Boolean;
+    case FieldType::Text:
+    case FieldType::UnicodeText:
+        break;
+    }
+    return CellType::Text;
+}
+
 // The largest amount a Float field holds, in either direction: beyond it a double has no cents left.
 inline constexpr double kMaxAmount = 1e15;
-
-// One value of a stored row as it is packed: none, an integer (a boolean as 0 or 1), a double, or a text in
-// UTF-16 or UTF-8.
-using RowCell = std::variant<std::monostate, qint64, double, QStringView, std::string_view>;
 
 struct FieldDef {
     QString name;
@@ -201,8 +213,8 @@ private:
     void afterInsert() override;
     QVariant normalised(int field, const QVariant& v) const override;
 
-    void postPending();                  // posts a row being inserted or edited, as any move does
-    void storeInFront(RowValues values); // a new row in front of the current one, then current
+    void postPending();                           // posts a row being inserted or edited, as any move does
+    void storeAt(int physical, RowValues values); // a new stored row there, then current
     const RowValues* storedCurrent() const;
     std::optional<int> packedInteger(const RowValues* r, int field) const;
     std::optional<double> packedFloat(const RowValues* r, int field) const;
@@ -212,6 +224,7 @@ private:
 
     QString name_;
     std::vector<FieldDef> fields_;
+    std::vector<CellType> cellTypes_; // of each field, as the row store keeps it
     std::unique_ptr<Impl> d_;
     std::function<void(StagingTable&)> afterInsert_;
     TextCutReport cutLongText_;

@@ -1,9 +1,9 @@
 #pragma once
-// The row store of a staging table: a sequence of rows with insertion, removal and access by position,
+// The order of an editable table's rows: a sequence of rows with insertion, removal and access by position,
 // and the position of a given row, each in O(log n) expected time (an implicit treap with parent links).
 // Row handles (Row*) stay valid until the row is removed, whatever is inserted around them.
 
-#include "staging/RowValues.h"
+#include "store/RowValues.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "RowTree.h"
+#include "store/RowTree.h"
 
 #include <cassert>
 
