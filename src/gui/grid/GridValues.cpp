@@ -1,11 +1,8 @@
 #include "grid/GridValues.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
+#include "Keys.h"
 
-#include <cmath>
-#include <limits>
+#include <QLocale>
 
 namespace vantrel::grid {
 
@@ -32,22 +29,7 @@ static bool isFloating(const QVariant& v) {
 }
 
 QString displayText(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) return {};
-    if (isFloating(value)) {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) return QString::number(d);
-        return QString::number(d, 'f', QLocale::FloatingPointShortest);
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default:
-        return value.toString();
-    }
+    return keyText(value);
 }
 
 QString localeNumber(const QString& plain, const QLocale& locale) {

@@ -14,7 +14,8 @@
 
 namespace vantrel::grid {
 
-// The text a cell shows: empty for no value, numbers without exponent and with a point.
+// The text a cell shows: the value's key text (Keys.h), so a cell shows what a lookup or a filter matches:
+// empty for no value, numbers without exponent and with a point.
 QString displayText(const QVariant& value);
 
 // A plain decimal text ("-1234567.5") as the user's locale writes it: its group separators (unless the
