@@ -9,8 +9,8 @@
 //           empty dataset throws.
 //   setValue  needs insert or edit state; the dataset normalises the value (and may refuse it) before the
 //           buffer holds it; views hear of the one cell.
-//   post    stores the buffer where the dataset keeps its rows (each dataset's own; a refusal throws and
-//           leaves the row as typed, in the same state).
+//   post    stores the buffer as a row of the row store (RowValues), a register table after writing it to
+//           its database; a refusal throws and leaves the row as typed, in the same state.
 //   cancel  abandons the buffer: an insert's row leaves the views, an edited row shows its stored values
 //           again. Nothing happens when not inserting or editing.
 //   value, valueAt  read the buffer for the row being inserted or edited, the stored rows elsewhere.
