@@ -65,7 +65,7 @@ std::optional<std::string_view> namespaceOf(pugi::xml_node element) {
 
 QString namespaceText(std::string_view uri) {
     if (uri.empty()) return QStringLiteral("in no namespace");
-    return QStringLiteral("in namespace \"%1\"").arg(QString::fromUtf8(uri.data(), qsizetype(uri.size())));
+    return QStringLiteral("in namespace \"%1\"").arg(QString::fromUtf8(uri));
 }
 
 QString pathOf(pugi::xml_node element) {
@@ -111,7 +111,7 @@ pugi::xml_node textNodeOf(pugi::xml_node element) {
 }
 
 QString quoted(std::string_view text) {
-    return u'\'' + QString::fromUtf8(text.data(), qsizetype(text.size())) + u'\'';
+    return u'\'' + QString::fromUtf8(text) + u'\'';
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -192,8 +192,7 @@ void wrongNamespace(pugi::xml_node parent, pugi::xml_node child) {
 }
 
 void notFound(std::string_view name) {
-    throw Error(
-        QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+    throw Error(QStringLiteral("Node \"%1\" not found").arg(QString::fromUtf8(name)));
 }
 
 std::string_view textOf(pugi::xml_node element) {
@@ -205,7 +204,7 @@ std::string_view textOf(pugi::xml_node element) {
 
 template <ValueKind K> typename ValueTraits<K>::Type valueOf(std::string_view text) {
     if constexpr (K == ValueKind::Text)
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return QString::fromUtf8(text);
     else if constexpr (K == ValueKind::Integer)
         return toInteger(text);
     else if constexpr (K == ValueKind::Boolean)

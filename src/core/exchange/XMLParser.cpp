@@ -272,8 +272,8 @@ std::optional<ReferenceFault> decodeReferences(std::string_view raw, std::string
         } else if (name == "quot") {
             out += '"';
         } else {
-            return ReferenceFault{amp, QStringLiteral("Reference to undefined entity '%1'")
-                                           .arg(QString::fromUtf8(name.data(), qsizetype(name.size())))};
+            return ReferenceFault{
+                amp, QStringLiteral("Reference to undefined entity '%1'").arg(QString::fromUtf8(name))};
         }
         from = semi + 1;
     }
@@ -387,10 +387,6 @@ bool isQualifiedName(const char* name, std::string_view& prefix) {
     const std::string_view whole(name);
     prefix = prefixOf(whole);
     return isQualifiedName(whole);
-}
-
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // The well-formedness rules of XML 1.0 and of Namespaces that pugixml does not apply, checked in one walk
@@ -557,7 +553,8 @@ private:
         } else if (node.type() == pugi::node_pi) {
             const std::string_view target = node.name();
             if (!isQualifiedName(target) || target.find(':') != std::string_view::npos)
-                fail(node, QStringLiteral("Invalid processing instruction target '%1'").arg(q(target)));
+                fail(node, QStringLiteral("Invalid processing instruction target '%1'")
+                               .arg(QString::fromUtf8(target)));
         }
     }
 
@@ -566,10 +563,11 @@ private:
         static const QRegularExpression version(QStringLiteral("^1\\.[0-9]+$"));
         static const QRegularExpression encoding(QStringLiteral("^[A-Za-z][A-Za-z0-9._-]*$"));
         pugi::xml_attribute a = declaration.first_attribute();
-        bool ok = a && std::string_view(a.name()) == "version" && version.match(q(a.value())).hasMatch();
+        bool ok = a && std::string_view(a.name()) == "version" &&
+                  version.match(QString::fromUtf8(a.value())).hasMatch();
         if (ok) a = a.next_attribute();
         if (ok && a && std::string_view(a.name()) == "encoding") {
-            ok = encoding.match(q(a.value())).hasMatch();
+            ok = encoding.match(QString::fromUtf8(a.value())).hasMatch();
             a = a.next_attribute();
         }
         if (ok && a && std::string_view(a.name()) == "standalone") {
@@ -584,12 +582,13 @@ private:
         const char* name = element.name();
         std::string_view prefix;
         if (!isQualifiedName(name, prefix))
-            fail(element, QStringLiteral("Invalid element name '%1'").arg(q(name)));
+            fail(element, QStringLiteral("Invalid element name '%1'").arg(QString::fromUtf8(name)));
         while (!bindings_.empty() && bindings_.back().depth >= depth)
             bindings_.pop_back();
         if (element.first_attribute()) checkAttributes(element, depth);
         if (!prefix.empty() && !resolve(prefix)) // no prefix: no namespace or the default one
-            fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefix)));
+            fail(element,
+                 QStringLiteral("Namespace prefix '%1' is not bound").arg(QString::fromUtf8(prefix)));
     }
 
     void checkAttributes(pugi::xml_node element, int depth) {
@@ -597,15 +596,15 @@ private:
         for (pugi::xml_attribute a : element.attributes()) {
             const std::string_view name = a.name();
             if (!isQualifiedName(name))
-                fail(element, QStringLiteral("Invalid attribute name '%1'").arg(q(name)));
+                fail(element, QStringLiteral("Invalid attribute name '%1'").arg(QString::fromUtf8(name)));
             if (std::strchr(a.value(), '<'))
-                fail(element,
-                     QStringLiteral("'<' is not allowed in the value of attribute '%1'").arg(q(name)));
+                fail(element, QStringLiteral("'<' is not allowed in the value of attribute '%1'")
+                                  .arg(QString::fromUtf8(name)));
             names.push_back(name);
         }
         std::sort(names.begin(), names.end());
         if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
-            fail(element, QStringLiteral("Attribute '%1' is given twice").arg(q(*twice)));
+            fail(element, QStringLiteral("Attribute '%1' is given twice").arg(QString::fromUtf8(*twice)));
         decodeNode(element, scratch_);
 
         // Namespace declarations first, since they hold for the element's own name and attributes.
@@ -619,7 +618,8 @@ private:
                                                 : uri != kXmlNamespace && uri != kXmlnsNamespace &&
                                                       (prefix.empty() || !uri.empty());
             if (!ok)
-                fail(element, QStringLiteral("Invalid namespace declaration %1=\"%2\"").arg(q(name), q(uri)));
+                fail(element, QStringLiteral("Invalid namespace declaration %1=\"%2\"")
+                                  .arg(QString::fromUtf8(name), QString::fromUtf8(uri)));
             bindings_.push_back({depth, prefix, uri});
         }
         // Prefixed attributes: bound, and no two with the same namespace and local name.
@@ -629,7 +629,9 @@ private:
             const std::string_view prefix = prefixOf(name);
             if (prefix.empty() || prefix == "xmlns") continue;
             const auto uri = resolve(prefix);
-            if (!uri) fail(element, QStringLiteral("Namespace prefix '%1' is not bound").arg(q(prefix)));
+            if (!uri)
+                fail(element,
+                     QStringLiteral("Namespace prefix '%1' is not bound").arg(QString::fromUtf8(prefix)));
             expanded.emplace_back(*uri, localOf(name));
         }
         std::sort(expanded.begin(), expanded.end());

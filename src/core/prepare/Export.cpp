@@ -86,10 +86,6 @@ private:
     mutable std::string buffer_;
 };
 
-QString qstringOf(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
 // The rows of a detail table whose link field holds a given value (as a filter FIELD='value' would keep
 // them), in table order; built in one pass.
 class DetailIndex {
@@ -135,7 +131,7 @@ template <class Out> int writeProject(const Indexes& ix, const At& t, const Out&
     p.text("Income", t.text(u"Income"_qs));
     p.text("TotalCost", t.text(u"TotalCost"_qs));
     p.integer("ThematicObjective", t.integer(u"Objective"_qs));
-    const QString key = qstringOf(projectId);
+    const QString key = QString::fromUtf8(projectId);
     const std::vector<int>& partners = ix.partners.rowsOf(key);
     if (!partners.empty()) {
         const auto list = p.collection("Partners", "Partner");
@@ -171,7 +167,7 @@ template <class Out> void writeEntity(const At& t, const Out& e) {
 template <class Out> int writePerson(const Indexes& ix, const At& t, const Out& person) {
     person.text("FirstName", t.text(u"FirstName"_qs));
     person.text("LastName", t.text(u"LastName"_qs));
-    const std::vector<int>& roles = ix.roles.rowsOf(qstringOf(t.id(u"id"_qs)));
+    const std::vector<int>& roles = ix.roles.rowsOf(QString::fromUtf8(t.id(u"id"_qs)));
     if (roles.empty()) return 0;
     const auto list = person.collection("Roles", "Role");
     for (int row : roles) {
@@ -201,7 +197,7 @@ public:
     using TXMLNode::TXMLNode;
     explicit ModelElement(const TXMLNode& node) : TXMLNode(node) {}
     void text(const char* name, std::string_view utf8) const {
-        setValue<ValueKind::Text>(name, qstringOf(utf8));
+        setValue<ValueKind::Text>(name, QString::fromUtf8(utf8));
     }
     void integer(const char* name, int n) const { setValue<ValueKind::Integer>(name, n); }
     void boolean(const char* name, bool b) const { setValue<ValueKind::Boolean>(name, b); }

@@ -50,10 +50,6 @@ template <typename Fn> auto at(const Where& where, std::string_view element, Fn 
     }
 }
 
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // An identifier held as text that must be a decimal integer.
 int integerId(const QString& text) {
     bool ok = false;
@@ -65,10 +61,10 @@ int integerId(const QString& text) {
 int integerId(std::string_view text) {
     const bool minus = text.starts_with('-');
     const std::string_view digits = text.substr(minus ? 1 : 0);
-    if (digits.empty() || digits.size() > 9) return integerId(fromUtf8(text));
+    if (digits.empty() || digits.size() > 9) return integerId(QString::fromUtf8(text));
     int n = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return integerId(fromUtf8(text));
+        if (c < '0' || c > '9') return integerId(QString::fromUtf8(text));
         n = n * 10 + (c - '0');
     }
     return minus ? -n : n;
@@ -93,12 +89,12 @@ double amount(const QString& text) {
 
 double amount(std::string_view text) {
     if (const auto d = plainDecimal(text); d && std::abs(*d) <= kMaxAmount) return *d;
-    return amount(fromUtf8(text));
+    return amount(QString::fromUtf8(text));
 }
 
 // An amount kept as text: empty, or an amount.
 QString amountText(std::string_view utf8) {
-    const QString text = fromUtf8(utf8);
+    const QString text = QString::fromUtf8(utf8);
     if (!text.trimmed().isEmpty()) amount(text);
     return text;
 }
@@ -236,7 +232,7 @@ struct Path {
     QString text() const {
         if (!parent) return item ? item->text() : QString();
         const QString above = parent->text();
-        QString own = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        QString own = QString::fromUtf8(name);
         if (index > 0) own += u'[' + QString::number(index) + u']';
         return above.isEmpty() ? own : above + u'/' + own;
     }
@@ -511,7 +507,7 @@ private:
             const IXMLProject p = projects.Get_Project(position(i));
             const Children elements = childrenOf(p, kProjectRead, where);
             const Item x(t, where, &elements, autoCreate_);
-            const QString projectId = fromUtf8(x.utf8("Id"));
+            const QString projectId = QString::fromUtf8(x.utf8("Id"));
             t.begin();
             x.putRead(u"ID"_qs, "Id", [&] { return projectId; });
             ids.add(projectId, where);

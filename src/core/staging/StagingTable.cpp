@@ -452,7 +452,7 @@ void StagingTable::Appender::setText(int field, std::string_view utf8) {
         cells_[static_cast<size_t>(field)] = utf8;
         return;
     }
-    set(field, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    set(field, QString::fromUtf8(utf8));
 }
 
 void StagingTable::Appender::end() {
@@ -469,7 +469,7 @@ void StagingTable::validateText(int field, std::string_view utf8) const {
     const FieldDef& f = fields_[static_cast<size_t>(field)];
     // A text has no more UTF-16 units than UTF-8 bytes.
     if (isText(f.type) && (f.width <= 0 || utf8.size() <= static_cast<size_t>(f.width))) return;
-    validate(field, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    validate(field, QString::fromUtf8(utf8));
 }
 
 QVariant StagingTable::normalised(int field, const QVariant& v) const {

@@ -116,7 +116,7 @@ RowValues::RowValues(std::span<const Cell> cells) {
 
 QString RowValues::text(int field) const {
     const std::string_view bytes = utf8(field);
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return QString::fromUtf8(bytes);
 }
 
 std::string_view RowValues::utf8(int field) const {
