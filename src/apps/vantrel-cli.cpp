@@ -91,6 +91,9 @@ const std::vector<Option> kConnectionOptions{
     {"ssl-ca", "FILE", "Require TLS and verify the server's certificate and host name against this CA."},
     {"ssl-verify-server-cert", nullptr,
      "Require TLS and verify the server's certificate and host name against the system's CAs."},
+    {"server-public-key", "FILE",
+     "The server's RSA public key (PEM), pinned: a login that must send the password encrypts it with this "
+     "key. A key the server offers is never used."},
     {"timeout", "SECONDS", "The longest wait for the server, on the connect and on every read.",
      Use::Optional, "120"},
 };
@@ -289,11 +292,13 @@ QString arachneNamespace(const QCommandLineParser& given) {
 }
 
 // The connection options into the settings: --ssl requireTls, --ssl-ca tlsCaFile, --ssl-verify-server-cert
-// verifyServerCertificate, --timeout timeoutSeconds (a whole number above 0).
+// verifyServerCertificate, --server-public-key serverPublicKeyFile, --timeout timeoutSeconds (a whole
+// number above 0).
 void applyConnectionOptions(const QCommandLineParser& given, db::ConnectionSettings& s) {
     s.requireTls = given.isSet(u"ssl"_qs);
     s.tlsCaFile = given.value(u"ssl-ca"_qs);
     s.verifyServerCertificate = given.isSet(u"ssl-verify-server-cert"_qs);
+    s.serverPublicKeyFile = given.value(u"server-public-key"_qs);
     bool ok = false;
     s.timeoutSeconds = given.value(u"timeout"_qs).toUInt(&ok);
     if (!ok || s.timeoutSeconds == 0) throw UsageError{QStringLiteral("--timeout takes a number of seconds")};
@@ -348,8 +353,9 @@ void reportSections(FILE* stream, const QString& title, const SectionCounts& s,
 
 int prepare(const QCommandLineParser& given) {
     bool portOk = false;
-    given.value(u"port"_qs).toUInt(&portOk);
+    const unsigned port = given.value(u"port"_qs).toUInt(&portOk);
     if (!portOk) throw UsageError{QStringLiteral("--port takes a number")};
+    if (port < 1 || port > 65535) throw UsageError{QStringLiteral("--port takes a number from 1 to 65535")};
     PrepareHeader header;
     header.author = given.value(u"author"_qs);
     header.country = given.value(u"country"_qs);
@@ -370,6 +376,8 @@ int prepare(const QCommandLineParser& given) {
     source.setStatusCondition(ems::statusCondition(ticks));
     progress(QStringLiteral("connecting"));
     source.setConnected(true);
+    if (const QString warning = source.emcConnection.unverifiedTlsWarning(); !warning.isEmpty())
+        say(QStringLiteral("warning: ") + warning);
     const bool persons = given.isSet(u"include-persons"_qs);
     if (persons) source.setPersonsOpen(true);
 

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,6 +44,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -430,6 +432,56 @@ private Q_SLOTS:
         start();
         QVERIFY(w().UseTls->isChecked());
         QCOMPARE(w().CaFile->text(), test::tlsCa());
+    }
+
+    // TLS whose server nobody verified is named once per run; the options dialog's verification against
+    // the system's CAs, pinned key and timeout reach the connection and are remembered for the next run; a
+    // port outside 1 to 65535 is refused.
+    void connectionOptionsAndTheUnverifiedTlsWarning() {
+        const db::ConnectionSettings s = test::tlsServer(u"ems_demo"_qs);
+        w().Edit4->setText(s.host);
+        w().Edit6->setText(u"-1"_qs);
+        w().Edit5->setText(s.user);
+        w().Edit8->setText(s.database);
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QCOMPARE(errors, QStringList{u"The port must be a number from 1 to 65535, not -1"_qs});
+        QVERIFY(!w().CheckBox2->isChecked());
+
+        errors.clear();
+        w().Edit6->setText(QString::number(s.port));
+        QTest::mouseClick(w().UseTls, Qt::LeftButton);
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+            QVERIFY(data().ems.emsProject.isOpen());
+            QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        }
+        QCOMPARE(information.filter(u"an impostor would not be noticed"_qs).size(), 1);
+
+        QTimer::singleShot(0, this, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog && dialog->objectName() == u"ConnectionOptions"_qs);
+            dialog->findChild<QCheckBox*>(u"VerifySystemCas"_qs)->setChecked(true);
+            dialog->findChild<QLineEdit*>(u"ServerPublicKey"_qs)->setText(u"/keys/ems.pem"_qs);
+            dialog->findChild<QSpinBox*>(u"Timeout"_qs)->setValue(7);
+            dialog->accept();
+        });
+        QTest::mouseClick(w().findChild<QToolButton*>(u"ConnectionOptions"_qs), Qt::LeftButton);
+        errors.clear();
+        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QCOMPARE(errors,
+                 QStringList{u"Cannot read the server's public key file '/keys/ems.pem': No such file "
+                             u"or directory"_qs});
+        QVERIFY(data().ems.emcConnection.settings.verifyServerCertificate);
+        QCOMPARE(data().ems.emcConnection.settings.serverPublicKeyFile, u"/keys/ems.pem"_qs);
+        QCOMPARE(data().ems.emcConnection.settings.timeoutSeconds, 7u);
+
+        QSettings().sync();
+        app.reset();
+        start();
+        QVERIFY(w().emsProtection.verifyWithSystemCas);
+        QCOMPARE(w().emsProtection.serverPublicKeyFile, u"/keys/ems.pem"_qs);
+        QCOMPARE(w().emsProtection.timeoutSeconds, 7u);
     }
 
     void preparationFillsTheSixPages() {

@@ -189,18 +189,38 @@ private Q_SLOTS:
         QVERIFY(dialog.CaFile->isEnabled());
         dialog.CaFile->setText(test::tlsCa());
         dialog.accept();
-        QCOMPARE(loadRegisterServer().caFile, test::tlsCa());
+        QCOMPARE(loadRegisterServer().protection.caFile, test::tlsCa());
         QCOMPARE(connectError(std::nullopt), QString());
         QVERIFY(data->reg.Risks.isOpen());
         QVERIFY(!data->reg.DataConnection.connect().tlsCipher().isEmpty());
 
         connectRegister(*data, false, nullptr);
         const db::ConnectionSettings plain = test::testServerTcp();
-        saveRegisterServer({plain.host, static_cast<int>(plain.port), plain.user, QStringLiteral("vantrel"),
-                            true, QString()});
+        db::Protection requireTls;
+        requireTls.useTls = true;
+        saveRegisterServer(
+            {plain.host, static_cast<int>(plain.port), plain.user, QStringLiteral("vantrel"), requireTls});
         QCOMPARE(connectError(std::nullopt),
                  QStringLiteral("TLS is required, but the server does not offer it"));
         QVERIFY(!anyTableOpen());
+
+        // The system's CAs (which do not hold the test CA), a pinned key and the timeout, as the dialog
+        // stores them and the connection takes them.
+        RegisterSettingsDialog more;
+        more.Server->setText(tls.host);
+        more.Port->setValue(static_cast<int>(tls.port));
+        more.User->setText(tls.user);
+        more.UseTls->setChecked(true);
+        more.CaFile->clear();
+        more.findChild<QCheckBox*>(QStringLiteral("VerifySystemCas"))->setChecked(true);
+        more.findChild<QSpinBox*>(QStringLiteral("Timeout"))->setValue(9);
+        more.accept();
+        const db::Protection stored = loadRegisterServer().protection;
+        QVERIFY(stored.verifyWithSystemCas);
+        QCOMPARE(stored.timeoutSeconds, 9u);
+        QVERIFY(connectError(std::nullopt)
+                    .startsWith(QStringLiteral("The server's certificate does not verify: ")));
+        QCOMPARE(data->reg.DataConnection.settings.timeoutSeconds, 9u);
         qunsetenv("VANTREL_REGISTER_PASSWORD");
     }
 

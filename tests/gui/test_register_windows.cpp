@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("test_register_windows"));
         QSettings().clear();
         const db::ConnectionSettings tcp = test::testServerTcp(QStringLiteral("vantrel"));
-        saveRegisterServer({tcp.host, static_cast<int>(tcp.port), tcp.user, tcp.database, false, QString()});
+        saveRegisterServer({tcp.host, static_cast<int>(tcp.port), tcp.user, tcp.database, db::Protection{}});
         qputenv("VANTREL_REGISTER_PASSWORD", QByteArray()); // set, and empty: the test server's root
         admin.open(test::testServer(QStringLiteral("vantrel")));
         app::setErrorReporter([this](QWidget*, const QString& message) { errors.append(message); });

@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "Error.h"
+#include "db/PasswordGuard.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,6 +22,8 @@
 
 namespace vantrel::db {
 
+Connection::Connection() = default;
+
 Connection::~Connection() {
     close();
 }
@@ -28,6 +31,7 @@ Connection::~Connection() {
 void Connection::close() noexcept {
     if (mysql_) mysql_close(mysql_);
     mysql_ = nullptr;
+    guard_.reset();
 }
 
 void Connection::fail() const {
@@ -129,6 +133,13 @@ void Connection::open(const ConnectionSettings& settings) {
         throw Error(QStringLiteral("Cannot read the CA file '%1'").arg(settings.tlsCaFile));
     MYSQL* m = mysql_init(nullptr);
     if (!m) throw Error(QStringLiteral("Out of memory while connecting to the database server"));
+    std::unique_ptr<PasswordGuard> guard;
+    try {
+        guard = std::make_unique<PasswordGuard>(m, settings);
+    } catch (...) {
+        mysql_close(m);
+        throw;
+    }
     const unsigned timeout = settings.timeoutSeconds;
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
@@ -173,7 +184,7 @@ void Connection::open(const ConnectionSettings& settings) {
         throw;
     }
     if (!connected) {
-        const QString message = connectFailure(m, settings);
+        const QString message = guard->refusal().isEmpty() ? connectFailure(m, settings) : guard->refusal();
         mysql_close(m);
         throw Error(message);
     }
@@ -188,6 +199,15 @@ void Connection::open(const ConnectionSettings& settings) {
         throw Error(message);
     }
     mysql_ = m;
+    guard_ = std::move(guard);
+    serverVerified_ = settings.verifiesServer();
+}
+
+QString Connection::unverifiedTlsWarning() const {
+    if (!mysql_ || serverVerified_ || !mysql_get_ssl_cipher(mysql_)) return {};
+    return QStringLiteral("The connection to %1 is encrypted, but the server's certificate is not verified: "
+                          "an impostor would not be noticed. Give the server's CA to verify it.")
+        .arg(QString::fromUtf8(mysql_get_host_info(mysql_)));
 }
 
 QString Connection::tlsCipher() const {

@@ -1,12 +1,12 @@
 #pragma once
 // A connection to a MySQL or MariaDB server through MariaDB Connector/C, owned by this object (RAII).
 // Text travels as utf8mb4; connect, read and write timeouts make a dead server an error, not a hang.
-// TLS is used whenever the server offers it, and required or verified as the settings say; a password
-// is never sent in clear text except over TLS to a verified server. Each statement commits on its own
-// (autocommit is set, whatever the server's default), and affected rows count the rows a statement
-// matched. Every failure throws vantrel::Error with the server's or the client's own message, or one
-// that says which TLS condition failed. The password is handed to the client library only; it never
-// appears in a message.
+// TLS is used whenever the server offers it, and required or verified as the settings say; the password
+// itself is sent only over TLS to a verified server or sealed with a key the user pinned (PasswordGuard).
+// Each statement commits on its own (autocommit is set, whatever the server's default), and affected rows
+// count the rows a statement matched. Every failure throws vantrel::Error with the server's or the client's
+// own message, or one that says which TLS condition failed. The password is handed to the client library
+// only; it never appears in a message.
 //
 // Every wait for the server (connecting, a statement, the rows of a result) asks the connection's
 // interrupt, when one is set, at least ten times a second; when it answers true the wait is given up at
@@ -22,11 +22,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct st_mysql;
 struct st_mysql_res;
 
 namespace vantrel::db {
+
+class PasswordGuard;
 
 // Asked while the connection waits for the server, on the thread that uses the connection: true gives
 // the wait up.
@@ -40,7 +43,7 @@ public:
 
 class Connection {
 public:
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -65,6 +68,8 @@ public:
 
     // The cipher of the TLS session; empty when the connection is not encrypted.
     QString tlsCipher() const;
+    // What a user must be told of an encrypted session whose server was not verified; empty otherwise.
+    QString unverifiedTlsWarning() const;
 
     quint64 lastInsertId() const;
     quint64 affectedRows() const;
@@ -78,6 +83,8 @@ private:
     char** fetchRow(st_mysql_res* result);
 
     st_mysql* mysql_ = nullptr;
+    std::unique_ptr<PasswordGuard> guard_; // consulted by the library whenever the server asks for a login
+    bool serverVerified_ = false;
     Interrupt interrupt_;
 };
 

@@ -6,6 +6,17 @@
 
 namespace vantrel::db {
 
+// How a connection is protected and how long it waits, as the windows' settings hold it: "Use TLS"
+// requires TLS; with it, a CA file verifies the server against that CA, or the system's CAs do when
+// asked. A pinned public key guards the password without TLS.
+struct Protection {
+    bool useTls = false;
+    QString caFile;
+    bool verifyWithSystemCas = false;
+    QString serverPublicKeyFile;
+    unsigned timeoutSeconds = 120;
+};
+
 struct ConnectionSettings {
     QString host;         // empty: the local machine
     unsigned port = 3306; // ignored when a socket is given
@@ -22,12 +33,18 @@ struct ConnectionSettings {
     QString tlsCaFile;
     bool verifiesServer() const { return verifyServerCertificate || !tlsCaFile.isEmpty(); }
     bool requiresTls() const { return requireTls || verifiesServer(); }
-    // The windows' choice: "Use TLS" requires TLS, and a CA file given with it also verifies the server
-    // against that CA.
-    void setTlsChoice(bool useTls, const QString& caFile) {
-        requireTls = useTls;
-        verifyServerCertificate = false;
-        tlsCaFile = useTls ? caFile.trimmed() : QString();
+    // The server's RSA public key (a PEM file), pinned: a login that must send the password itself
+    // encrypts it with this key when the server is not verified by TLS. Keys the server offers are never
+    // used.
+    QString serverPublicKeyFile;
+
+    // The windows' choice (see Protection).
+    void setProtection(const Protection& p) {
+        requireTls = p.useTls;
+        tlsCaFile = p.useTls ? p.caFile.trimmed() : QString();
+        verifyServerCertificate = p.useTls && p.verifyWithSystemCas;
+        serverPublicKeyFile = p.serverPublicKeyFile.trimmed();
+        timeoutSeconds = p.timeoutSeconds;
     }
 
     // The longest wait for the server, on the connect and on every read and write: a server that stops

@@ -24,6 +24,8 @@ public:
     db::ConnectionSettings settings;
 
     bool isConnected() const { return connection_.isOpen(); }
+    // What the user must be told of the open connection's TLS (see db::Connection); empty: nothing.
+    QString unverifiedTlsWarning() const { return connection_.unverifiedTlsWarning(); }
     // The open connection, connecting with the current settings first if needed. Throws on failure.
     db::Connection& connect();
     // Closes every open eMS dataset, then the connection.

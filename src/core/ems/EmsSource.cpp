@@ -44,7 +44,7 @@ EmsSource::~EmsSource() {
 
 void EmsSource::CheckBox2Click(const ConnectionGroup& group, bool ticked) {
     applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
-    emcConnection.settings.setTlsChoice(group.useTls, group.caFile);
+    emcConnection.settings.setProtection(group.protection);
     setConnected(ticked);
 }
 
@@ -53,6 +53,8 @@ void EmsSource::applyConnectionGroup(const QString& server, const QString& portT
     emcConnection.disconnect();
     emcConnection.settings.host = server;
     const int port = integerValue(portText);
+    if (port < 1 || port > 65535)
+        throw Error(QStringLiteral("The port must be a number from 1 to 65535, not %1").arg(port));
     emcConnection.settings.port = static_cast<unsigned>(port);
     emcConnection.settings.user = user;
     emcConnection.settings.password = password;

@@ -13,15 +13,14 @@
 
 namespace vantrel::ems {
 
-// The texts of the connection group's edits, as typed, and its TLS choice.
+// The texts of the connection group's edits, as typed, and how the connection is protected.
 struct ConnectionGroup {
     QString server;
     QString port = QStringLiteral("3306");
     QString user;
     QString password;
     QString database;
-    bool useTls = false;
-    QString caFile;
+    db::Protection protection;
 };
 
 class EmsSource : public QObject {

@@ -31,6 +31,8 @@ public:
     db::ConnectionSettings settings = defaultSettings();
 
     bool isConnected() const { return connection_.isOpen(); }
+    // What the user must be told of the open connection's TLS (see db::Connection); empty: nothing.
+    QString unverifiedTlsWarning() const { return connection_.unverifiedTlsWarning(); }
     // The open connection, connecting with the current settings first if needed. Throws the client's
     // message on failure and stays closed.
     db::Connection& connect();

@@ -4,6 +4,7 @@
 #include "app/AboutF.h"
 #include "app/CheckF.h"
 #include "app/ErrorGuard.h"
+#include "app/ProtectionFields.h"
 #include "app/Settings.h"
 #include "app/WindowMemory.h"
 #include "app/WorkRunner.h"
@@ -40,6 +41,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThreadPool>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vantrel::app {
@@ -444,13 +446,25 @@ void TMainForm::buildStatusPage() {
     accountRows->addWidget(Edit7, 1, 3);
     UseTls = checkBox(GroupBox1, "UseTls", "Use TLS");
     auto* caFileLabel = label(GroupBox1, "CaFileLabel", "CA file:");
-    CaFile = edit(GroupBox1, "CaFile", 95);
+    // The CA file and the options button take the width of the edits above them.
+    CaFile = edit(GroupBox1, "CaFile", 73);
     CaFile->setToolTip(
         QStringLiteral("With \"Use TLS\": the CA that must have signed the server's certificate"));
     connect(UseTls, &QCheckBox::toggled, CaFile, &QWidget::setEnabled);
+    ConnectionOptions = named(new QToolButton(GroupBox1), "ConnectionOptions", 20);
+    ConnectionOptions->setText(QStringLiteral("..."));
+    ConnectionOptions->setToolTip(
+        QStringLiteral("Connection options: verification against the system's CAs, the server's public key, "
+                       "the timeout"));
+    connect(ConnectionOptions, &QToolButton::clicked, this,
+            [this] { editConnectionOptions(this, emsProtection); });
     accountRows->addWidget(UseTls, 2, 0);
     accountRows->addWidget(caFileLabel, 2, 2);
-    accountRows->addWidget(CaFile, 2, 3);
+    auto* caFileRow = new QHBoxLayout;
+    caFileRow->setSpacing(2);
+    caFileRow->addWidget(CaFile, 1);
+    caFileRow->addWidget(ConnectionOptions);
+    accountRows->addLayout(caFileRow, 2, 3);
     accountRows->setColumnStretch(1, 1);
     connection->addLayout(accountRows);
 
@@ -460,9 +474,10 @@ void TMainForm::buildStatusPage() {
     Edit5->setText(remembered.user);
     Edit7->setText(remembered.password);
     Edit8->setText(remembered.database);
-    UseTls->setChecked(remembered.useTls);
-    CaFile->setText(remembered.caFile);
-    CaFile->setEnabled(remembered.useTls);
+    emsProtection = remembered.protection;
+    UseTls->setChecked(emsProtection.useTls);
+    CaFile->setText(emsProtection.caFile);
+    CaFile->setEnabled(emsProtection.useTls);
 
     CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Risk/Control");
     CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect eMS database");
@@ -729,6 +744,12 @@ void TMainForm::inform(const QString& text, const QString& detail) {
     informationDetail_.clear();
 }
 
+void TMainForm::warnOnceOf(const QString& warning) {
+    if (warning.isEmpty() || warned_.contains(warning)) return;
+    warned_.insert(warning);
+    inform(warning);
+}
+
 void TMainForm::informCancelled(const QString& text) {
     if (!closing_) inform(text);
 }
@@ -851,6 +872,8 @@ void TMainForm::CheckBox1Click() {
             throw;
         }
         showConnectedBoxes();
+        if (outcome == reg::RegisterToggle::Opened)
+            warnOnceOf(data_->reg.DataConnection.unverifiedTlsWarning());
         if (outcome == reg::RegisterToggle::NoPassword)
             inform(QStringLiteral("The register is not connected: no password was given."));
         else if (outcome == reg::RegisterToggle::Cancelled)
@@ -860,12 +883,14 @@ void TMainForm::CheckBox1Click() {
 
 void TMainForm::CheckBox2Click() {
     guarded(this, [&] {
-        const ems::ConnectionGroup group{Edit4->text(), Edit6->text(),       Edit5->text(), Edit7->text(),
-                                         Edit8->text(), UseTls->isChecked(), CaFile->text()};
+        emsProtection.useTls = UseTls->isChecked();
+        emsProtection.caFile = CaFile->text();
+        const ems::ConnectionGroup group{Edit4->text(), Edit6->text(), Edit5->text(),
+                                         Edit7->text(), Edit8->text(), emsProtection};
         ems::EmsSource& e = source();
         try {
             e.applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
-            e.emcConnection.settings.setTlsChoice(group.useTls, group.caFile);
+            e.emcConnection.settings.setProtection(group.protection);
             saveConnectionGroup(group);
             if (CheckBox2->isChecked()) {
                 const auto sets = e.connectedDatasets();
@@ -875,6 +900,7 @@ void TMainForm::CheckBox2Click() {
                     informCancelled(cancelledMessage(QStringLiteral("Connecting to the eMS database")));
                 }
                 openPersonsIfWanted();
+                warnOnceOf(e.emcConnection.unverifiedTlsWarning());
             }
         } catch (...) {
             e.emcConnection.disconnect();

@@ -25,10 +25,12 @@
 // action cannot run are disabled, their tooltip saying why. The window's size, position, pages and
 // splitters, and the header fields, are remembered between runs.
 
+#include "db/ConnectionSettings.h"
 #include "exchange/XMLDocument.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QSet>
 
 #include <functional>
 #include <vector>
@@ -43,6 +45,7 @@ class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 
 namespace vantrel {
 class TVantrelData;
@@ -128,6 +131,8 @@ public:
     QCheckBox *CheckBox1, *CheckBox2, *CheckBox3;
     QCheckBox* UseTls; // in GroupBox1: the eMS connection's TLS choice, with the CA file
     QLineEdit* CaFile;
+    QToolButton* ConnectionOptions; // beside CaFile: the rest of the eMS connection's protection
+    db::Protection emsProtection;   // what the connection group and its options hold
     QPushButton* Button2;
 
     QWidget* TabSheet2;
@@ -181,6 +186,8 @@ private:
     bool shown_ = false;
     WorkRunner* work_ = nullptr;
     QString informationDetail_;
+    QSet<QString> warned_; // the warnings shown in this run, each shown once
+    void warnOnceOf(const QString& warning);
     bool closing_ = false; // closing during work: the cancelled work says nothing
     bool edited_ = false;
 };

@@ -18,9 +18,11 @@ constexpr Field kFields[] = {
     {"emsConnection/port", &ems::ConnectionGroup::port},
     {"emsConnection/user", &ems::ConnectionGroup::user},
     {"emsConnection/database", &ems::ConnectionGroup::database},
-    {"emsConnection/caFile", &ems::ConnectionGroup::caFile},
 };
-constexpr char kUseTls[] = "emsConnection/useTls";
+// The protection's fields, kept beside the group's texts.
+constexpr char kUseTls[] = "emsConnection/useTls", kCaFile[] = "emsConnection/caFile",
+               kVerifySystemCas[] = "emsConnection/verifySystemCas",
+               kServerPublicKey[] = "emsConnection/serverPublicKey", kTimeout[] = "emsConnection/timeout";
 
 QString environment(const char* name) {
     return qEnvironmentVariable(name);
@@ -33,7 +35,13 @@ ems::ConnectionGroup loadConnectionGroup() {
     ems::ConnectionGroup group;
     for (const Field& f : kFields)
         group.*f.member = settings.value(QLatin1String(f.key), group.*f.member).toString();
-    group.useTls = settings.value(QLatin1String(kUseTls), group.useTls).toBool();
+    db::Protection& p = group.protection;
+    p.useTls = settings.value(QLatin1String(kUseTls), p.useTls).toBool();
+    p.caFile = settings.value(QLatin1String(kCaFile)).toString();
+    p.verifyWithSystemCas = settings.value(QLatin1String(kVerifySystemCas), false).toBool();
+    p.serverPublicKeyFile = settings.value(QLatin1String(kServerPublicKey)).toString();
+    if (const unsigned timeout = settings.value(QLatin1String(kTimeout)).toUInt(); timeout > 0)
+        p.timeoutSeconds = timeout;
     group.password = passwordFromEnvironment();
     return group;
 }
@@ -42,7 +50,12 @@ void saveConnectionGroup(const ems::ConnectionGroup& group) {
     QSettings settings;
     for (const Field& f : kFields)
         settings.setValue(QLatin1String(f.key), group.*f.member);
-    settings.setValue(QLatin1String(kUseTls), group.useTls);
+    const db::Protection& p = group.protection;
+    settings.setValue(QLatin1String(kUseTls), p.useTls);
+    settings.setValue(QLatin1String(kCaFile), p.caFile);
+    settings.setValue(QLatin1String(kVerifySystemCas), p.verifyWithSystemCas);
+    settings.setValue(QLatin1String(kServerPublicKey), p.serverPublicKeyFile);
+    settings.setValue(QLatin1String(kTimeout), p.timeoutSeconds);
 }
 
 QString passwordFromEnvironment() {

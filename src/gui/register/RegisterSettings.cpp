@@ -1,5 +1,6 @@
 #include "register/RegisterSettings.h"
 
+#include "app/ProtectionFields.h"
 #include "app/WorkRunner.h"
 #include "data/DataF.h"
 #include "register/Register.h"
@@ -36,8 +37,13 @@ RegisterServer loadRegisterServer() {
     s.port = settings.value(QStringLiteral("port"), defaults.port).toInt();
     s.user = settings.value(QStringLiteral("user"), defaults.user).toString();
     s.database = settings.value(QStringLiteral("database"), defaults.database).toString();
-    s.useTls = settings.value(QStringLiteral("useTls"), false).toBool();
-    s.caFile = settings.value(QStringLiteral("caFile")).toString();
+    db::Protection& p = s.protection;
+    p.useTls = settings.value(QStringLiteral("useTls"), false).toBool();
+    p.caFile = settings.value(QStringLiteral("caFile")).toString();
+    p.verifyWithSystemCas = settings.value(QStringLiteral("verifySystemCas"), false).toBool();
+    p.serverPublicKeyFile = settings.value(QStringLiteral("serverPublicKey")).toString();
+    p.timeoutSeconds = settings.value(QStringLiteral("timeout"), defaults.timeoutSeconds).toUInt();
+    if (p.timeoutSeconds == 0) p.timeoutSeconds = defaults.timeoutSeconds;
     return s;
 }
 
@@ -48,8 +54,11 @@ void saveRegisterServer(const RegisterServer& s) {
     settings.setValue(QStringLiteral("port"), s.port);
     settings.setValue(QStringLiteral("user"), s.user);
     settings.setValue(QStringLiteral("database"), s.database);
-    settings.setValue(QStringLiteral("useTls"), s.useTls);
-    settings.setValue(QStringLiteral("caFile"), s.caFile);
+    settings.setValue(QStringLiteral("useTls"), s.protection.useTls);
+    settings.setValue(QStringLiteral("caFile"), s.protection.caFile);
+    settings.setValue(QStringLiteral("verifySystemCas"), s.protection.verifyWithSystemCas);
+    settings.setValue(QStringLiteral("serverPublicKey"), s.protection.serverPublicKeyFile);
+    settings.setValue(QStringLiteral("timeout"), s.protection.timeoutSeconds);
 }
 
 std::optional<QString> registerPassword(QWidget* parent, const RegisterServer& server) {
@@ -86,7 +95,7 @@ RegisterToggle connectRegister(TVantrelData& data, bool ticked, QWidget* parent,
         s.user = server.user;
         s.database = server.database;
         s.password = *password;
-        s.setTlsChoice(server.useTls, server.caFile);
+        s.setProtection(server.protection);
     }
     try {
         if (!work) {
@@ -127,12 +136,12 @@ RegisterSettingsDialog::RegisterSettingsDialog(QWidget* parent) : QDialog(parent
     Database->setObjectName(QStringLiteral("Database"));
     UseTls = new QCheckBox(QStringLiteral("Use TLS"), this);
     UseTls->setObjectName(QStringLiteral("UseTls"));
-    UseTls->setChecked(s.useTls);
-    CaFile = new QLineEdit(s.caFile, this);
+    UseTls->setChecked(s.protection.useTls);
+    CaFile = new QLineEdit(s.protection.caFile, this);
     CaFile->setObjectName(QStringLiteral("CaFile"));
     CaFile->setToolTip(
         QStringLiteral("With \"Use TLS\": the CA that must have signed the server's certificate"));
-    CaFile->setEnabled(s.useTls);
+    CaFile->setEnabled(s.protection.useTls);
     connect(UseTls, &QCheckBox::toggled, CaFile, &QWidget::setEnabled);
 
     auto* form = new QFormLayout(this);
@@ -142,6 +151,7 @@ RegisterSettingsDialog::RegisterSettingsDialog(QWidget* parent) : QDialog(parent
     form->addRow(QStringLiteral("Database name:"), Database);
     form->addRow(QString(), UseTls);
     form->addRow(QStringLiteral("CA file:"), CaFile);
+    protectionFields = std::make_unique<app::ProtectionFields>(this, form, s.protection, UseTls);
     auto* note = new QLabel(QStringLiteral("The password is taken from %1 or asked once per run; it is never "
                                            "stored. Changes apply when the register is next connected.")
                                 .arg(QLatin1String(kPasswordVariable)),
@@ -154,9 +164,15 @@ RegisterSettingsDialog::RegisterSettingsDialog(QWidget* parent) : QDialog(parent
     form->addRow(buttons);
 }
 
+RegisterSettingsDialog::~RegisterSettingsDialog() = default;
+
 void RegisterSettingsDialog::accept() {
+    db::Protection protection;
+    protection.useTls = UseTls->isChecked();
+    protection.caFile = CaFile->text().trimmed();
+    protectionFields->store(protection);
     saveRegisterServer({Server->text().trimmed(), Port->value(), User->text().trimmed(),
-                        Database->text().trimmed(), UseTls->isChecked(), CaFile->text().trimmed()});
+                        Database->text().trimmed(), protection});
     QDialog::accept();
 }
 

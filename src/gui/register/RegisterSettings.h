@@ -5,16 +5,20 @@
 // Server, port, user, database and the TLS choice are preferences in QSettings (under the application's
 // organisation and name), edited in the register settings dialog:
 //
-//   register/server, register/port, register/user, register/database, register/useTls, register/caFile
+//   register/server, register/port, register/user, register/database, register/useTls, register/caFile,
+//   register/verifySystemCas, register/serverPublicKey, register/timeout
 //
 // defaulting to the local machine, port 3306, user "vantrel", database "vantrel", TLS when the server
 // offers it. "Use TLS" requires TLS; a CA file given with it also verifies the server's certificate. The
 // password is never stored: it comes from VANTREL_REGISTER_PASSWORD or, when that is unset, is asked once per
 // run in a password box and kept in memory only; a connection that fails makes it be asked again.
 
+#include "db/ConnectionSettings.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -26,7 +30,8 @@ class TVantrelData;
 }
 namespace vantrel::app {
 class WorkRunner;
-}
+struct ProtectionFields;
+} // namespace vantrel::app
 
 namespace vantrel::reg {
 
@@ -35,8 +40,7 @@ struct RegisterServer {
     int port = 3306;
     QString user;
     QString database;
-    bool useTls = false;
-    QString caFile;
+    db::Protection protection;
 };
 
 // The remembered settings, with the defaults for those never saved.
@@ -60,12 +64,13 @@ enum class RegisterToggle { Opened, Closed, NoPassword, Cancelled };
 RegisterToggle connectRegister(TVantrelData& data, bool ticked, QWidget* parent,
                                app::WorkRunner* work = nullptr);
 
-// The settings dialog: server, port, user, database, "Use TLS" and the CA file; OK stores them. Changes take
-// effect at the next connection.
+// The settings dialog: server, port, user, database, "Use TLS", the CA file and the further protection
+// (system CAs, pinned key, timeout); OK stores them. Changes take effect at the next connection.
 class RegisterSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit RegisterSettingsDialog(QWidget* parent = nullptr);
+    ~RegisterSettingsDialog() override;
 
     void accept() override; // stores the fields, then closes
 
@@ -75,6 +80,7 @@ public:
     QLineEdit* Database;
     QCheckBox* UseTls;
     QLineEdit* CaFile;
+    std::unique_ptr<app::ProtectionFields> protectionFields; // system CAs, pinned key, timeout
 };
 
 // Shows the settings dialog, modal.

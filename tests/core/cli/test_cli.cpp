@@ -246,6 +246,9 @@ TEST(Cli, AMistakeIsOneLineAndAPointerToTheHelpWithExitCodeTwo) {
         {{u"prepare"_qs, u"--user=u"_qs, u"--database=d"_qs, u"--output=o.xml"_qs, u"--port=many"_qs},
          "--port takes a number",
          "prepare"},
+        {{u"prepare"_qs, u"--user=u"_qs, u"--database=d"_qs, u"--output=o.xml"_qs, u"--port=70000"_qs},
+         "--port takes a number from 1 to 65535",
+         "prepare"},
         {{u"prepare"_qs, u"--user=u"_qs, u"--user=v"_qs, u"--database=d"_qs, u"--output=o.xml"_qs},
          "--user given twice",
          "prepare"},
@@ -346,6 +349,14 @@ TEST(Cli, TlsAndTimeoutOptions) {
     const CliRun verified = cli(tcp(tls) << u"--ssl-ca"_qs << vantrel::test::tlsCa());
     ASSERT_EQ(verified.exitCode, 0) << verified.err.toStdString();
     EXPECT_EQ(readFile(output), readFile(vantrel::test::dataPath(u"prepare/demo_expected.xml"_qs)));
+    EXPECT_FALSE(verified.err.contains(u"impostor"_qs)) << verified.err.toStdString();
+    QFile::remove(output);
+    // TLS the server offers, its certificate unchecked: the file is written, with a word that it could have
+    // been anyone.
+    const CliRun unverified = cli(tcp(tls));
+    ASSERT_EQ(unverified.exitCode, 0) << unverified.err.toStdString();
+    EXPECT_EQ(unverified.err.count(u"an impostor would not be noticed"_qs), 1)
+        << unverified.err.toStdString();
     QFile::remove(output);
 
     const vantrel::test::SilentServer silent;
@@ -366,6 +377,8 @@ TEST(Cli, TlsAndTimeoutOptions) {
          u"vantrel-cli: The server's certificate does not verify: "_qs},
         {"unreadable CA file", tcp(tls) << u"--ssl-ca"_qs << dir.filePath(u"none.pem"_qs), 1,
          u"vantrel-cli: Cannot read the CA file"_qs},
+        {"unreadable public key", tcp(plain) << u"--server-public-key"_qs << dir.filePath(u"none.pem"_qs), 1,
+         u"vantrel-cli: Cannot read the server's public key file"_qs},
         {"silent server", tcp(silentServer) << u"--timeout"_qs << u"1"_qs, 1,
          u"vantrel-cli: Lost connection"_qs},
         {"no timeout", tcp(plain) << u"--timeout"_qs << u"0"_qs, 2,
