@@ -22,6 +22,7 @@
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
+#include "risk/RiskCommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -106,6 +107,7 @@ int prepare(const QCommandLineParser& given);
 int convert(const QCommandLineParser& given);
 int check(const QCommandLineParser& given);
 int diff(const QCommandLineParser& given);
+int risks(const QCommandLineParser& given);
 
 const Option kFormat{"format", "FORMAT", "Output for people (text) or for scripts (json).", Use::Optional,
                      "text"};
@@ -174,6 +176,19 @@ const std::vector<Command>& commands() {
              kMaxSize,
          },
          diff},
+        {"risks",
+         "Run the auditors' red-flag tests on an Arachne exchange document; exit 0 when nothing is flagged, "
+         "4 "
+         "when something is.",
+         {{"INPUT.xml", "The document to read."}},
+         {
+             namespaceOption,
+             {"set", "TEST.PARAMETER=VALUE", "A test's parameter (see the README); repeat for more.",
+              Use::Repeatable},
+             kFormat,
+             kMaxSize,
+         },
+         risks},
     };
     return table;
 }
@@ -196,7 +211,7 @@ QString topHelp() {
         "\n'vantrel-cli help COMMAND' or 'vantrel-cli COMMAND --help' lists the options of a command.\n"
         "The eMS password comes from VANTREL_EMS_PASSWORD, or is asked on the terminal.\n"
         "Exit codes: 0 done, 1 failed, 2 bad arguments; check --strict 3 on findings that count;\n"
-        "diff 0 same, 1 different, 2 trouble.\n");
+        "diff 0 same, 1 different, 2 trouble; risks 4 when something is flagged.\n");
     return text;
 }
 
@@ -476,6 +491,21 @@ int diff(const QCommandLineParser& given) {
         say(e.message());
         return diff::kTrouble;
     }
+}
+
+int risks(const QCommandLineParser& given) {
+    risk::RiskCommand command;
+    command.file = QFileInfo(given.positionalArguments().constFirst()).absoluteFilePath();
+    command.namespaceUri = arachneNamespace(given);
+    command.json = jsonFormat(given);
+    command.maxInputSize = maxInputSize(given);
+    for (const QString& setting : given.values(u"set"_qs))
+        if (!risk::parseParameter(setting, command.parameters))
+            throw UsageError{
+                QStringLiteral("--set takes TEST.PARAMETER=VALUE of a test's parameter, not '%1'")
+                    .arg(setting)};
+    QTextStream out(stdout);
+    return risk::runRisks(command, out, percent(QStringLiteral("reading")));
 }
 
 // The words before any command: --help, --version, help COMMAND, or the command.

@@ -112,6 +112,28 @@ TEST(Cli, PrepareCheckAndConvertOnTheDemoProgramme) {
     EXPECT_EQ(readFile(twice), readFile(first));
 }
 
+// The red-flag tests of a document: exit 4 when something is flagged, 0 when nothing is (here with a
+// grace that forgives the demo's invoices outside their period), 2 for a parameter that does not exist.
+TEST(Cli, RisksExitStatusFollowsWhatIsFlagged) {
+    const QString demo = vantrel::test::dataPath(u"prepare/demo_expected.xml"_qs);
+    const CliRun flagged = cli({u"risks"_qs, demo});
+    EXPECT_EQ(flagged.exitCode, 4) << flagged.err.toStdString();
+    EXPECT_TRUE(flagged.out.contains(
+        u"period.outside HUSK3: Expense 298 is invoiced on 2017-02-27, before project HUSK3 starts on "
+        u"2018-01-01. [expenses 298]\n"_qs))
+        << flagged.out.toStdString();
+    EXPECT_TRUE(flagged.out.contains(u"  duplicate.invoice: not run: "_qs));
+
+    const CliRun forgiven =
+        cli({u"risks"_qs, demo, u"--set"_qs, u"period.outside.grace=1000"_qs, u"--format"_qs, u"json"_qs});
+    EXPECT_EQ(forgiven.exitCode, 0) << forgiven.err.toStdString();
+    EXPECT_TRUE(forgiven.out.contains(u"\"flagged\": 0"_qs)) << forgiven.out.toStdString();
+
+    const CliRun wrong = cli({u"risks"_qs, demo, u"--set"_qs, u"period.outside.days=3"_qs});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains(u"--set takes TEST.PARAMETER=VALUE"_qs)) << wrong.err.toStdString();
+}
+
 TEST(Cli, ExitCodesAndNoPartialFiles) {
     QTemporaryDir dir;
     const QString output = dir.filePath(u"out.xml"_qs);
