@@ -220,7 +220,9 @@ private:
     }
     Finding finding(const TestInfo& test, const QString& project, const std::vector<int>& expenses,
                     const QString& message) const {
-        Finding f{QLatin1String(test.name), project, {}, {}, message};
+        Finding f{QLatin1String(test.name), project, -1, {}, {}, message};
+        if (const int p = projectIndex_.value(project, -1); p >= 0)
+            f.projectRow = projects_[static_cast<size_t>(p)].row;
         for (const int e : expenses) {
             f.expenseRows.push_back(expenses_[static_cast<size_t>(e)].row);
             f.expenseIds.push_back(expenses_[static_cast<size_t>(e)].id);

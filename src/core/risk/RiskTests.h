@@ -49,6 +49,7 @@ using Parameters = std::map<QString, double>;
 struct Finding {
     QString test;
     QString project;              // the project number; empty: the programme as a whole
+    int projectRow = -1;          // its row of AProject; -1: none
     std::vector<int> expenseRows; // rows of AExpenses involved, in table order
     std::vector<int> expenseIds;  // their ids, as people name them
     QString message;              // one plain sentence

@@ -17,6 +17,7 @@
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
 #include "register/RegisterSettings.h"
+#include "risk/RisksPage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,6 +42,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -591,6 +593,27 @@ void TMainForm::buildMenu() {
     About1 = action(nullptr, "About1", "&About", &TMainForm::About1Click);
 }
 
+// The "Risks" page: its tests run when it is shown after a preparation or an import, and on request; a
+// double click on a finding focuses its record on the preparation page.
+void TMainForm::buildRisksPage() {
+    risksPage = new risk::RisksPage(*data_, *work_, PageControl1);
+    PageControl1->addTab(risksPage, QStringLiteral("Risks"));
+    risksPage->focusRecord = [this](const QString& table, int row) {
+        focusStagingRow(*this, *data_, table, row);
+    };
+    connect(risksPage->runButton, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { risksPage->runTests(risksPage->source()); }); });
+    connect(risksPage->saveButton, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { risksPage->saveReport(); }); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl1->widget(index) != risksPage || !risksPage->isStale()) return;
+        QTimer::singleShot(0, this, [this] {
+            if (PageControl1->currentWidget() == risksPage && risksPage->isStale() && !work_->isBusy())
+                guarded(this, [this] { risksPage->runTests(risksPage->source()); });
+        });
+    });
+}
+
 void TMainForm::bindData(TVantrelData& dataModule) {
     Q_ASSERT(!data_);
     data_ = &dataModule;
@@ -602,6 +625,7 @@ void TMainForm::bindData(TVantrelData& dataModule) {
         (this->*place.page)->layout()->addWidget(g);
         grids_.push_back(g);
     }
+    buildRisksPage();
     watchEdits();
     // Preparing needs the eMS projects; exporting needs a header row, prepared or imported.
     connect(&source().emsProject, &Dataset::stateChanged, this, &TMainForm::updateActions);
@@ -941,6 +965,7 @@ void TMainForm::Button2Click() {
         }
         if (!prepared) return informCancelled(cancelledMessage(step));
         prepared->tables.commitTo(*data_);
+        risksPage->markStale(risk::Source::Preparation);
         edited_ = false;
         const QString cuts = cutReport(prepared->summary);
         inform(kPreparedMessage, QStringLiteral("Invoices left out (projects not selected): %1")
@@ -1015,6 +1040,7 @@ void TMainForm::Button3Click() {
         }
         if (!imported) return informCancelled(kImportCancelled);
         imported->commitTo(*data_);
+        risksPage->markStale(risk::Source::Document);
         XMLDoc.swap(loaded);
         discardAside(loaded);
         edited_ = false;

@@ -58,6 +58,10 @@ class DataGrid;
 }
 } // namespace vantrel
 
+namespace vantrel::risk {
+class RisksPage;
+}
+
 namespace vantrel::app {
 
 class TAboutForm;
@@ -122,6 +126,7 @@ public:
 
     // Controls, named as the handlers and tests know them.
     QTabWidget* PageControl1;
+    risk::RisksPage* risksPage = nullptr; // the third page of PageControl1, "Risks"
     QWidget* TabSheet1;
     QWidget* Panel2;
     QListWidget* FStatus;
@@ -160,6 +165,7 @@ private:
     void buildMenu();
     bool applyStatusCondition(); // false when cancelled
     void watchEdits();
+    void buildRisksPage();
     void updateActions();
     // Asks before `action` replaces edited tables; true when the tables were not edited or the user agrees.
     bool confirmReplacingEdits(const QString& action);
