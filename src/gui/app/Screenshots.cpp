@@ -7,6 +7,7 @@
 #include "grid/FindPanel.h"
 #include "grid/GridGroupModel.h"
 #include "grid/GridView.h"
+#include "risk/RisksPage.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
 #include <QToolButton>
 
@@ -133,6 +135,14 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
         QCoreApplication::processEvents();
     }
     ok &= save(&w, dir, QStringLiteral("8-maximised"));
+
+    // The red-flag tests of the prepared programme, with the findings of the period test.
+    w.PageControl1->setCurrentWidget(w.risksPage);
+    if (w.risksPage->isStale()) w.risksPage->runTests(risk::Source::Preparation);
+    for (int row = 0; row < w.risksPage->testList->rowCount(); ++row)
+        if (w.risksPage->testList->item(row, 1)->text() == QLatin1String("period.outside"))
+            w.risksPage->testList->setCurrentCell(row, 0);
+    ok &= save(&w, dir, QStringLiteral("9-risks"));
     return ok ? 0 : 1;
 }
 
