@@ -222,10 +222,10 @@ void RegisterTable::remove() {
     const QVariant key = storedCurrentValue(keyField);
     if (write(delete_, {key}, {Unconfirmed::Kind::Delete, {key}, {}}).affectedRows != 1)
         throw Error(kChangedByAnother);
-    removeRow(current_);
+    eraseRow(current_);
 }
 
-void RegisterTable::removeRow(int row) {
+void RegisterTable::eraseRow(int row) {
     cancel(); // an edit of the deleted row has nothing left to write
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
@@ -303,7 +303,7 @@ void RegisterTable::settle(Unconfirmed write) {
         }
         break;
     case Unconfirmed::Kind::Delete:
-        if ((stored = inNow == now.end())) removeRow(current_);
+        if ((stored = inNow == now.end())) eraseRow(current_);
         break;
     }
     if (stored && write.kind != Unconfirmed::Kind::Delete) {

@@ -106,7 +106,7 @@ private:
 
     static std::optional<qint64> keyOf(const Row& row);
     static std::optional<qint64> keyOf(const QVariant& key);
-    void removeRow(int row); // of rows_, after its deletion
+    void eraseRow(int row); // of rows_, after its deletion
 
     // UPDATE of these fields by key, holding their values as read in the WHERE.
     QString updateOf(const std::vector<int>& fields) const;
