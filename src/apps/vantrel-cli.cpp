@@ -8,11 +8,13 @@
 // terminal without echo; it is never an argument. Exit codes: 0 done, 1 failed, 2 bad arguments; `check
 // --strict` exits 3 when findings count, and `diff` as diff(1) does (0 same, 1 different, 2 trouble). Every
 // message on stderr starts with "vantrel-cli: "; a mistake in the arguments is one line plus a pointer to
-// the command's help. No command leaves a partial output file.
+// the command's help. No command leaves a partial output file. A write that meets a file-size limit or a
+// closed pipe on stdout fails with the system's reason (exit 1; diff 2) instead of ending the program.
 
 #include "Error.h"
 #include "Terminal.h"
 #include "Version.h"
+#include "WriteSignals.h"
 #include "check/CheckCommand.h"
 #include "data/DataF.h"
 #include "db/ConnectionSettings.h"
@@ -44,8 +46,27 @@ struct UsageError {
     QString message;
 };
 
+// A command's answer on stdout goes through this one stream, so that a write that fails there (the
+// pipe's reader gone, a full disk, a file-size limit) is noticed: requireAnswerWritten() throws its reason.
+QTextStream& standardOutput() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// Said once: the stream then starts afresh.
+void requireAnswerWritten() {
+    QTextStream& out = standardOutput();
+    out.flush();
+    if (out.status() == QTextStream::Ok) return;
+    out.resetStatus();
+    throw Error(QStringLiteral("Cannot write to standard output: %1").arg(out.device()->errorString()));
+}
+
 void print(FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    if (stream == stdout)
+        standardOutput() << text;
+    else
+        std::fputs(text.toLocal8Bit().constData(), stream);
 }
 // A message on stderr, with the one prefix every message has.
 void say(const QString& message) {
@@ -459,11 +480,10 @@ bool jsonFormat(const QCommandLineParser& given) {
 int check(const QCommandLineParser& given) {
     const QString input = given.positionalArguments().constFirst();
     if (given.isSet(u"strict"_qs)) {
-        QTextStream out(stdout);
         return check::runCheck({QFileInfo(input).absoluteFilePath(), arachneNamespace(given),
                                 given.isSet(u"warnings-as-errors"_qs), jsonFormat(given),
                                 maxInputSize(given)},
-                               out);
+                               standardOutput());
     }
     if (given.isSet(u"warnings-as-errors"_qs) || given.isSet(u"format"_qs))
         throw UsageError{QStringLiteral("--warnings-as-errors and --format need --strict")};
@@ -482,11 +502,13 @@ int check(const QCommandLineParser& given) {
 int diff(const QCommandLineParser& given) {
     const QStringList files = given.positionalArguments();
     const bool json = jsonFormat(given);
-    QTextStream out(stdout);
     try {
-        return diff::runDiff({QFileInfo(files[0]).absoluteFilePath(), QFileInfo(files[1]).absoluteFilePath(),
-                              arachneNamespace(given), given.isSet(u"summary"_qs), json, maxInputSize(given)},
-                             out);
+        const int status =
+            diff::runDiff({QFileInfo(files[0]).absoluteFilePath(), QFileInfo(files[1]).absoluteFilePath(),
+                           arachneNamespace(given), given.isSet(u"summary"_qs), json, maxInputSize(given)},
+                          standardOutput());
+        requireAnswerWritten();
+        return status;
     } catch (const Error& e) {
         say(e.message());
         return diff::kTrouble;
@@ -535,12 +557,15 @@ int run(QStringList args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ignoreWriteSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(kProgram);
     QCoreApplication::setApplicationVersion(QLatin1String(kVersion));
     const QStringList args = app.arguments().mid(1);
     try {
-        return run(args);
+        const int status = run(args);
+        requireAnswerWritten();
+        return status;
     } catch (const UsageError& e) {
         // The pointer names the command when the words began with a known one.
         const Command* command = args.isEmpty() ? nullptr : findCommand(args.first());

@@ -4,6 +4,7 @@
 //                               connection prepared) as PNG files in DIR, then ends
 
 #include "Version.h"
+#include "WriteSignals.h"
 #include "app/Screenshots.h"
 #include "app/StartUp.h"
 
@@ -11,6 +12,8 @@
 #include <QCommandLineParser>
 
 int main(int argc, char** argv) {
+    // A failed export then says why, and the staging tables keep the edits not yet exported.
+    vantrel::ignoreWriteSignals();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Vantrel"));

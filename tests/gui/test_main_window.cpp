@@ -52,6 +52,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace vantrel;
 using namespace vantrel::app;
 using grid::DataGrid;
@@ -68,6 +71,26 @@ db::Result sql(const QString& statement) {
 int sqlCount(const QString& statement) {
     return sql(statement).toInt(0, 0);
 }
+
+// A file-size limit on this process while it lives, SIGXFSZ ignored as the program's main ignores it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        const rlimit limit{bytes, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*handler_)(int);
+};
 
 // The texts of one field over every row of a dataset, in the dataset's own order.
 QStringList column(const Dataset& d, const QString& field) {
@@ -974,8 +997,30 @@ private Q_SLOTS:
         QVERIFY(w().isVisible());
         QVERIFY(questions.last().startsWith(u"The tables have changes that are not exported.\n"_qs));
 
+        // An export that meets a file-size limit says why; the old file and the edits stay.
+        const QString target = files.filePath(u"edited.xml"_qs);
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("keep me");
+        }
+        w().chooseSaveFile = [&] { return target; };
+        {
+            const FileSizeLimit limit(1000);
+            QTest::mouseClick(w().Button1, Qt::LeftButton);
+        }
+        QVERIFY2(errors.last().startsWith(u"Cannot save file \""_qs + target + u"\": File too large\n"_qs),
+                 qPrintable(errors.last()));
+        QVERIFY(w().tablesEdited());
+        QCOMPARE(expenses.valueAt(0, expenses.fieldIndex(u"description"_qs)).toString(),
+                 u"edited by hand"_qs);
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("keep me"));
+        QCOMPARE(QDir(files.path()).entryList({u"edited.xml*"_qs}, QDir::Files | QDir::Hidden),
+                 QStringList{u"edited.xml"_qs}); // no temporary file left
+
         // Exported: closing asks nothing more.
-        w().chooseSaveFile = [&] { return files.filePath(u"edited.xml"_qs); };
         QTest::mouseClick(w().Button1, Qt::LeftButton);
         QCOMPARE(information.last(), kExportSaved);
         QVERIFY(!w().tablesEdited());

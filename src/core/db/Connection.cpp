@@ -274,4 +274,13 @@ quint64 Connection::affectedRows() const {
     return mysql_affected_rows(requireOpen());
 }
 
+bool Connection::isLost() const {
+    if (!mysql_) return false;
+    // The library drops the socket of a connection it lost; the error code says so too, until a later
+    // call (closing a statement, say) clears it.
+    const unsigned error = mysql_errno(mysql_);
+    return mysql_get_socket(mysql_) == MARIADB_INVALID_SOCKET || error == CR_SERVER_GONE_ERROR ||
+           error == CR_SERVER_LOST || error == CR_SERVER_LOST_EXTENDED;
+}
+
 } // namespace vantrel::db

@@ -74,6 +74,11 @@ public:
     quint64 lastInsertId() const;
     quint64 affectedRows() const;
 
+    // Whether the connection to the server is lost (the server went away, or the connection broke during
+    // a statement, a timeout included). Such a connection is dead for good, and a write sent before the
+    // loss may or may not have taken effect.
+    bool isLost() const;
+
 private:
     friend class Result;
     st_mysql* requireOpen() const;

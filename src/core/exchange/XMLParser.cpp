@@ -102,6 +102,23 @@ void requireDeclared(const QByteArray& utf8, const char16_t* family) {
             QStringLiteral("The declared encoding \"%1\" does not match the byte-order mark").arg(name));
 }
 
+// Whether parsing failed because the text ran out: what it was reading never ends with a '>', or the end
+// came with elements still open. pugixml names both as faults of the tags ("Start-end tags mismatch").
+bool endsEarly(const QByteArray& text, const pugi::xml_parse_result& result) {
+    const auto offset = static_cast<qsizetype>(result.offset);
+    return text.indexOf('>', offset) < 0 ||
+           (result.status == pugi::status_end_element_mismatch && offset + 1 >= text.size());
+}
+
+// The offset of the last character that is not white space: where a file that ends early ended.
+qsizetype lastContent(const QByteArray& text) {
+    qsizetype end = text.size();
+    while (end > 0 &&
+           (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' || text[end - 1] == '\r'))
+        --end;
+    return std::max<qsizetype>(end - 1, 0);
+}
+
 // Converts the file to UTF-8 (without byte-order mark) by its byte-order mark or declared encoding.
 QByteArray toUtf8(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -245,9 +262,12 @@ std::optional<ReferenceFault> decodeReferences(std::string_view raw, std::string
         const std::string_view name = raw.substr(amp + 1, semi - amp - 1);
         if (name[0] == '#') {
             const bool hex = name.size() > 1 && name[1] == 'x';
-            const std::string_view digits = name.substr(hex ? 2 : 1);
+            const std::string_view written = name.substr(hex ? 2 : 1);
+            // Any number of leading zeros is allowed; the digits after them must fit a code point.
+            const std::string_view digits =
+                written.substr(std::min(written.find_first_not_of('0'), written.size()));
             char32_t code = 0;
-            bool valid = !digits.empty() && digits.size() <= 8;
+            bool valid = !written.empty() && digits.size() <= 8;
             for (char d : digits) {
                 const int v = (d >= '0' && d <= '9')          ? d - '0'
                               : hex && (d >= 'a' && d <= 'f') ? d - 'a' + 10
@@ -673,13 +693,16 @@ Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original) {
     QByteArray& text = parsed.text;
     if (const auto fault = firstInvalidCharacter(text)) failAt(text, fault->first, fault->second);
     const bool textMarks = text.contains('&') || text.contains(']'); // before parsing changes the text
+    const pugi::xml_parse_result result = parsed.tree->load_buffer_inplace(
+        text.data(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
     try {
-        const pugi::xml_parse_result result = parsed.tree->load_buffer_inplace(
-            text.data(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
         if (!result) throw Fault{result.offset, 0, QString::fromUtf8(result.description())};
         StrictCheck(text.size(), textMarks).run(*parsed.tree);
     } catch (const Fault& fault) {
         const QByteArray before = toUtf8(original());
+        if (!result && endsEarly(before, result))
+            failAtLine(before, lineOfOffset(before, lastContent(before)),
+                       QStringLiteral("The file ends early, before the document is complete"));
         failAtLine(before, lineOfOffset(before, fault.offset) + fault.linesAfter, fault.reason);
     }
     return parsed;

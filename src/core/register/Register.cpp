@@ -1,5 +1,7 @@
 #include "register/Register.h"
 
+#include "Error.h"
+
 namespace vantrel::reg {
 
 namespace {
@@ -43,6 +45,29 @@ db::Connection& RegisterConnection::connect() {
         throw;
     }
     return connection_;
+}
+
+bool RegisterConnection::dropIfLost() {
+    if (!connection_.isLost()) return false;
+    connection_.close();
+    return true;
+}
+
+template <typename Use> auto RegisterConnection::onLiveConnection(Use use) {
+    try {
+        return use(connect());
+    } catch (const Error&) {
+        if (!dropIfLost()) throw;
+    }
+    return use(connect());
+}
+
+db::Result RegisterConnection::query(const QString& sql) {
+    return onLiveConnection([&](db::Connection& c) { return c.query(sql); });
+}
+
+db::Statement RegisterConnection::prepare(const QString& sql) {
+    return onLiveConnection([&](db::Connection& c) { return c.prepare(sql); });
 }
 
 Register::Register()

@@ -38,10 +38,21 @@ public:
     db::Connection& connect();
     // Ends the connection; the tables must be closed first. Nothing happens when not connected.
     void disconnect() noexcept { connection_.close(); }
+
+    // A read, and the preparing of a write, on the open connection (connecting first). Neither changes
+    // data, so a connection found dead (the server restarted, or dropped it while idle) is replaced and
+    // the call made once more on the new one.
+    db::Result query(const QString& sql);
+    db::Statement prepare(const QString& sql);
+    // After a failed call: whether it lost the connection (see db::Connection::isLost). A lost connection
+    // is closed, so that the next use connects afresh; the tables stay open.
+    bool dropIfLost();
     // While the scope lives, waits for the server ask `interrupt` (see db::Connection).
     db::InterruptScope interruptWith(db::Interrupt interrupt) { return {connection_, std::move(interrupt)}; }
 
 private:
+    template <typename Use> auto onLiveConnection(Use use);
+
     db::Connection connection_;
 };
 

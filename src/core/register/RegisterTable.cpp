@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <numeric>
 
 namespace vantrel::reg {
 
@@ -29,6 +30,7 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 }
 
 const QString kChangedByAnother = QStringLiteral("The row was changed or deleted by another user");
+const QString kUnconfirmed = QStringLiteral("The server did not confirm the change");
 
 } // namespace
 
@@ -76,7 +78,7 @@ QString RegisterTable::fieldName(int field) const {
 // ---- open, close, refresh ---------------------------------------------------------------------------
 
 std::vector<RegisterTable::Row> RegisterTable::fetch() {
-    const db::Result result = connection_.connect().query(select_);
+    const db::Result result = connection_.query(select_);
     for (int c = 0; c < fieldCount(); ++c)
         if (!result.carries(c, fieldType(c)))
             fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
@@ -110,6 +112,7 @@ void RegisterTable::install(std::vector<Row> rows) {
 
 void RegisterTable::close() {
     if (state_ == State::Inactive) return;
+    unconfirmed_.reset();
     beginResetModel();
     rows_.clear();
     buffer_.clear();
@@ -144,6 +147,10 @@ std::optional<qint64> RegisterTable::keyOf(const Row& row) {
     return row.isNull(keyField) ? std::nullopt : std::optional(row.integer(keyField));
 }
 
+std::optional<qint64> RegisterTable::keyOf(const QVariant& key) {
+    return key.isNull() ? std::nullopt : std::optional(key.toLongLong());
+}
+
 // ---- cursor -----------------------------------------------------------------------------------------
 
 int RegisterTable::currentRow() const {
@@ -164,59 +171,147 @@ void RegisterTable::setCurrentRow(int row) {
 
 void RegisterTable::post() {
     requireOpen();
+    if (!isEditing()) return;
+    if (unconfirmed_) settle(*unconfirmed_); // never sent again before its outcome is known
+    std::vector<int> stored(static_cast<size_t>(fieldCount() - 1));
+    std::iota(stored.begin(), stored.end(), 1);
     if (state_ == State::Insert) {
-        db::Statement statement = connection_.connect().prepare(insert_);
-        for (int f = 1; f < fieldCount(); ++f)
-            statement.bind(f - 1, buffer_[static_cast<size_t>(f)]);
-        statement.execute(); // a refusal throws here: the row stays in insert state as typed
-        buffer_[keyField] = static_cast<qint64>(statement.insertId());
+        const std::vector<QVariant> parameters(buffer_.begin() + 1, buffer_.end());
+        // A refusal throws here: the row stays in insert state as typed.
+        buffer_[keyField] = static_cast<qint64>(
+            write(insert_, parameters, {Unconfirmed::Kind::Insert, buffer_, std::move(stored)}).insertId);
         rows_.insert(rows_.begin() + pendingRow_, Row(cellTypes_, buffer_));
         current_ = pendingRow_;
-        endEditing();
-        rowChanged(current_, 0, fieldCount() - 1);
-        Q_EMIT stateChanged(state_);
-    } else if (state_ == State::Edit) {
+    } else {
         // Only the columns the user changed are written, and only while they still hold the values
         // read: a colleague's change of another column stays, one of the same column (or a deletion) is
         // reported and the row stays in editing with the user's values.
         const std::vector<QVariant> original = currentValues();
         std::vector<int> changed;
-        for (int f = 1; f < fieldCount(); ++f)
+        for (const int f : stored)
             if (!sameValue(buffer_[static_cast<size_t>(f)], original[static_cast<size_t>(f)]))
                 changed.push_back(f);
         if (!changed.empty()) {
-            db::Statement statement = connection_.connect().prepare(updateOf(changed));
-            int p = 0;
+            std::vector<QVariant> parameters;
             for (const int f : changed)
-                statement.bind(p++, buffer_[static_cast<size_t>(f)]);
-            statement.bind(p++, buffer_[keyField]);
+                parameters.push_back(buffer_[static_cast<size_t>(f)]);
+            parameters.push_back(buffer_[keyField]);
             for (const int f : changed)
-                statement.bind(p++, original[static_cast<size_t>(f)]);
-            statement.execute();
+                parameters.push_back(original[static_cast<size_t>(f)]);
             // The connection counts matched rows, so an update to the values already stored counts too.
-            if (statement.affectedRows() != 1) throw Error(kChangedByAnother);
+            if (write(updateOf(changed), parameters, {Unconfirmed::Kind::Update, buffer_, changed})
+                    .affectedRows != 1)
+                throw Error(kChangedByAnother);
         }
         rows_[static_cast<size_t>(current_)] = Row(cellTypes_, buffer_);
-        endEditing();
-        rowChanged(current_, 0, fieldCount() - 1);
-        Q_EMIT stateChanged(state_);
     }
+    endEditing();
+    rowChanged(current_, 0, fieldCount() - 1);
+    Q_EMIT stateChanged(state_);
+}
+
+void RegisterTable::cancel() {
+    unconfirmed_.reset(); // the row it was about goes
+    EditableDataset::cancel();
 }
 
 void RegisterTable::remove() {
     requireOpen();
     if (state_ == State::Insert) return cancel();
     if (current_ < 0) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    db::Statement statement = connection_.connect().prepare(delete_);
-    statement.bind(0, storedCurrentValue(keyField));
-    statement.execute();
-    if (statement.affectedRows() != 1) throw Error(kChangedByAnother);
+    const QVariant key = storedCurrentValue(keyField);
+    if (write(delete_, {key}, {Unconfirmed::Kind::Delete, {key}, {}}).affectedRows != 1)
+        throw Error(kChangedByAnother);
+    eraseRow(current_);
+}
+
+void RegisterTable::eraseRow(int row) {
     cancel(); // an edit of the deleted row has nothing left to write
-    beginRemoveRows({}, current_, current_);
-    rows_.erase(rows_.begin() + current_);
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
     current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
     endRemoveRows();
     Q_EMIT currentRowChanged(current_);
+}
+
+// ---- writes the server did not confirm --------------------------------------------------------------
+
+RegisterTable::Written RegisterTable::write(const QString& sql, const std::vector<QVariant>& parameters,
+                                            Unconfirmed ifLost) {
+    try {
+        db::Statement statement = connection_.prepare(sql);
+        for (size_t p = 0; p < parameters.size(); ++p)
+            statement.bind(static_cast<int>(p), parameters[p]);
+        statement.execute();
+        return {statement.affectedRows(), statement.insertId()};
+    } catch (const Error&) {
+        if (!connection_.dropIfLost()) throw;
+    }
+    settle(std::move(ifLost));
+}
+
+void RegisterTable::settle(Unconfirmed write) {
+    std::vector<Row> now;
+    try {
+        now = fetch();
+    } catch (const Error& e) {
+        // A deletion sent again can do no harm: it finds no row.
+        if (write.kind != Unconfirmed::Kind::Delete) unconfirmed_ = std::move(write);
+        throw Error(kUnconfirmed + QStringLiteral("; whether it is stored cannot be read now: ") +
+                    e.message());
+    }
+    unconfirmed_.reset();
+    const auto holdsSent = [&](const Row& row) {
+        const std::vector<QVariant> values = row.unpack(cellTypes_);
+        return std::all_of(write.fields.begin(), write.fields.end(), [&](int f) {
+            return sameValue(values[static_cast<size_t>(f)], write.sent[static_cast<size_t>(f)]);
+        });
+    };
+    // Whether the user changed the row being edited after the write was sent.
+    const bool changedSince = isEditing() && !std::equal(buffer_.begin() + 1, buffer_.end(),
+                                                         write.sent.begin() + 1, write.sent.end(), sameValue);
+    const std::optional<qint64> key = keyOf(write.sent[keyField]); // none for an insert
+    const auto inNow = std::find_if(now.begin(), now.end(), [&](const Row& r) { return keyOf(r) == key; });
+    bool stored = false;
+    switch (write.kind) {
+    case Unconfirmed::Kind::Insert: {
+        // The latest row with exactly the values sent under a key this table did not hold.
+        std::vector<std::optional<qint64>> known;
+        for (const Row& r : rows_)
+            known.push_back(keyOf(r));
+        std::sort(known.begin(), known.end());
+        const auto found = std::find_if(now.rbegin(), now.rend(), [&](const Row& r) {
+            return holdsSent(r) && !std::binary_search(known.begin(), known.end(), keyOf(r));
+        });
+        if ((stored = found != now.rend())) {
+            rows_.insert(rows_.begin() + pendingRow_, std::move(*found));
+            current_ = pendingRow_;
+            if (changedSince) { // the later values stay, as an edit of the stored row
+                buffer_[keyField] = *keyOf(rows_[static_cast<size_t>(current_)]);
+                editRow_ = current_;
+                state_ = State::Edit;
+            } else {
+                endEditing();
+            }
+        }
+        break;
+    }
+    case Unconfirmed::Kind::Update:
+        if ((stored = inNow != now.end() && holdsSent(*inNow))) {
+            rows_[static_cast<size_t>(current_)] = std::move(*inNow);
+            if (!changedSince) endEditing();
+        }
+        break;
+    case Unconfirmed::Kind::Delete:
+        if ((stored = inNow == now.end())) eraseRow(current_);
+        break;
+    }
+    if (stored && write.kind != Unconfirmed::Kind::Delete) {
+        rowChanged(current_, 0, fieldCount() - 1);
+        Q_EMIT stateChanged(state_);
+    }
+    throw Error(kUnconfirmed +
+                (stored ? QStringLiteral("; it is stored") : QStringLiteral("; it is not stored")));
 }
 
 // ---- values -----------------------------------------------------------------------------------------

@@ -14,6 +14,15 @@
 // edit state with the values as typed, so the user can correct or cancel it. Only the declared table and
 // column names, constants of the program, ever become SQL text; values always travel as bound parameters.
 //
+// A write is never sent twice on its own. When the connection is lost once a write may have reached the
+// server (its reply never came), the dead connection is replaced, the table is read again, and the write
+// throws the verdict: "The server did not confirm the change; it is stored" (the row then shows what the
+// server holds, in browse state) or "...; it is not stored" (the row stays as it was, in editing with the
+// user's values, so that posting again stores it once). An insert is found again as a row with exactly the
+// values sent under a key this table did not hold. When the table cannot be read either, the message says
+// so, and the next post of that row reads again before anything is sent; cancelling forgets it. A
+// connection found dead before anything is sent is replaced without a word (RegisterConnection).
+//
 // Rows come ordered by `id`. A new row goes in front of the current row and stays there after posting,
 // until a refresh or a reopening reads the table's order again. Reading, walking or editing a closed
 // table throws "<name>: Cannot perform this operation on a closed dataset". The connection is borrowed
@@ -75,7 +84,8 @@ public:
     int currentRow() const override;
     void setCurrentRow(int row) override; // posts a pending insert or edit first
     void post() override;                 // INSERT (reading back the key) or UPDATE of the changed columns
-    void remove() override;               // DELETE ... WHERE id = ?; a row being inserted is only abandoned
+    void cancel() override;
+    void remove() override;  // DELETE ... WHERE id = ?; a row being inserted is only abandoned
     void refresh() override; // posts, re-reads, and keeps the current row by its key where it still exists
     using EditableDataset::value;
     void setValue(int field, const QVariant& value) override; // the key cannot be set
@@ -95,9 +105,29 @@ private:
     QVariant normalised(int field, const QVariant& v) const override;
 
     static std::optional<qint64> keyOf(const Row& row);
+    static std::optional<qint64> keyOf(const QVariant& key);
+    void eraseRow(int row); // of rows_, after its deletion
 
     // UPDATE of these fields by key, holding their values as read in the WHERE.
     QString updateOf(const std::vector<int>& fields) const;
+
+    // A write whose reply never came: what it was, and the row as it would leave the row (a deletion:
+    // the row's key).
+    struct Unconfirmed {
+        enum class Kind { Insert, Update, Delete } kind;
+        std::vector<QVariant> sent;
+        std::vector<int> fields; // of `sent` that the write stores: an update's changed fields
+    };
+    struct Written {
+        quint64 affectedRows;
+        quint64 insertId;
+    };
+    // Runs the write `sql` with `parameters` bound in order. When the connection is lost once the write
+    // may have been sent, settles `ifLost` instead.
+    Written write(const QString& sql, const std::vector<QVariant>& parameters, Unconfirmed ifLost);
+    // Reads the table again and throws whether the write is stored, the rows taking the outcome; when
+    // the table cannot be read, the outcome of an insert or update is kept for the next post.
+    [[noreturn]] void settle(Unconfirmed write);
 
     RegisterTableDef def_;
     std::vector<CellType> cellTypes_; // of each column, as the row store keeps it
@@ -107,6 +137,9 @@ private:
 
     std::vector<Row> rows_;
     int current_ = -1; // index into rows_; -1 when there are none
+    // An insert or update of the row being edited whose outcome could not be read: settled before the row
+    // is posted again.
+    std::optional<Unconfirmed> unconfirmed_;
 };
 
 } // namespace vantrel::reg

@@ -437,11 +437,20 @@ TEST(Cli, FileFaultsAreRefusedWithTheirReason) {
         bytes.replace("<Expenses>", "<Expenses xmlns=\"urn:other\">");
         f.write(bytes);
     }
+    // The signals start at their defaults, which end a program that does not ignore them itself.
     const auto smallFileLimit = [] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
     };
+    const auto stdoutReaderGone = [] {
+        std::signal(SIGPIPE, SIG_DFL);
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) std::_Exit(99);
+        close(pipeEnds[0]);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+    };
+    const QString brokenPipe = u"vantrel-cli: Cannot write to standard output: Broken pipe"_qs;
     struct Case {
         const char* name;
         QStringList args;
@@ -497,6 +506,17 @@ TEST(Cli, FileFaultsAreRefusedWithTheirReason) {
          1,
          u"vantrel-cli: Cannot save file \""_qs + output + u"\": File too large"_qs,
          smallFileLimit},
+        {"counts on stdout, its reader gone", {u"check"_qs, good}, 1, brokenPipe, stdoutReaderGone},
+        {"findings on stdout, its reader gone",
+         {u"check"_qs, good, u"--strict"_qs},
+         1,
+         brokenPipe,
+         stdoutReaderGone},
+        {"diff on stdout, its reader gone, is trouble",
+         {u"diff"_qs, good, good, u"--summary"_qs},
+         2,
+         brokenPipe,
+         stdoutReaderGone},
         {"section in another namespace",
          {u"convert"_qs, otherNamespace, u"--output"_qs, output},
          1,
@@ -508,6 +528,7 @@ TEST(Cli, FileFaultsAreRefusedWithTheirReason) {
         const CliRun r = cli(c.args, {}, c.inChild);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.err)) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.count(c.err), 1) << c.name << ": said once";
         EXPECT_EQ(readFile(output), QByteArray("keep me")) << c.name;
     }
     struct stat info {};

@@ -131,6 +131,8 @@ TEST(ExchangeValues, ReadsTextForms) {
         {K::Text, "  spaced  ", QStringLiteral("  spaced  "), ""},
         {K::Text, "", QString(), ""},
         {K::Text, "a&amp;b&lt;&#x263A;&#65;", QString::fromUtf16(u"a&b<\u263AA"), ""},
+        {K::Text, "&#0000000000000065;&#x00000000000041;", QStringLiteral("AA"),
+         ""}, // leading zeros are allowed
         {K::Text, "<![CDATA[a<b&c]]>", QStringLiteral("a<b&c"), ""},
     };
     for (const ReadCase& c : cases) {

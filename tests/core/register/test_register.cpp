@@ -1,10 +1,12 @@
 // The register's live tables and its toggle against the real test server's "vantrel" database: what a
 // posted insert, change or deletion writes, what the database refuses, text that must survive unchanged,
-// the login that fails, and the order in which the toggle opens and closes the tables.
+// the login that fails, the order in which the toggle opens and closes the tables, and what a write says
+// when the connection is lost on its way (through a proxy on the loopback).
 
 #include "Error.h"
 #include "db/Connection.h"
 #include "register/Register.h"
+#include "support/CuttingProxy.h"
 #include "support/Errors.h"
 #include "support/TestDb.h"
 
@@ -402,6 +404,142 @@ TEST_F(RegisterTest, ChangeOfARowChangedOrDeletedByAnotherUserIsRefusedAndKept) 
             EXPECT_EQ(test::errorOf([&] { risks.remove(); }), changed);
             EXPECT_EQ(risks.rowCount(), 1);
         }
+        reg.setConnected(false);
+    }
+}
+
+// The register reached through a proxy that loses the connection while a write is under way.
+class LostConnectionTest : public RegisterTest {
+protected:
+    void SetUp() override {
+        RegisterTest::SetUp();
+        const db::ConnectionSettings server = test::testServerTcp(QStringLiteral("vantrel"));
+        proxy = std::make_unique<test::CuttingProxy>(server.port);
+        reg.DataConnection.settings = server;
+        reg.DataConnection.settings.port = proxy->port();
+    }
+
+    enum class Write { Insert, Change, Delete };
+    // Inserts a risk named "Mine", renames the current one "Mine", or deletes it; the message it throws.
+    QString attempt(Write write) {
+        RegisterTable& risks = reg.Risks;
+        return errorOf([&] {
+            if (write == Write::Delete) return risks.remove();
+            write == Write::Insert ? risks.insert() : risks.edit();
+            risks.setValue(field(risks, "riskname"), QStringLiteral("Mine"));
+            risks.post();
+        });
+    }
+    // What the server holds: the names of the risks, in key order.
+    QStringList storedNames() {
+        const db::Result r = admin.query(QStringLiteral("SELECT riskname FROM risks ORDER BY id"));
+        QStringList names;
+        for (int row = 0; row < r.rowCount(); ++row)
+            names.append(r.toText(row, 0));
+        return names;
+    }
+
+    std::unique_ptr<test::CuttingProxy> proxy;
+};
+
+const QString kStored = QStringLiteral("The server did not confirm the change; it is stored");
+const QString kNotStored = QStringLiteral("The server did not confirm the change; it is not stored");
+
+// The connection is lost before the server hears the write, or after it committed it and before its
+// answer arrives: the table is read again on a new connection and the write says which, the row shows
+// it, and posting again stores a change not stored, once.
+TEST_F(LostConnectionTest, AWriteWhoseAnswerIsLostSaysWhetherItIsStored) {
+    using Cut = test::CuttingProxy::Cut;
+    using State = Dataset::State;
+    struct Case {
+        const char* what;
+        Write write;
+        Cut cut;
+        State state; // the table's after the write
+    };
+    const Case cases[] = {
+        {"insert, answer lost", Write::Insert, Cut::AfterTheServer, State::Browse},
+        {"insert, never sent", Write::Insert, Cut::BeforeTheServer, State::Insert},
+        {"change, answer lost", Write::Change, Cut::AfterTheServer, State::Browse},
+        {"change, never sent", Write::Change, Cut::BeforeTheServer, State::Edit},
+        {"delete, answer lost", Write::Delete, Cut::AfterTheServer, State::Browse},
+        {"delete, never sent", Write::Delete, Cut::BeforeTheServer, State::Browse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        admin.execute(QStringLiteral("DELETE FROM risks"));
+        adminInsert(QStringLiteral("INSERT INTO risks (riskname) VALUES ('Fraud')"));
+        reg.setConnected(true);
+        RegisterTable& risks = reg.Risks;
+        const QStringList before{u"Fraud"_qs};
+        const QStringList done = c.write == Write::Insert   ? QStringList{u"Fraud"_qs, u"Mine"_qs}
+                                 : c.write == Write::Change ? QStringList{u"Mine"_qs}
+                                                            : QStringList{};
+        const bool committed = c.cut == Cut::AfterTheServer;
+
+        proxy->cutNextExecute(c.cut);
+        EXPECT_EQ(attempt(c.write), committed ? kStored : kNotStored);
+        EXPECT_EQ(storedNames(), committed ? done : before);
+        EXPECT_EQ(risks.state(), c.state);
+        // The table shows what the server holds; a row not stored is still there as the user left it.
+        EXPECT_EQ(risks.rowCount(), (committed ? done : before).size() + (c.state == State::Insert ? 1 : 0));
+        if (c.write != Write::Delete) {
+            EXPECT_EQ(risks.value(field(risks, "riskname")).toString(), QStringLiteral("Mine"));
+            if (committed) { // the key the server gave
+                EXPECT_EQ(stored("risks", currentId(risks), "riskname").toString(), QStringLiteral("Mine"));
+            }
+        }
+        // Posting (deleting) again stores what was not stored, once.
+        if (!committed) {
+            EXPECT_EQ(errorOf([&] { c.write == Write::Delete ? risks.remove() : risks.post(); }), QString());
+            EXPECT_EQ(storedNames(), done);
+        }
+        // The lost connection was replaced: the next write works without ticking the register again.
+        EXPECT_EQ(errorOf([&] { insertRisk(QStringLiteral("Later")); }), QString());
+        EXPECT_EQ(storedNames(), done + QStringList{u"Later"_qs});
+        reg.setConnected(false);
+    }
+}
+
+// A connection that died while idle (a server restart, an idle timeout) is replaced on the next use,
+// without a word: nothing had been sent.
+TEST_F(LostConnectionTest, AConnectionThatDiedWhileIdleIsReplacedOnTheNextUse) {
+    reg.setConnected(true);
+    proxy->cutAll();
+    EXPECT_EQ(errorOf([&] { insertRisk(QStringLiteral("Fraud")); }), QString());
+    proxy->cutAll();
+    EXPECT_EQ(errorOf([&] { reg.Risks.refresh(); }), QString());
+    EXPECT_EQ(storedNames(), QStringList{u"Fraud"_qs});
+    EXPECT_EQ(reg.Risks.rowCount(), 1);
+}
+
+// When the table cannot be read after the loss either, the write says that its outcome is not known,
+// and the next post reads again before anything is sent: a stored insert is never stored twice.
+TEST_F(LostConnectionTest, AnOutcomeThatCannotBeReadIsReadBeforeTheRowIsSentAgain) {
+    using Cut = test::CuttingProxy::Cut;
+    const QString unknown = QStringLiteral("The server did not confirm the change; whether it is stored "
+                                           "cannot be read now: ");
+    for (const Cut cut : {Cut::AfterTheServer, Cut::BeforeTheServer}) {
+        const bool committed = cut == Cut::AfterTheServer;
+        SCOPED_TRACE(committed ? "answer lost" : "never sent");
+        admin.execute(QStringLiteral("DELETE FROM risks"));
+        reg.setConnected(true);
+        RegisterTable& risks = reg.Risks;
+
+        proxy->cutNextExecute(cut);
+        proxy->setRefusing(true);
+        const QString message = attempt(Write::Insert);
+        EXPECT_TRUE(message.startsWith(unknown)) << message.toStdString();
+        EXPECT_EQ(risks.state(), Dataset::State::Insert);
+        EXPECT_EQ(errorOf([&] { risks.post(); }).left(unknown.size()), unknown); // still unreachable
+
+        proxy->setRefusing(false);
+        EXPECT_EQ(errorOf([&] { risks.post(); }), committed ? kStored : kNotStored);
+        EXPECT_EQ(storedNames(), committed ? QStringList{u"Mine"_qs} : QStringList{});
+        if (!committed) risks.post(); // now known not stored: sent once
+        EXPECT_EQ(risks.state(), Dataset::State::Browse);
+        EXPECT_EQ(storedNames(), QStringList{u"Mine"_qs});
+        EXPECT_EQ(stored("risks", currentId(risks), "riskname").toString(), QStringLiteral("Mine"));
         reg.setConnected(false);
     }
 }
