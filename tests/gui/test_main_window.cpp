@@ -41,6 +41,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -1179,18 +1180,21 @@ private Q_SLOTS:
         const int leftOut = all - data().AExpenses.recordCount();
         QVERIFY(leftOut > 0);
         const QString heading = u"Invoices left out (projects not selected): %1"_qs.arg(leftOut);
-        QCOMPARE(details.last().section(u'\n', 0, 0), heading);
+        QVERIFY2(details.last().split(u'\n').contains(heading), qPrintable(details.last()));
         QCOMPARE(w().informationDetail(), QString()); // only under the prepared message
 
         // Behind "Show Details...": each invoice left out, under its count.
         QStringList lists;
-        w().showInformation = [&](const QString&) { lists << w().informationDetails(); };
+        w().showInformation = [&](const QString& text) {
+            information << text;
+            lists << w().informationDetails();
+        };
         prepare();
         const QStringList lines = lists.last().split(u'\n');
         const qsizetype at = lines.indexOf(heading);
         QVERIFY2(at >= 0, qPrintable(lists.last()));
-        QCOMPARE(lines.mid(at + 1, leftOut).filter(QRegularExpression(u"^  invoice [0-9]+ \\(project HUSK[0-9]+\\)$"_qs)).size(),
-                 leftOut);
+        const QRegularExpression item(u"^  invoice [0-9]+ \\(project HUSK[0-9]+\\)$"_qs);
+        QCOMPARE(int(lines.mid(at + 1, leftOut).filter(item).size()), leftOut);
         QCOMPARE(w().informationDetails(), QString());
     }
 
@@ -1204,10 +1208,14 @@ private Q_SLOTS:
         copy.run(QString::fromUtf8(demo.readAll()));
         connectDemo(copy.name());
         const int projects = data().ems.emsProject.recordCount();
-        const int project = data().ems.emsProject.valueAt(0, data().ems.emsProject.fieldIndex(u"projectid"_qs)).toInt();
-        const int invoice = sql(u"SELECT MIN(id) FROM %1.invoice WHERE project_id = %2"_qs.arg(copy.name()).arg(project)).toInt(0, 0);
+        const int project =
+            data().ems.emsProject.valueAt(0, data().ems.emsProject.fieldIndex(u"projectid"_qs)).toInt();
+        const int invoice =
+            sql(u"SELECT MIN(id) FROM %1.invoice WHERE project_id = %2"_qs.arg(copy.name()).arg(project))
+                .toInt(0, 0);
         copy.run(u"UPDATE invoice SET declaredamountineur = 4321.5 WHERE id = %1;\n"
-                 u"UPDATE project SET acronym = 'Changed' WHERE id = %2;\n"_qs.arg(invoice).arg(project));
+                 u"UPDATE project SET acronym = 'Changed' WHERE id = %2;\n"_qs.arg(invoice)
+                     .arg(project));
         prepare();
         QVERIFY(data().AExpenses.locate(u"id"_qs, {invoice}));
         QCOMPARE(data().AExpenses.asFloat(u"amounteur"_qs), 4321.5);

@@ -281,7 +281,9 @@ ORDER BY
 
 // Every project of the condition, with the counts that tell why the project statement leaves it out: no
 // budget line, none with a non-zero total, none whose partner and budget line exist, no priority axis, or
-// an axis without thematic objective.
+// an axis without thematic objective. Each project meets at most one axis and one objective row, so the
+// budget lines are counted once; the flags are aggregates too (a subquery in the select list of a grouped
+// statement gave another group's answer on MariaDB).
 constexpr char16_t selectedProjectsHead[] = uR"(SELECT
     project.id AS projectid,
     project.projectid AS OriginalProjectid,
@@ -290,10 +292,13 @@ constexpr char16_t selectedProjectsHead[] = uR"(SELECT
     COALESCE(SUM(budget.id IS NOT NULL AND budget.total IS NULL), 0) AS nullTotals,
     COALESCE(SUM(budget.total <> 0), 0) AS nonZeroLines,
     COALESCE(SUM(budget.total <> 0 AND budgetline.id IS NOT NULL AND partner.id IS NOT NULL), 0) AS usableLines,
-    project.priority_axis_priority_axis_id IN (SELECT priority_axis.id FROM priority_axis) AS hasAxis,
-    project.priority_axis_priority_axis_id IN (SELECT priority_axis_id FROM themative_objective) AS hasObjective
+    MAX(priority_axis.id IS NOT NULL) AS hasAxis,
+    MAX(objective.priority_axis_id IS NOT NULL) AS hasObjective
 FROM
     project
+LEFT JOIN priority_axis ON priority_axis.id = project.priority_axis_priority_axis_id
+LEFT JOIN (SELECT DISTINCT priority_axis_id FROM themative_objective) objective
+    ON objective.priority_axis_id = project.priority_axis_priority_axis_id
 LEFT JOIN budget ON budget.project_id = project.id
 LEFT JOIN budgetline ON budget.budgetline_id = budgetline.id
 LEFT JOIN partner ON budget.partner_id = partner.id

@@ -147,11 +147,13 @@ private:
     }
 
     // A date of eMS as "yyyy-mm-dd", empty for none (NULL). A zero or partial date ("0000-00-00",
-    // "2019-02-00") is no date either: it is written empty, and listed.
-    QString date(const ems::EmsDataset& d, int row, int field, const QString& source, const Target& target) {
+    // "2019-02-00") is no date either: it is written empty, and noteEmpty is told the date eMS holds. The
+    // note is made only then, not for each of a million dates.
+    template <typename Note>
+    static QString date(const ems::EmsDataset& d, int row, int field, const Note& noteEmpty) {
         const QDate value = d.dateAt(row, field);
         if (value.isValid() || d.isNullAt(row, field)) return dateText(value);
-        replaced(source, d.serverTextAt(row, field), QStringLiteral("an empty date"), target, QString());
+        noteEmpty(d.serverTextAt(row, field));
         return {};
     }
 
@@ -183,6 +185,7 @@ private:
         const ems::EmsDataset& p = src_.projects;
         p.requireOpen();
         const int count = p.recordCount();
+        const int startIn = p.fieldIndex(u"startdate"_qs), endIn = p.fieldIndex(u"enddate"_qs);
         progress_.addToTotal(count + src_.invoices.recordCount());
         for (int i = 0; i < count; ++i) {
             progress_.step();
@@ -191,7 +194,12 @@ private:
             const qint64 key = p.int64At(row, u"projectid"_qs);
             projectNumbers_.insert(p.integerAt(row, u"projectid"_qs), number);
             const std::vector<int>& partners = partnersOf(key);
-            const QString source = QStringLiteral(", project ") + number;
+            const auto emptyDate = [&](const char16_t* column, const char16_t* field) {
+                return [&, column, field](const QString& held) {
+                    replaced(QString::fromUtf16(column) + u", project " + number, held, u"an empty date"_qs,
+                             {u"AProject", u"ID", number, field}, QString());
+                };
+            };
             const QString ecFinance = FloatToStrWithDecimalPoint(p.floatAt(row, u"ERDF"_qs), kAmountFormat);
             const QString totalCost = FloatToStrWithDecimalPoint(p.floatAt(row, u"total"_qs), kAmountFormat);
             writtenAmounts_.insert(key, {ecFinance, totalCost});
@@ -204,10 +212,8 @@ private:
             t.setValue(u"Name"_qs,
                        QString(p.stringAt(row, u"acronym"_qs) + u" - " + p.stringAt(row, u"title"_qs)));
             t.setValue(u"BeneficiaryID"_qs, leadPartner(partners));
-            t.setValue(u"Start"_qs, date(p, row, p.fieldIndex(u"startdate"_qs), u"project.start"_qs + source,
-                                         {u"AProject", u"ID", number, u"Start"}));
-            t.setValue(u"End"_qs, date(p, row, p.fieldIndex(u"enddate"_qs), u"project.end"_qs + source,
-                                       {u"AProject", u"ID", number, u"End"}));
+            t.setValue(u"Start"_qs, date(p, row, startIn, emptyDate(u"project.start", u"Start")));
+            t.setValue(u"End"_qs, date(p, row, endIn, emptyDate(u"project.end", u"End")));
             t.setValue(u"ECFinance"_qs, ecFinance);
             t.setValue(u"OtherCont"_qs,
                        FloatToStrWithDecimalPoint(p.floatAt(row, u"Other"_qs), kAmountFormat));
@@ -409,24 +415,28 @@ private:
                 invoicesLeftOut_.push_back({id, inv.integerAt(r, publicProjectIn)});
                 continue;
             }
-            const QString key = QString::number(id);
-            const auto source = [&](const char16_t* column) {
-                return QStringLiteral("invoice.%1, invoice %2 (project %3)")
-                    .arg(QString::fromUtf16(column), key, *project);
+            // An eMS value of this invoice written otherwise; the note is made only then.
+            const auto note = [&](const char16_t* column, const QString& held, const QString& instead,
+                                  const char16_t* field, const QVariant& written) {
+                replaced(QStringLiteral("invoice.%1, invoice %2 (project %3)")
+                             .arg(QString::fromUtf16(column), QString::number(id), *project),
+                         held, instead, {u"AExpenses", u"id", QString::number(id), field}, written);
+            };
+            const auto emptyDate = [&](const char16_t* column, const char16_t* field) {
+                return [&, column, field](const QString& held) {
+                    note(column, held, u"an empty date"_qs, field, QString());
+                };
             };
             t.insert();
             t.setValue(idOut, id);
             t.setValue(numberOut, inv.stringAt(r, numberIn));
             // An amount that eMS does not know is written as 0, for the user to correct.
             if (inv.isNullAt(r, amountIn))
-                replaced(source(u"declaredamountineur"), u"NULL"_qs, u"0"_qs,
-                         {u"AExpenses", u"id", key, u"amounteur"}, 0.0);
+                note(u"declaredamountineur", u"NULL"_qs, u"0"_qs, u"amounteur", 0.0);
             t.setValue(amountOut, inv.floatAt(r, amountIn));
             t.setValue(progressOut, inv.integerAt(r, progressIn));
-            t.setValue(invoicedOut, date(inv, r, invoicedIn, source(u"invoicedate"),
-                                         {u"AExpenses", u"id", key, u"invoicedate"}));
-            t.setValue(paidOut, date(inv, r, paidIn, source(u"paymentdate"),
-                                     {u"AExpenses", u"id", key, u"paymentdate"}));
+            t.setValue(invoicedOut, date(inv, r, invoicedIn, emptyDate(u"invoicedate", u"invoicedate")));
+            t.setValue(paidOut, date(inv, r, paidIn, emptyDate(u"paymentdate", u"paymentdate")));
             t.setValue(typeOut, arachneExpenseType(inv.integerAt(r, lineIn)));
             t.setValue(contractorOut, QString(u""_qs));
             t.setValue(descriptionOut, inv.stringAt(r, descriptionIn));
@@ -498,8 +508,8 @@ std::vector<PrepareReportGroup> prepareReport(const PrepareSummary& s, int itemL
     invoices.shownWhenNone = true;
     for (const PrepareSummary::LeftOutInvoice& i : s.invoicesLeftOut) {
         if (invoices.items.size() >= itemLimit) break;
-        invoices.items
-            << QStringLiteral("invoice %1 (project %2%3)").arg(i.id).arg(s.projectPrefix).arg(i.project);
+        invoices.items << QStringLiteral("invoice %1 (project %2)")
+                              .arg(QString::number(i.id), s.projectPrefix + QString::number(i.project));
     }
     invoices.more = invoices.count - int(invoices.items.size());
     return {group("Projects of the ticked statuses left out", s.projectsLeftOut, true), std::move(invoices),

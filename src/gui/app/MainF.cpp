@@ -905,11 +905,12 @@ void TMainForm::Button2Click() {
     guarded(this, [&] {
         ems::EmsSource& e = source();
         const bool persons = CheckBox3->isChecked();
-        // eMS as it is now, read in one snapshot; the first page then shows these rows.
-        const QString reading = QStringLiteral("Reading the eMS database...");
+        // eMS as it is now, read in one snapshot; the first page then shows these rows. Reading and building
+        // are two pieces of work, since the datasets take the rows on this thread; the user sees one step.
+        const QString step = QStringLiteral("Preparing Arachne data...");
         std::optional<ems::PreparationRead> read;
         try {
-            read = work_->run(reading, [&](WorkRunner::Job& job) {
+            read = work_->run(step, [&](WorkRunner::Job& job) {
                 const auto interrupt = e.emcConnection.interruptWith(job.interrupt());
                 return e.readForPreparation(persons);
             });
@@ -919,13 +920,12 @@ void TMainForm::Button2Click() {
                         QStringLiteral("\nThe eMS database is not connected: fill in \"MariaDB connection\", "
                                        "tick \"Connect eMS database\", then prepare again."));
         }
-        if (!read) return informCancelled(cancelledMessage(reading));
+        if (!read) return informCancelled(cancelledMessage(step));
         e.install(*read);
         const PrepareSources sources{
             e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices, persons ? &e.emsPersons : nullptr,
             &*read};
         const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
-        const QString step = QStringLiteral("Preparing Arachne data...");
         auto prepared = work_->run(
             step, [&](WorkRunner::Job& job) { return buildArachneData(sources, header, job.progress()); });
         if (!prepared) return informCancelled(cancelledMessage(step));

@@ -507,7 +507,8 @@ TEST(Cli, PrepareVerboseListsWhatWasLeftOut) {
     const QRegularExpressionMatch listed = invoices.match(r.err);
     ASSERT_TRUE(listed.hasMatch()) << r.err.toStdString();
     EXPECT_EQ(listed.captured(2).count(u'\n'), listed.captured(1).toInt());
-    EXPECT_TRUE(r.err.contains(QRegularExpression(u"\n  Persons skipped \\(no names\\): [1-9][0-9]*\n    (Legal "
-                                                  u"representative|Contact person) of partner "_qs)))
+    EXPECT_TRUE(
+        r.err.contains(QRegularExpression(u"\n  Persons skipped \\(no names\\): [1-9][0-9]*\n    (Legal "
+                                          u"representative|Contact person) of partner "_qs)))
         << r.err.toStdString();
 }

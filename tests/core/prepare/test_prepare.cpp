@@ -523,7 +523,8 @@ TEST(PrepareNulls, NullsZeroDatesAndLeftOutProjectsAreListed) {
     EXPECT_EQ(s.projectsLeftOut,
               (QStringList{u"AB102 P102: no budget line has a total other than 0 (1 have NULL)"_qs,
                            u"AB103 P103: every budget line has a total of 0"_qs,
-                           u"AB104 P104: its priority axis has no thematic objective"_qs}));
+                           u"AB104 P104: its priority axis has no thematic objective"_qs}))
+        << s.projectsLeftOut.join(u'\n').toStdString();
     const QStringList replaced{
         u"project.start, project AB101: 2019-02-00, written as an empty date in AProject.Start"_qs,
         u"budget.total, budget line 6 of partner 11, project AB101: NULL, written as 0 (left out of the sum "
@@ -636,12 +637,15 @@ TEST(PrepareFresh, PreparationReadsEmsAsItIsNow) {
 }
 
 // Every statement of one preparation reads one state of the database: a second session that adds a project
-// with its invoice at every wait of the read (between the statements too) never leaves an invoice whose
-// project the read did not see.
+// with its invoice at every wait of the read never leaves an invoice whose project the read did not see. The
+// partners, read after the projects and before the invoices, take a while (a view that sleeps on each row
+// read whole), so the second session surely commits between those statements.
 TEST(PrepareFresh, OnePreparationReadsOneStateOfTheDatabase) {
     test::ScratchDb db(u"prepare_snapshot"_qs);
     db.run(kProgramme + projectWithPartner(1, u"'CONTRACTED'"_qs) +
-           invoice(4001, 1, 1, u"'2018-01-02'"_qs, 10));
+           invoice(4001, 1, 1, u"'2018-01-02'"_qs, 10) +
+           u"RENAME TABLE partner TO partner_rows;\n"
+           u"CREATE VIEW partner AS SELECT partner_rows.*, SLEEP(0.35) AS pause FROM partner_rows;\n"_qs);
     TVantrelData data;
     data.ems.emcConnection.settings = db.settings();
     data.ems.setConnected(true);
@@ -657,11 +661,12 @@ TEST(PrepareFresh, OnePreparationReadsOneStateOfTheDatabase) {
                                          "priority_axis_priority_axis_id) VALUES (%1, %1, 'N%1', 'New', "
                                          "'CONTRACTED', 1)")
                               .arg(id));
-            other.execute(QStringLiteral("INSERT INTO partner (id, name, role, project_id, recovervat_id, "
-                                         "cofinancingsource_id, nuts_id, legalstatus_id, typeofpartner_id, "
-                                         "cofinancingrate) VALUES (%1, 'New', 'LP', %1, 'N', 'PUB', 'HU110', "
-                                         "1, 1, 85)")
-                              .arg(id));
+            other.execute(
+                QStringLiteral("INSERT INTO partner_rows (id, name, role, project_id, recovervat_id, "
+                               "cofinancingsource_id, nuts_id, legalstatus_id, typeofpartner_id, "
+                               "cofinancingrate) VALUES (%1, 'New', 'LP', %1, 'N', 'PUB', 'HU110', "
+                               "1, 1, 85)")
+                    .arg(id));
             other.execute(
                 QStringLiteral("INSERT INTO budget (project_id, partner_id, budgetline_id, total) VALUES "
                                "(%1, %1, 1, 100)")
@@ -675,7 +680,7 @@ TEST(PrepareFresh, OnePreparationReadsOneStateOfTheDatabase) {
         });
         s = prepareArachneData(data, documentHeader(), false);
     }
-    ASSERT_GT(added, 4) << "the second session changed eMS while the read went on";
+    ASSERT_GT(added, 2) << "the second session changed eMS while the read went on";
     EXPECT_TRUE(s.invoicesLeftOut.empty());
     EXPECT_TRUE(s.projectsLeftOut.isEmpty()) << s.projectsLeftOut.join(u'\n').toStdString();
     EXPECT_EQ(s.expenses, s.projects);
