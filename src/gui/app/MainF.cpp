@@ -931,9 +931,11 @@ void TMainForm::Button2Click() {
         if (!prepared) return informCancelled(cancelledMessage(step));
         prepared->tables.commitTo(*data_);
         edited_ = false;
-        // A box lists a thousand items of a kind at most; the command line's --verbose lists them all.
+        // The counts under the message, the items behind "Show Details..." when there are any: a thousand
+        // of a kind at most, the command line's --verbose lists them all.
         const std::vector<PrepareReportGroup> report = prepareReport(prepared->summary, 1000);
-        inform(kPreparedMessage, prepareReportText(report, false), prepareReportText(report, true));
+        const QString counts = prepareReportText(report, false), items = prepareReportText(report, true);
+        inform(kPreparedMessage, counts, items == counts ? QString() : items);
     });
 }
 
