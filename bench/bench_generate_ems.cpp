@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
         group.port = port;
         group.user = QStringLiteral("root");
         group.database = database;
-        const double open = bench::seconds([&] { source.CheckBox2Click(group, true); });
+        const double open = bench::seconds([&] {
+            source.CheckBox2Click(group, true);
+            source.emsInvoices.open(); // connecting only checks its fields
+        });
 
         double sum = 0;
         const double walk = bench::seconds([&] {

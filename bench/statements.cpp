@@ -21,12 +21,20 @@ int main(int argc, char** argv) {
     }
     StatusTicks all{};
     all.fill(true);
+    // Connecting reads what the first page shows (emsPartner and AemsPartner each read the partners) and
+    // checks the invoices' fields without reading a row; preparing reads everything again, in one snapshot,
+    // the partners once.
     const QString statements[] = {
         schema::tableStatement(QStringLiteral("programme")),
         schema::projectStatement(statusCondition(all)),
         schema::tableStatement(QStringLiteral("partner")),
-        schema::tableStatement(QStringLiteral("partner")), // emsPartner and AemsPartner each read it
+        schema::tableStatement(QStringLiteral("partner")),
+        schema::tableStatement(QStringLiteral("programme")),
+        schema::projectStatement(statusCondition(all)),
+        schema::tableStatement(QStringLiteral("partner")),
         schema::invoiceStatement(),
+        schema::selectedProjectsStatement(statusCondition(all)),
+        schema::budgetNullsStatement(),
     };
     for (const QString& s : statements)
         std::printf("%s\n", QString(s).replace(u'\n', u' ').toUtf8().constData());

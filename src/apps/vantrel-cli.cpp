@@ -156,6 +156,9 @@ const std::vector<Command>& commands() {
              {"database", "D", "eMS database name.", Use::Required},
              {"status", "S", defaultStatusesHelp.constData(), Use::Repeatable},
              {"include-persons", nullptr, "Prepare the persons of the eMS persons table too."},
+             {"verbose", nullptr,
+              "List every invoice left out and every person skipped, not only their counts (the projects "
+              "left out and the values written otherwise are always listed)."},
              {"author", "EMAIL", "E-mail address of the document's author."},
              {"country", "CC", "Country code of the document."},
              {"currency", "CUR", "Currency of the document.", Use::Optional, "EUR"},
@@ -425,9 +428,13 @@ int prepare(const QCommandLineParser& given) {
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
     const ExportSummary written = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
-    QStringList more{
-        QStringLiteral("invoices left out (projects not selected): %1").arg(prepared.invoicesLeftOut)};
-    if (const QString cuts = cutReport(prepared); !cuts.isEmpty()) more += cuts.split(u'\n');
+    // Counted always; listed always where a value was changed or a project left out, and with --verbose
+    // for the invoices and persons left out.
+    const bool verbose = given.isSet(u"verbose"_qs);
+    QStringList more;
+    for (const PrepareReportGroup& group : prepareReport(prepared))
+        if (group.count > 0 || group.shownWhenNone)
+            more += prepareReportText({group}, verbose || group.listedAlways).split(u'\n');
     reportSections(stderr, QStringLiteral("%1 written:").arg(output), written, more);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
 #include "register/RegisterForm.h"
+#include "support/ScratchDb.h"
 #include "support/SilentServer.h"
 #include "support/TestDb.h"
 
@@ -41,6 +42,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -174,8 +176,8 @@ class TestMainWindow : public QObject {
     }
 
     // Types the demo server's settings into the connection group and ticks "Connect eMS database".
-    void connectDemo() {
-        const db::ConnectionSettings s = test::testServerTcp();
+    void connectDemo(const QString& database = {}) {
+        const db::ConnectionSettings s = test::testServerTcp(database.isEmpty() ? u"ems_demo"_qs : database);
         w().Edit4->setText(s.host);
         w().Edit6->setText(QString::number(s.port));
         w().Edit5->setText(s.user);
@@ -1274,8 +1276,49 @@ private Q_SLOTS:
             sqlCount(u"SELECT COUNT(*) FROM invoice JOIN project ON invoice.project_id = project.id"_qs);
         const int leftOut = all - data().AExpenses.recordCount();
         QVERIFY(leftOut > 0);
-        QCOMPARE(details.last(), u"Invoices left out (projects not selected): %1"_qs.arg(leftOut));
+        const QString heading = u"Invoices left out (projects not selected): %1"_qs.arg(leftOut);
+        QVERIFY2(details.last().split(u'\n').contains(heading), qPrintable(details.last()));
         QCOMPARE(w().informationDetail(), QString()); // only under the prepared message
+
+        // Behind "Show Details...": each invoice left out, under its count.
+        QStringList lists;
+        w().showInformation = [&](const QString& text) {
+            information << text;
+            lists << w().informationDetails();
+        };
+        prepare();
+        const QStringList lines = lists.last().split(u'\n');
+        const qsizetype at = lines.indexOf(heading);
+        QVERIFY2(at >= 0, qPrintable(lists.last()));
+        const QRegularExpression item(u"^  invoice [0-9]+ \\(project HUSK[0-9]+\\)$"_qs);
+        QCOMPARE(int(lines.mid(at + 1, leftOut).filter(item).size()), leftOut);
+        QCOMPARE(w().informationDetails(), QString());
+    }
+
+    // Preparing reads eMS as it is when Prepare is pressed: a second session's change after the connect is
+    // in the prepared tables, and the first page shows the rows of that read. On a copy of the demo, which
+    // other tests read meanwhile.
+    void preparationReadsEmsAsItIsWhenPrepareIsPressed() {
+        test::ScratchDb copy(u"window_fresh_%1"_qs.arg(QCoreApplication::applicationPid()));
+        QFile demo(QStringLiteral(VANTREL_SOURCE_DIR "/sql/ems/demo.sql"));
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        copy.run(QString::fromUtf8(demo.readAll()));
+        connectDemo(copy.name());
+        const int projects = data().ems.emsProject.recordCount();
+        const int project =
+            data().ems.emsProject.valueAt(0, data().ems.emsProject.fieldIndex(u"projectid"_qs)).toInt();
+        const int invoice =
+            sql(u"SELECT MIN(id) FROM %1.invoice WHERE project_id = %2"_qs.arg(copy.name()).arg(project))
+                .toInt(0, 0);
+        copy.run(u"UPDATE invoice SET declaredamountineur = 4321.5 WHERE id = %1;\n"
+                 u"UPDATE project SET acronym = 'Changed' WHERE id = %2;\n"_qs.arg(invoice)
+                     .arg(project));
+        prepare();
+        QVERIFY(data().AExpenses.locate(u"id"_qs, {invoice}));
+        QCOMPARE(data().AExpenses.asFloat(u"amounteur"_qs), 4321.5);
+        QCOMPARE(data().ems.emsProject.valueAt(0, data().ems.emsProject.fieldIndex(u"acronym"_qs)).toString(),
+                 u"Changed"_qs);
+        QCOMPARE(data().ems.emsProject.recordCount(), projects);
     }
 
     void aboutBoxIsModalCentredAndClosesWithEnter() {

@@ -54,6 +54,7 @@ enum RuleId {
     ValueNotText,
     RowNotWritten,
     RowExtraBlock,
+    ValuePrepared,
 };
 
 constexpr Severity E = Severity::Error;
@@ -87,6 +88,7 @@ constexpr Rule kRules[] = {
     {"value.not-text", E, "holds elements or several text nodes where one text is expected"},
     {"row.not-written", W, "%1 names no %2 row, so the export leaves this row out"},
     {"row.extra-block", W, "project %1 already has its block in row %2, so the export leaves this row out"},
+    {"value.prepared", W, "the preparation noted: %1%2"}, // %2: empty
 };
 
 // --- What each section holds, and what each field must be ----------------------------------------------
@@ -946,9 +948,28 @@ std::vector<Finding> checkFile(const QString& fileName, const QString& namespace
     return checkDocument(doc);
 }
 
+// The values the preparation wrote in place of eMS values (a NULL, a zero date, a cut text), where the tables
+// still hold them: a row that was removed, or whose value was corrected, is no finding.
+void reportPreparedNotes(const TVantrelData& data, Checker& checker) {
+    QHash<QString, RowsByKey> rowsOf; // "table.keyField" -> its rows by key
+    for (const PreparedValueNote& n : data.preparedNotes) {
+        const QByteArray table = n.table.toLatin1(), field = n.field.toLatin1();
+        const StagingTable& t = tableOf(data, table.constData());
+        const QString indexName = n.table + u'.' + n.keyField;
+        if (!rowsOf.contains(indexName))
+            rowsOf.insert(indexName, t.storedRowsByKey(t.requireField(n.keyField)));
+        const std::vector<int> rows = rowsOf[indexName].value(n.key);
+        if (rows.empty() ||
+            keyText(t.storedValue(rows.front(), t.requireField(n.field))) != keyText(n.written))
+            continue;
+        checker.unwritten(ValuePrepared, table.constData(), rows.front(), field.constData(), {n.note, {}});
+    }
+}
+
 std::vector<Finding> checkStaging(const TVantrelData& data, const Progress& progress) {
     Checker checker(data);
     StagingSource(data, progress).run(checker);
+    reportPreparedNotes(data, checker);
     return checker.finish();
 }
 

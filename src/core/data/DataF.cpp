@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace vantrel {
 
 namespace {
@@ -176,6 +178,7 @@ void StagedTables::commitTo(TVantrelData& target) {
     for (size_t i = 0; i < to.size(); ++i)
         to[i]->takeRowsFrom(*from[i]);
     target.C = data_->C;
+    target.preparedNotes = std::exchange(data_->preparedNotes, {});
     // The target's former rows, now here, are destroyed aside rather than on the target's thread.
     for (StagingTable* t : from)
         t->discardRowsAside();

@@ -14,6 +14,17 @@
 
 namespace vantrel {
 
+// A value that the latest preparation wrote in place of what eMS held (a NULL, a zero or partial date, a text
+// longer than its field), kept so that the check reports it while the row still holds that value.
+struct PreparedValueNote {
+    QString table;    // the staging table, "AExpenses"
+    QString keyField; // the field whose value finds the row, "id"
+    QString key;      // that value's key text (Keys.h)
+    QString field;    // the field written, "amounteur"
+    QVariant written; // what was written
+    QString note;     // what eMS held and what was written instead, as the preparation reports it
+};
+
 class TVantrelData : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +41,9 @@ public:
 
     // The person counter: numbers the rows inserted into APersons.
     int C = 0;
+
+    // What the preparation that filled the tables wrote in place of eMS values; empty after an import.
+    std::vector<PreparedValueNote> preparedNotes;
 
     // The register connection DataConnection and the tables Risks, Controls and Involvement, closed at
     // creation.
@@ -58,8 +72,8 @@ public:
     // Hands the module over to the application's thread, where it is committed and destroyed; called by
     // the thread that built it.
     void handOver();
-    // Replaces target's eight tables (and its counter) by these in constant time; these are left empty,
-    // target's former rows being destroyed on a pool thread.
+    // Replaces target's eight tables (and its counter and prepared notes) by these in constant time; these
+    // are left empty, target's former rows being destroyed on a pool thread.
     void commitTo(TVantrelData& target);
 
 private:

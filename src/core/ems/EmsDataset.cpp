@@ -91,7 +91,7 @@ EmsDataset::Fetched EmsDataset::fetch() const {
 EmsDataset::Fetched EmsDataset::fetch(const QString& statement) const {
     db::Connection& connection = connection_.connect();
     Fetched fetched;
-    fetched.result = std::make_unique<db::Result>(connection.query(statement));
+    fetched.result = std::make_shared<const db::Result>(connection.query(statement));
     const db::Result& result = *fetched.result;
     fetched.columns.reserve(fields_.size());
     for (const FieldSpec& f : fields_) {
@@ -104,6 +104,14 @@ EmsDataset::Fetched EmsDataset::fetch(const QString& statement) const {
         fetched.columns.push_back(c);
     }
     return fetched;
+}
+
+void EmsDataset::checkFields() const {
+    // A statement may end with a semicolon, which the limit must come before.
+    QString statement = statement_().trimmed();
+    while (statement.endsWith(u';'))
+        statement = statement.chopped(1).trimmed();
+    fetch(statement + QStringLiteral(" LIMIT 0"));
 }
 
 void EmsDataset::install(Fetched fetched) {
@@ -389,6 +397,15 @@ QDate EmsDataset::dateAt(int resultRow, int f) const {
     requireOpen();
     if (fieldType(f) == ValueType::Date) return result_->toDate(resultRow, columns_[static_cast<size_t>(f)]);
     return dateOf(cell(resultRow, f));
+}
+
+bool EmsDataset::isNullAt(int resultRow, int f) const {
+    requireOpen();
+    return result_->isNull(resultRow, columns_[static_cast<size_t>(f)]);
+}
+QString EmsDataset::serverTextAt(int resultRow, int f) const {
+    requireOpen();
+    return result_->toText(resultRow, columns_[static_cast<size_t>(f)]);
 }
 
 bool EmsDataset::locate(const QString& fieldName, const QVariant& value) {

@@ -54,14 +54,18 @@ public:
 
     // Opening in two steps, for work on another thread: fetch runs the statement (connecting first if
     // needed) and checks the fields, touching no model; install puts the rows in place on the dataset's
-    // own thread, replacing any rows it had in one reset. open() is install(fetch()).
+    // own thread, replacing any rows it had in one reset. open() is install(fetch()). One fetched result
+    // may be installed in several datasets of the same fields, which share its rows.
     struct Fetched {
-        std::unique_ptr<db::Result> result;
+        std::shared_ptr<const db::Result> result;
         std::vector<int> columns; // result column of each declared field
     };
     Fetched fetch() const;
     Fetched fetch(const QString& statement) const; // another statement giving the same fields
     void install(Fetched fetched);
+    // Checks that the statement runs and gives the declared fields, as opening does, without reading a
+    // row (the statement runs with LIMIT 0); the dataset stays as it was. Throws on failure.
+    void checkFields() const;
     // Drops the rows; nothing happens when already closed.
     void close();
 
@@ -103,6 +107,10 @@ public:
         return stringAt(resultRow, this->field(field));
     }
     QDate dateAt(int resultRow, const QString& field) const { return dateAt(resultRow, this->field(field)); }
+    // Whether the value is NULL, and the value as the server sent it ("0000-00-00" for a zero date, which
+    // dateAt reads as an invalid date; empty for NULL).
+    bool isNullAt(int resultRow, int field) const;
+    QString serverTextAt(int resultRow, int field) const;
 
     // Makes the first visible row whose field equals value current and returns true; otherwise leaves
     // the cursor and returns false. Integer fields compare numerically, text fields exactly.
@@ -167,9 +175,9 @@ private:
     std::function<QString()> statement_;
     EmsConnection& connection_;
 
-    std::unique_ptr<db::Result> result_; // set while open
-    std::vector<int> columns_;           // result column of each declared field
-    std::vector<int> rows_;              // result rows visible, in order
+    std::shared_ptr<const db::Result> result_; // set while open
+    std::vector<int> columns_;                 // result column of each declared field
+    std::vector<int> rows_;                    // result rows visible, in order
     int current_ = -1;
     bool eof_ = true;
 

@@ -204,9 +204,11 @@ constexpr FieldSpec persons[] = {
     {"firstname", Text, 100}, {"lastname", Text, 100},
 };
 
-// The project statement up to its condition. An axis may have several thematic objectives; joining
-// them directly would repeat every budget row once per objective and multiply the sums, so the join
-// takes one row per axis, the one with the lowest tocode_id, under the table's own name.
+// The project statement up to its condition. A partner without a co-financing rate (NULL) has none: its
+// budget counts in Other, not in ERDF, so that ERDF and Other still add up to the total. An axis may have
+// several thematic objectives; joining them directly would repeat every budget row once per objective and
+// multiply the sums, so the join takes one row per axis, the one with the lowest tocode_id, under the table's
+// own name.
 constexpr char16_t projectHead[] = uR"(SELECT
     project.id as projectid,
     project.projectid as OriginalProjectid,
@@ -219,8 +221,8 @@ constexpr char16_t projectHead[] = uR"(SELECT
     project.test as test,
     project.start as startdate,
     project.END as enddate,
-    round(SUM(budget.total * partner.cofinancingrate / 100),2) as ERDF,
-    (round(SUM(budget.total), 2) - round(SUM(budget.total * partner.cofinancingrate / 100),2)) as Other,
+    round(SUM(budget.total * COALESCE(partner.cofinancingrate, 0) / 100),2) as ERDF,
+    (round(SUM(budget.total), 2) - round(SUM(budget.total * COALESCE(partner.cofinancingrate, 0) / 100),2)) as Other,
     0 as Income,
     round(SUM(budget.total), 2) as total,
     'DG_REGIO' as DG,
@@ -277,6 +279,53 @@ ON
 ORDER BY
     invoice.id;)";
 
+// Every project of the condition, with the counts that tell why the project statement leaves it out: no
+// budget line, none with a non-zero total, none whose partner and budget line exist, no priority axis, or
+// an axis without thematic objective. Each project meets at most one axis and one objective row, so the
+// budget lines are counted once; the flags are aggregates too (a subquery in the select list of a grouped
+// statement gave another group's answer on MariaDB).
+constexpr char16_t selectedProjectsHead[] = uR"(SELECT
+    project.id AS projectid,
+    project.projectid AS OriginalProjectid,
+    project.acronym,
+    COUNT(budget.id) AS budgetLines,
+    COALESCE(SUM(budget.id IS NOT NULL AND budget.total IS NULL), 0) AS nullTotals,
+    COALESCE(SUM(budget.total <> 0), 0) AS nonZeroLines,
+    COALESCE(SUM(budget.total <> 0 AND budgetline.id IS NOT NULL AND partner.id IS NOT NULL), 0) AS usableLines,
+    MAX(priority_axis.id IS NOT NULL) AS hasAxis,
+    MAX(objective.priority_axis_id IS NOT NULL) AS hasObjective
+FROM
+    project
+LEFT JOIN priority_axis ON priority_axis.id = project.priority_axis_priority_axis_id
+LEFT JOIN (SELECT DISTINCT priority_axis_id FROM themative_objective) objective
+    ON objective.priority_axis_id = project.priority_axis_priority_axis_id
+LEFT JOIN budget ON budget.project_id = project.id
+LEFT JOIN budgetline ON budget.budgetline_id = budgetline.id
+LEFT JOIN partner ON budget.partner_id = partner.id
+WHERE
+    )";
+
+constexpr char16_t selectedProjectsTail[] = uR"(
+GROUP BY
+    project.id
+ORDER BY
+    project.id;)";
+
+// The budget lines whose NULL the project statement reads as 0: a NULL total, or a non-zero total of a
+// partner without co-financing rate.
+constexpr char16_t budgetNulls[] = uR"(SELECT
+    budget.id AS budgetid,
+    budget.project_id,
+    budget.partner_id,
+    budget.total IS NULL AS nullTotal
+FROM
+    budget
+LEFT JOIN partner ON budget.partner_id = partner.id
+WHERE
+    budget.total IS NULL OR (budget.total <> 0 AND partner.id IS NOT NULL AND partner.cofinancingrate IS NULL)
+ORDER BY
+    budget.id;)";
+
 } // namespace
 
 std::span<const FieldSpec> programmeFields() {
@@ -309,6 +358,16 @@ QString projectStatement(const QString& extraCondition) {
 
 QString invoiceStatement() {
     return QString::fromUtf16(invoices);
+}
+
+QString selectedProjectsStatement(const QString& condition) {
+    return QString::fromUtf16(selectedProjectsHead) +
+           (condition.isEmpty() ? QStringLiteral("TRUE") : condition) +
+           QString::fromUtf16(selectedProjectsTail);
+}
+
+QString budgetNullsStatement() {
+    return QString::fromUtf16(budgetNulls);
 }
 
 } // namespace vantrel::ems::schema

@@ -1,6 +1,7 @@
 #pragma once
-// What Vantrel reads from the eMS database: the declared fields of the six datasets, and the two
-// statements. Declarative tables; EmsSource builds the datasets from them.
+// What Vantrel reads from the eMS database: the declared fields of the six datasets, their statements, and
+// the two statements that tell a preparation what the project statement leaves out or counts as 0.
+// Declarative tables; EmsSource builds the datasets from them.
 
 #include "ems/EmsDataset.h"
 
@@ -26,5 +27,15 @@ QString projectStatement(const QString& extraCondition);
 
 // Every invoice with its project's number within the programme as projectid.
 QString invoiceStatement();
+
+// Every project that `condition` (the status condition; empty: none) selects, whether the project statement
+// keeps it or not, in project order: projectid, OriginalProjectid, acronym, and the counts budgetLines,
+// nullTotals (lines with a NULL total), nonZeroLines, usableLines (non-zero lines whose partner and budget
+// line exist) and the flags hasAxis and hasObjective (its priority axis exists and has a thematic objective).
+QString selectedProjectsStatement(const QString& condition);
+
+// The budget lines whose NULL the project statement counts as 0, in budget order: budgetid, project_id,
+// partner_id, and nullTotal (1: the total is NULL; 0: the partner has no co-financing rate).
+QString budgetNullsStatement();
 
 } // namespace vantrel::ems::schema

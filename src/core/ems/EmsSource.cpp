@@ -68,6 +68,49 @@ void EmsSource::setConnected(bool ticked) {
         else
             d->close();
     }
+    if (ticked)
+        emsInvoices.checkFields();
+    else
+        emsInvoices.close();
+}
+
+PreparationRead EmsSource::readForPreparation(bool includePersons) {
+    emsProject.requireOpen();
+    db::Connection& connection = emcConnection.connect();
+    // Repeatable read keeps the snapshot for every statement of the transaction, whatever the server's
+    // default isolation.
+    connection.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    connection.execute(QStringLiteral("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"));
+    try {
+        PreparationRead read;
+        read.programme = emsProgramme.fetch();
+        read.projects = emsProject.fetch();
+        read.partners = AemsPartner.fetch();
+        read.invoices = emsInvoices.fetch();
+        if (includePersons) read.persons = emsPersons.fetch();
+        read.selectedProjects = std::make_shared<const db::Result>(
+            connection.query(schema::selectedProjectsStatement(statusCondition_)));
+        read.budgetNulls =
+            std::make_shared<const db::Result>(connection.query(schema::budgetNullsStatement()));
+        connection.execute(QStringLiteral("COMMIT"));
+        return read;
+    } catch (...) {
+        // A connection that an interrupt or the server closed has no transaction left to end.
+        try {
+            if (emcConnection.isConnected()) connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void EmsSource::install(const PreparationRead& read) {
+    emsProgramme.install(read.programme);
+    emsProject.install(read.projects);
+    emsPartner.install(read.partners);
+    AemsPartner.install(read.partners);
+    emsInvoices.install(read.invoices);
+    if (read.persons) emsPersons.install(*read.persons);
 }
 
 void EmsSource::setPersonsOpen(bool ticked) {

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <array>
+#include <memory>
+#include <optional>
 
 namespace vantrel::ems {
 
@@ -21,6 +23,16 @@ struct ConnectionGroup {
     QString password;
     QString database;
     db::Protection protection;
+};
+
+// One read of everything a preparation takes from eMS, made in one read-only transaction with a consistent
+// snapshot: the rows of the datasets, and what tells the preparation which selected projects the project
+// statement leaves out and which NULLs it counts as 0 (see EmsSchema.h).
+struct PreparationRead {
+    EmsDataset::Fetched programme, projects, partners, invoices;
+    std::optional<EmsDataset::Fetched> persons;         // when persons are included
+    std::shared_ptr<const db::Result> selectedProjects; // schema::selectedProjectsStatement
+    std::shared_ptr<const db::Result> budgetNulls;      // schema::budgetNullsStatement
 };
 
 class EmsSource : public QObject {
@@ -37,9 +49,10 @@ public:
     EmsDataset emsInvoices;  // the invoice statement
     EmsDataset emsPersons;   // table "persons"
 
-    // The datasets that connecting opens, in their order.
-    std::array<EmsDataset*, 5> connectedDatasets() {
-        return {&emsProgramme, &emsProject, &emsPartner, &AemsPartner, &emsInvoices};
+    // The datasets that connecting opens, in their order. Connecting then checks that emsInvoices can be
+    // read (its fields and their types) without reading its rows: a preparation reads them.
+    std::array<EmsDataset*, 4> connectedDatasets() {
+        return {&emsProgramme, &emsProject, &emsPartner, &AemsPartner};
     }
 
     // The "Connect eMS database" box: applyConnectionGroup and the group's TLS choice, then setConnected
@@ -50,9 +63,20 @@ public:
     // server is then already replaced, port, user, password and database keep their values.
     void applyConnectionGroup(const QString& server, const QString& portText, const QString& user,
                               const QString& password, const QString& database);
-    // Ticked: opens the five connectedDatasets in order (the first connects); the first failure stops
-    // there and leaves the earlier ones open. Unticked: closes the five in the same order.
+    // Ticked: opens the four connectedDatasets in order (the first connects), then checks the fields of
+    // emsInvoices; the first failure stops there and leaves the earlier ones open. Unticked: closes the
+    // four and emsInvoices.
     void setConnected(bool ticked);
+
+    // Reads eMS as it is now for a preparation, in one read-only transaction with a consistent snapshot,
+    // so that projects, partners, invoices and persons are one state of the database. Touches no model:
+    // for work on another thread. Needs the eMS database connected (emsProject open): throws
+    // "emsProject: Cannot perform this operation on a closed dataset" otherwise; throws, changing
+    // nothing, when a statement fails.
+    PreparationRead readForPreparation(bool includePersons);
+    // Shows a read in the datasets, on their own thread: emsProgramme, emsProject, emsPartner and
+    // AemsPartner (which share the partner rows), emsInvoices, and emsPersons when it was read.
+    void install(const PreparationRead& read);
     // The "Include persons" box: opens or closes emsPersons.
     void setPersonsOpen(bool ticked);
 

@@ -1,11 +1,14 @@
 #include "prepare/Prepare.h"
 
 #include "Error.h"
+#include "Keys.h"
 #include "data/DataF.h"
 #include "ems/EmsDataset.h"
+#include "ems/EmsSource.h"
 #include "prepare/Normalise.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -51,6 +54,19 @@ constexpr std::pair<int, int> kExpenseTypes[] = {{1, 4}, {2, 1}, {3, 5}, {4, 8},
 // Legal status -> entity type; any other status is "Unknown" (0).
 constexpr std::pair<int, int> kEntityTypes[] = {{1, 14}, {2, 13}};
 
+// The field that finds a row of each staging table again, for the notes the check reads. Each is set
+// before any text of its row, so a cut met while a row is filled finds its key set.
+constexpr std::pair<const char16_t*, const char16_t*> kNoteKeys[] = {
+    {u"AHead", u"ID"},     {u"AProject", u"ID"}, {u"ABlock", u"PID"}, {u"AProjectPartner", u"ID"},
+    {u"AEntities", u"ID"}, {u"APersons", u"id"}, {u"ARoles", u"pid"}, {u"AExpenses", u"id"},
+};
+
+QString noteKeyField(const QString& table) {
+    for (const auto& [name, key] : kNoteKeys)
+        if (table == QStringView(name)) return QString::fromUtf16(key);
+    return {};
+}
+
 template <size_t N> int lookup(const std::pair<int, int> (&table)[N], int key, int otherwise) {
     for (const auto& [from, to] : table)
         if (from == key) return to;
@@ -65,17 +81,23 @@ public:
         // eMS values longer than Arachne's fields are cut, as preparation always did, but never silently.
         for (StagingTable* t : scratch_->dataTables())
             t->setCutLongText([this](const StagingTable& table, const FieldDef& field, const QString& text) {
-                cutTexts_ << QStringLiteral("%1.%2: %3 characters cut to %4: %5")
-                                 .arg(table.name(), field.name)
-                                 .arg(text.size())
-                                 .arg(field.width)
-                                 .arg(text.left(40));
+                const QString line = QStringLiteral("%1.%2: %3 characters cut to %4: %5")
+                                         .arg(table.name(), field.name)
+                                         .arg(text.size())
+                                         .arg(field.width)
+                                         .arg(text.left(40));
+                cutTexts_ << line;
+                const QString keyField = noteKeyField(table.name());
+                scratch_->preparedNotes.push_back({table.name(), keyField, keyText(table.value(keyField)),
+                                                   field.name, text.left(field.width), line});
             });
     }
 
     void run() {
         writeHeader();
         writeProjects();
+        reportProjectsLeftOut();
+        reportBudgetNulls();
         writeExpenses();
         if (src_.persons) writeEmsPersons();
     }
@@ -89,7 +111,11 @@ public:
         s.persons = scratch_->APersons.recordCount();
         s.roles = scratch_->ARoles.recordCount();
         s.expenses = scratch_->AExpenses.recordCount();
+        s.projectsLeftOut = projectsLeftOut_;
         s.invoicesLeftOut = invoicesLeftOut_;
+        s.projectPrefix = prefix_;
+        s.personsSkipped = personsSkipped_;
+        s.replacedValues = replacedValues_;
         s.cutTexts = cutTexts_;
         return s;
     }
@@ -100,6 +126,37 @@ public:
     }
 
 private:
+    // Where a value written in place of an eMS value stands: the staging table, the row's key and the field.
+    struct Target {
+        const char16_t* table;
+        const char16_t* keyField;
+        QString key;
+        const char16_t* field;
+    };
+
+    // Lists an eMS value written otherwise ("<source>: NULL, written as 0 in AExpenses.amounteur") and notes
+    // it for the check.
+    void replaced(const QString& source, const QString& held, const QString& instead, const Target& target,
+                  const QVariant& written) {
+        const QString table = QString::fromUtf16(target.table), field = QString::fromUtf16(target.field);
+        const QString line =
+            QStringLiteral("%1: %2, written as %3 in %4.%5").arg(source, held, instead, table, field);
+        replacedValues_ << line;
+        scratch_->preparedNotes.push_back(
+            {table, QString::fromUtf16(target.keyField), target.key, field, written, line});
+    }
+
+    // A date of eMS as "yyyy-mm-dd", empty for none (NULL). A zero or partial date ("0000-00-00",
+    // "2019-02-00") is no date either: it is written empty, and noteEmpty is told the date eMS holds. The
+    // note is made only then, not for each of a million dates.
+    template <typename Note>
+    static QString date(const ems::EmsDataset& d, int row, int field, const Note& noteEmpty) {
+        const QDate value = d.dateAt(row, field);
+        if (value.isValid() || d.isNullAt(row, field)) return dateText(value);
+        noteEmpty(d.serverTextAt(row, field));
+        return {};
+    }
+
     QString programmeText(const QString& field) const {
         // A closed programme dataset gives empty values; the project walk then reports the closed datasets.
         const ems::EmsDataset& p = src_.programme;
@@ -128,6 +185,7 @@ private:
         const ems::EmsDataset& p = src_.projects;
         p.requireOpen();
         const int count = p.recordCount();
+        const int startIn = p.fieldIndex(u"startdate"_qs), endIn = p.fieldIndex(u"enddate"_qs);
         progress_.addToTotal(count + src_.invoices.recordCount());
         for (int i = 0; i < count; ++i) {
             progress_.step();
@@ -136,6 +194,15 @@ private:
             const qint64 key = p.int64At(row, u"projectid"_qs);
             projectNumbers_.insert(p.integerAt(row, u"projectid"_qs), number);
             const std::vector<int>& partners = partnersOf(key);
+            const auto emptyDate = [&](const char16_t* column, const char16_t* field) {
+                return [&, column, field](const QString& held) {
+                    replaced(QString::fromUtf16(column) + u", project " + number, held, u"an empty date"_qs,
+                             {u"AProject", u"ID", number, field}, QString());
+                };
+            };
+            const QString ecFinance = FloatToStrWithDecimalPoint(p.floatAt(row, u"ERDF"_qs), kAmountFormat);
+            const QString totalCost = FloatToStrWithDecimalPoint(p.floatAt(row, u"total"_qs), kAmountFormat);
+            writtenAmounts_.insert(key, {ecFinance, totalCost});
 
             StagingTable& t = scratch_->AProject;
             t.insert();
@@ -145,15 +212,13 @@ private:
             t.setValue(u"Name"_qs,
                        QString(p.stringAt(row, u"acronym"_qs) + u" - " + p.stringAt(row, u"title"_qs)));
             t.setValue(u"BeneficiaryID"_qs, leadPartner(partners));
-            t.setValue(u"Start"_qs, dateText(p.dateAt(row, u"startdate"_qs)));
-            t.setValue(u"End"_qs, dateText(p.dateAt(row, u"enddate"_qs)));
-            t.setValue(u"ECFinance"_qs,
-                       FloatToStrWithDecimalPoint(p.floatAt(row, u"ERDF"_qs), kAmountFormat));
+            t.setValue(u"Start"_qs, date(p, row, startIn, emptyDate(u"project.start", u"Start")));
+            t.setValue(u"End"_qs, date(p, row, endIn, emptyDate(u"project.end", u"End")));
+            t.setValue(u"ECFinance"_qs, ecFinance);
             t.setValue(u"OtherCont"_qs,
                        FloatToStrWithDecimalPoint(p.floatAt(row, u"Other"_qs), kAmountFormat));
             t.setValue(u"Income"_qs, u"0.0"_qs);
-            t.setValue(u"TotalCost"_qs,
-                       FloatToStrWithDecimalPoint(p.floatAt(row, u"total"_qs), kAmountFormat));
+            t.setValue(u"TotalCost"_qs, totalCost);
             t.setValue(u"Objective"_qs, p.integerAt(row, u"tocode_id"_qs));
             t.post();
 
@@ -220,20 +285,25 @@ private:
                 pp.setValue(u"Name"_qs, a.stringAt(r, u"name"_qs));
                 pp.post();
             }
+            const QString partner = QStringLiteral(" of partner %1").arg(a.integerAt(r, u"id"_qs));
             registerPerson(a.stringAt(r, u"legalrep_name"_qs), a.stringAt(r, u"legalrep_lastname"_qs), false,
-                           u"Legal representative"_qs, number);
+                           u"Legal representative"_qs, number, partner);
             registerPerson(a.stringAt(r, u"contact_name"_qs), a.stringAt(r, u"contact_lastname"_qs), true,
-                           u"Contact person"_qs, number);
+                           u"Contact person"_qs, number, partner);
         }
     }
 
     // One person per name (the spelling met first stays), one role per registration. A person whose
-    // names are both empty is no person: it is not registered and gets no role.
+    // names are both empty is no person: it is not registered, gets no role, and is listed as skipped
+    // ("Contact person" + whose, " of partner 14", + " (project AB101)").
     void registerPerson(const QString& firstName, const QString& lastName, bool prefixRule,
-                        const QString& function, const QString& project) {
+                        const QString& function, const QString& project, const QString& whose) {
         const QString first = CleanString(firstName);
         const QString last = CleanString(lastName);
-        if (first.isEmpty() && last.isEmpty()) return;
+        if (first.isEmpty() && last.isEmpty()) {
+            personsSkipped_ << function + whose + QStringLiteral(" (project ") + project + u')';
+            return;
+        }
         StagingTable& persons = scratch_->APersons;
         StagingTable::LocateOptions options = StagingTable::CaseInsensitive;
         if (prefixRule) options |= StagingTable::PartialKey;
@@ -251,6 +321,73 @@ private:
         roles.post();
     }
 
+    // Every project of the status condition is prepared or listed with why the project statement left it
+    // out; preparing none is a failure, not a document without projects.
+    void reportProjectsLeftOut() {
+        const db::Result* selected = src_.read ? src_.read->selectedProjects.get() : nullptr;
+        for (int r = 0; selected && r < selected->rowCount(); ++r) {
+            if (projectNumbers_.contains(selected->toInt(r, u"projectid"_qs))) continue;
+            const auto count = [&](const char16_t* column) {
+                return selected->toInt64(r, QString::fromUtf16(column));
+            };
+            QStringList why;
+            if (!count(u"hasAxis"))
+                why << u"its priority axis is not in the table priority_axis"_qs;
+            else if (!count(u"hasObjective"))
+                why << u"its priority axis has no thematic objective"_qs;
+            if (count(u"budgetLines") == 0)
+                why << u"it has no budget line"_qs;
+            else if (count(u"nonZeroLines") == 0)
+                why << (count(u"nullTotals") > 0
+                            ? QStringLiteral("no budget line has a total other than 0 (%1 have NULL)")
+                                  .arg(count(u"nullTotals"))
+                            : u"every budget line has a total of 0"_qs);
+            else if (count(u"usableLines") == 0)
+                why << u"its budget lines with a total name no partner or budget line of eMS"_qs;
+            if (why.isEmpty()) why << u"the project statement did not select it"_qs;
+            projectsLeftOut_ << prefix_ + QString::number(selected->toInt(r, u"OriginalProjectid"_qs)) +
+                                    u' ' + selected->toText(r, u"acronym"_qs) + u": " + why.join(u"; ");
+        }
+        if (!projectNumbers_.isEmpty()) return;
+        if (projectsLeftOut_.isEmpty())
+            throw Error(u"No project to prepare: no project of eMS has one of the ticked statuses (test "
+                        u"projects are never prepared). Tick the statuses of the projects to prepare."_qs);
+        throw Error(QStringLiteral("No project to prepare: each of the %1 project(s) of the ticked statuses "
+                                   "was left out:\n")
+                        .arg(projectsLeftOut_.size()) +
+                    projectsLeftOut_.join(u'\n'));
+    }
+
+    // The budget lines of prepared projects whose NULL the project statement counted as 0: a NULL total
+    // (left out of the sums) and a partner without co-financing rate (its budget counts in OtherCont).
+    void reportBudgetNulls() {
+        const db::Result* nulls = src_.read ? src_.read->budgetNulls.get() : nullptr;
+        QSet<QPair<int, int>> ratesNoted; // project, partner
+        for (int r = 0; nulls && r < nulls->rowCount(); ++r) {
+            const int project = nulls->toInt(r, u"project_id"_qs);
+            const auto number = projectNumbers_.constFind(project);
+            if (number == projectNumbers_.cend()) continue;
+            const int partner = nulls->toInt(r, u"partner_id"_qs);
+            const auto& [ecFinance, totalCost] = writtenAmounts_.value(project);
+            if (nulls->toInt(r, u"nullTotal"_qs)) {
+                replaced(QStringLiteral("budget.total, budget line %1 of partner %2, project %3")
+                             .arg(nulls->toInt(r, u"budgetid"_qs))
+                             .arg(partner)
+                             .arg(*number),
+                         u"NULL"_qs, QStringLiteral("0 (left out of the sum %1)").arg(totalCost),
+                         {u"AProject", u"ID", *number, u"TotalCost"}, totalCost);
+            } else if (!ratesNoted.contains({project, partner})) {
+                ratesNoted.insert({project, partner});
+                replaced(QStringLiteral("partner.cofinancingrate, partner %1, project %2")
+                             .arg(partner)
+                             .arg(*number),
+                         u"NULL"_qs,
+                         QStringLiteral("0 % (its budget counts in OtherCont, not in %1)").arg(ecFinance),
+                         {u"AProject", u"ID", *number, u"ECFinance"}, ecFinance);
+            }
+        }
+    }
+
     void writeExpenses() {
         const ems::EmsDataset& inv = src_.invoices;
         inv.requireOpen();
@@ -261,7 +398,7 @@ private:
         const int projectIn = in(u"project_id"), idIn = in(u"id"), numberIn = in(u"invoicenumber"),
                   amountIn = in(u"declaredamountineur"), progressIn = in(u"partnerprogressreport_id"),
                   invoicedIn = in(u"invoicedate"), paidIn = in(u"paymentdate"), lineIn = in(u"budgetline_id"),
-                  descriptionIn = in(u"description1");
+                  descriptionIn = in(u"description1"), publicProjectIn = in(u"projectid");
         const int idOut = out(u"id"), numberOut = out(u"invoiceno"), amountOut = out(u"amounteur"),
                   progressOut = out(u"partnerprogress"), invoicedOut = out(u"invoicedate"),
                   paidOut = out(u"paymentdate"), typeOut = out(u"ExpType"),
@@ -273,17 +410,33 @@ private:
             const int r = inv.resultRowOf(i);
             // Only invoices of the selected projects: any other project number would be a guess.
             const auto project = projectNumbers_.constFind(inv.integerAt(r, projectIn));
+            const int id = inv.integerAt(r, idIn);
             if (project == projectNumbers_.cend()) {
-                ++invoicesLeftOut_;
+                invoicesLeftOut_.push_back({id, inv.integerAt(r, publicProjectIn)});
                 continue;
             }
+            // An eMS value of this invoice written otherwise; the note is made only then.
+            const auto note = [&](const char16_t* column, const QString& held, const QString& instead,
+                                  const char16_t* field, const QVariant& written) {
+                replaced(QStringLiteral("invoice.%1, invoice %2 (project %3)")
+                             .arg(QString::fromUtf16(column), QString::number(id), *project),
+                         held, instead, {u"AExpenses", u"id", QString::number(id), field}, written);
+            };
+            const auto emptyDate = [&](const char16_t* column, const char16_t* field) {
+                return [&, column, field](const QString& held) {
+                    note(column, held, u"an empty date"_qs, field, QString());
+                };
+            };
             t.insert();
-            t.setValue(idOut, inv.integerAt(r, idIn));
+            t.setValue(idOut, id);
             t.setValue(numberOut, inv.stringAt(r, numberIn));
+            // An amount that eMS does not know is written as 0, for the user to correct.
+            if (inv.isNullAt(r, amountIn))
+                note(u"declaredamountineur", u"NULL"_qs, u"0"_qs, u"amounteur", 0.0);
             t.setValue(amountOut, inv.floatAt(r, amountIn));
             t.setValue(progressOut, inv.integerAt(r, progressIn));
-            t.setValue(invoicedOut, dateText(inv.dateAt(r, invoicedIn)));
-            t.setValue(paidOut, dateText(inv.dateAt(r, paidIn)));
+            t.setValue(invoicedOut, date(inv, r, invoicedIn, emptyDate(u"invoicedate", u"invoicedate")));
+            t.setValue(paidOut, date(inv, r, paidIn, emptyDate(u"paymentdate", u"paymentdate")));
             t.setValue(typeOut, arachneExpenseType(inv.integerAt(r, lineIn)));
             t.setValue(contractorOut, QString(u""_qs));
             t.setValue(descriptionOut, inv.stringAt(r, descriptionIn));
@@ -300,7 +453,8 @@ private:
             const int r = p.resultRowOf(i);
             registerPerson(p.stringAt(r, u"firstname"_qs), p.stringAt(r, u"lastname"_qs), false,
                            p.stringAt(r, u"function"_qs),
-                           prefix_ + QString::number(p.int64At(r, u"projectid"_qs)));
+                           prefix_ + QString::number(p.int64At(r, u"projectid"_qs)),
+                           QStringLiteral(" of persons row %1").arg(p.int64At(r, u"id"_qs)));
         }
     }
 
@@ -312,8 +466,12 @@ private:
     QString prefix_;
     QHash<int, QString> projectNumbers_; // eMS project key -> project number, of the selected projects
     QHash<qint64, std::vector<int>> partnersByProject_; // eMS project key -> its partners' result rows
+    QHash<qint64, std::pair<QString, QString>> writtenAmounts_; // eMS project key -> ECFinance, TotalCost
     bool partnerIndexBuilt_ = false;
-    int invoicesLeftOut_ = 0;
+    QStringList projectsLeftOut_;
+    std::vector<PrepareSummary::LeftOutInvoice> invoicesLeftOut_;
+    QStringList personsSkipped_;
+    QStringList replacedValues_;
     QStringList cutTexts_;
 };
 
@@ -333,10 +491,44 @@ int arachneExpenseType(int budgetLineId) {
     return lookup(kExpenseTypes, budgetLineId, 9);
 }
 
-QString cutReport(const PrepareSummary& summary) {
-    if (summary.cutTexts.isEmpty()) return {};
-    return QStringLiteral("%1 value(s) longer than their fields were cut:\n").arg(summary.cutTexts.size()) +
-           summary.cutTexts.join(u'\n');
+std::vector<PrepareReportGroup> prepareReport(const PrepareSummary& s, int itemLimit) {
+    const auto group = [&](const char* label, const QStringList& items, bool listedAlways) {
+        PrepareReportGroup g;
+        g.heading = QLatin1String(label) + QStringLiteral(": %1").arg(items.size());
+        g.count = int(items.size());
+        g.items = items.mid(0, itemLimit);
+        g.more = g.count - int(g.items.size());
+        g.listedAlways = listedAlways;
+        return g;
+    };
+    // The invoices are formatted only as far as they are listed.
+    PrepareReportGroup invoices;
+    invoices.count = int(s.invoicesLeftOut.size());
+    invoices.heading = QStringLiteral("Invoices left out (projects not selected): %1").arg(invoices.count);
+    invoices.shownWhenNone = true;
+    for (const PrepareSummary::LeftOutInvoice& i : s.invoicesLeftOut) {
+        if (invoices.items.size() >= itemLimit) break;
+        invoices.items << QStringLiteral("invoice %1 (project %2)")
+                              .arg(QString::number(i.id), s.projectPrefix + QString::number(i.project));
+    }
+    invoices.more = invoices.count - int(invoices.items.size());
+    return {group("Projects of the ticked statuses left out", s.projectsLeftOut, true), std::move(invoices),
+            group("Persons skipped (no names)", s.personsSkipped, false),
+            group("eMS values that are NULL or no valid date, written otherwise", s.replacedValues, true),
+            group("Values longer than their fields, cut", s.cutTexts, true)};
+}
+
+QString prepareReportText(const std::vector<PrepareReportGroup>& groups, bool items) {
+    QStringList lines;
+    for (const PrepareReportGroup& g : groups) {
+        if (g.count == 0 && !g.shownWhenNone) continue;
+        lines << g.heading;
+        if (!items) continue;
+        for (const QString& item : g.items)
+            lines << u"  "_qs + item;
+        if (g.more > 0) lines << QStringLiteral("  ... and %1 more").arg(g.more);
+    }
+    return lines.join(u'\n');
 }
 
 PreparedData buildArachneData(const PrepareSources& sources, const PrepareHeader& header,
@@ -358,8 +550,11 @@ PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sour
 PrepareSummary prepareArachneData(TVantrelData& data, const PrepareHeader& header, bool includePersons,
                                   const Progress& progress) {
     ems::EmsSource& e = data.ems;
-    const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices,
-                                 includePersons ? &e.emsPersons : nullptr};
+    const ems::PreparationRead read = e.readForPreparation(includePersons);
+    e.install(read);
+    const PrepareSources sources{
+        e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices, includePersons ? &e.emsPersons : nullptr,
+        &read};
     return prepareArachneData(data, sources, header, progress);
 }
 

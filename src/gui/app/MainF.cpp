@@ -370,6 +370,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok,
                         this);
         box.setInformativeText(informationDetail_);
+        box.setDetailedText(informationDetails_);
         box.exec();
     };
     confirmCloseDuringWork = [this] {
@@ -762,10 +763,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 // --- Work ------------------------------------------------------------------------------------------------
 
-void TMainForm::inform(const QString& text, const QString& detail) {
+void TMainForm::inform(const QString& text, const QString& detail, const QString& details) {
     informationDetail_ = detail;
+    informationDetails_ = details;
     showInformation(text);
     informationDetail_.clear();
+    informationDetails_.clear();
 }
 
 void TMainForm::warnOnceOf(const QString& warning) {
@@ -796,18 +799,21 @@ void TMainForm::postPendingEdits() {
 }
 
 // Opens the closed ones of `datasets`: their rows are fetched on the worker thread, in order, and put in
-// place here together. All or nothing: a failure (thrown) or a cancel (false) opens none of them.
-bool TMainForm::openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets) {
+// place here together; then checks the fields of `checked` there, reading no row. All or nothing: a failure
+// (thrown) or a cancel (false) opens none of them.
+bool TMainForm::openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets,
+                             const ems::EmsDataset* checked) {
     std::vector<ems::EmsDataset*> closed;
     for (ems::EmsDataset* d : datasets)
         if (!d->isOpen()) closed.push_back(d);
-    if (closed.empty()) return true;
+    if (closed.empty() && !checked) return true;
     auto fetched = work_->run(step, [&](WorkRunner::Job& job) {
         const auto interrupt = source().emcConnection.interruptWith(job.interrupt());
         std::vector<ems::EmsDataset::Fetched> rows;
         const int count = static_cast<int>(closed.size());
-        for (int i = 0; i < count && job.report(i, count); ++i)
+        for (int i = 0; i < count && job.report(i, count + 1); ++i)
             rows.push_back(closed[static_cast<size_t>(i)]->fetch());
+        if (checked && job.report(count, count + 1)) checked->checkFields();
         return rows;
     });
     if (!fetched) return false;
@@ -919,7 +925,7 @@ void TMainForm::CheckBox2Click() {
             if (CheckBox2->isChecked()) {
                 const auto sets = e.connectedDatasets();
                 if (!openOnWorker(QStringLiteral("Connecting to the eMS database..."),
-                                  {sets.begin(), sets.end()})) {
+                                  {sets.begin(), sets.end()}, &e.emsInvoices)) {
                     e.emcConnection.disconnect();
                     informCancelled(cancelledMessage(QStringLiteral("Connecting to the eMS database")));
                 }
@@ -948,14 +954,15 @@ void TMainForm::Button2Click() {
     if (!confirmReplacingEdits(QStringLiteral("Preparing Arachne data"))) return;
     guarded(this, [&] {
         ems::EmsSource& e = source();
-        const PrepareSources sources{e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices,
-                                     CheckBox3->isChecked() ? &e.emsPersons : nullptr};
-        const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
+        const bool persons = CheckBox3->isChecked();
+        // eMS as it is now, read in one snapshot; the first page then shows these rows. Reading and building
+        // are two pieces of work, since the datasets take the rows on this thread; the user sees one step.
         const QString step = QStringLiteral("Preparing Arachne data...");
-        std::optional<PreparedData> prepared;
+        std::optional<ems::PreparationRead> read;
         try {
-            prepared = work_->run(step, [&](WorkRunner::Job& job) {
-                return buildArachneData(sources, header, job.progress());
+            read = work_->run(step, [&](WorkRunner::Job& job) {
+                const auto interrupt = e.emcConnection.interruptWith(job.interrupt());
+                return e.readForPreparation(persons);
             });
         } catch (const Error& failure) {
             if (e.emsProject.isOpen()) throw;
@@ -963,14 +970,23 @@ void TMainForm::Button2Click() {
                         QStringLiteral("\nThe eMS database is not connected: fill in \"MariaDB connection\", "
                                        "tick \"Connect eMS database\", then prepare again."));
         }
+        if (!read) return informCancelled(cancelledMessage(step));
+        e.install(*read);
+        const PrepareSources sources{
+            e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices, persons ? &e.emsPersons : nullptr,
+            &*read};
+        const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
+        auto prepared = work_->run(
+            step, [&](WorkRunner::Job& job) { return buildArachneData(sources, header, job.progress()); });
         if (!prepared) return informCancelled(cancelledMessage(step));
         prepared->tables.commitTo(*data_);
         risksPage->markStale(risk::Source::Preparation);
         edited_ = false;
-        const QString cuts = cutReport(prepared->summary);
-        inform(kPreparedMessage, QStringLiteral("Invoices left out (projects not selected): %1")
-                                         .arg(prepared->summary.invoicesLeftOut) +
-                                     (cuts.isEmpty() ? QString() : u'\n' + cuts));
+        // The counts under the message, the items behind "Show Details..." when there are any: a thousand
+        // of a kind at most, the command line's --verbose lists them all.
+        const std::vector<PrepareReportGroup> report = prepareReport(prepared->summary, 1000);
+        const QString counts = prepareReportText(report, false), items = prepareReportText(report, true);
+        inform(kPreparedMessage, counts, items == counts ? QString() : items);
     });
 }
 

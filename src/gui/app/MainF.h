@@ -86,7 +86,8 @@ public:
     std::function<QString()> chooseSaveFile;
     // The existing file chosen in the open dialog of the import; empty when cancelled.
     std::function<QString()> chooseOpenFile;
-    // A plain information box with the text, and below it informationDetail() when that is not empty.
+    // A plain information box with the text, below it informationDetail() when that is not empty, and
+    // informationDetails() behind its "Show Details..." button when that is not empty.
     std::function<void(const QString&)> showInformation;
     // A question or warning (what on the first line, why or what to do on the second) with these buttons;
     // returns the one pressed, Cancel or No when the box is closed.
@@ -97,6 +98,8 @@ public:
 
     // The line shown below the text of the information box now being shown (empty for most boxes).
     QString informationDetail() const { return informationDetail_; }
+    // The list of items behind the box now being shown (the prepared message's items left out or changed).
+    QString informationDetails() const { return informationDetails_; }
     // Whether to cancel running work and close the window; asked when the window closes during work.
     std::function<bool()> confirmCloseDuringWork;
 
@@ -174,11 +177,12 @@ private:
     bool confirmExportHeader();
     void showWindow(QWidget* window);
     ems::EmsSource& source() const;
-    void inform(const QString& text, const QString& detail = {});
+    void inform(const QString& text, const QString& detail = {}, const QString& details = {});
     void informCancelled(const QString& text);
     void setWorkControlsEnabled(bool enabled);
     void postPendingEdits();
-    bool openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets);
+    bool openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets,
+                      const ems::EmsDataset* checked = nullptr);
     void openPersonsIfWanted();
     void showConnectedBoxes();
     static void discardAside(exchange::XMLDocument& former);
@@ -192,6 +196,7 @@ private:
     bool shown_ = false;
     WorkRunner* work_ = nullptr;
     QString informationDetail_;
+    QString informationDetails_;
     QSet<QString> warned_; // the warnings shown in this run, each shown once
     void warnOnceOf(const QString& warning);
     bool closing_ = false; // closing during work: the cancelled work says nothing

@@ -94,8 +94,9 @@ TEST(Cli, PrepareCheckAndConvertOnTheDemoProgramme) {
     const CliRun prepared = cli(prepareArgs(first));
     ASSERT_EQ(prepared.exitCode, 0) << prepared.err.toStdString();
     EXPECT_EQ(readFile(first), readFile(vantrel::test::dataPath(u"prepare/demo_expected.xml"_qs)));
-    EXPECT_TRUE(prepared.err.contains(u"invoices left out (projects not selected): "_qs))
+    EXPECT_TRUE(prepared.err.contains(u"\n  Invoices left out (projects not selected): "_qs))
         << prepared.err.toStdString();
+    EXPECT_FALSE(prepared.err.contains(u"\n    invoice "_qs)) << "the invoices are listed with --verbose";
 
     const CliRun checked = cli({u"check"_qs, first});
     ASSERT_EQ(checked.exitCode, 0) << checked.err.toStdString();
@@ -546,7 +547,24 @@ TEST(Cli, PrepareListsTheValuesItCut) {
     args[args.indexOf(u"--country"_qs) + 1] = u"HU-0123456789-0123456789"_qs;
     const CliRun r = cli(args);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(u"  1 value(s) longer than their fields were cut:\n"
-                               "  AHead.MS: 24 characters cut to 20: HU-0123456789-0123456789\n"_qs))
+    EXPECT_TRUE(r.err.contains(u"  Values longer than their fields, cut: 1\n"
+                               "    AHead.MS: 24 characters cut to 20: HU-0123456789-0123456789\n"_qs))
+        << r.err.toStdString();
+}
+
+// --verbose lists each invoice left out and each person skipped under its count.
+TEST(Cli, PrepareVerboseListsWhatWasLeftOut) {
+    QTemporaryDir dir;
+    const CliRun r = cli(prepareArgs(dir.filePath(u"verbose.xml"_qs)) << u"--verbose"_qs);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    static const QRegularExpression invoices(
+        QStringLiteral("\n  Invoices left out \\(projects not selected\\): ([0-9]+)\n((    invoice [0-9]+ "
+                       "\\(project HUSK[0-9]+\\)\n)+)"));
+    const QRegularExpressionMatch listed = invoices.match(r.err);
+    ASSERT_TRUE(listed.hasMatch()) << r.err.toStdString();
+    EXPECT_EQ(listed.captured(2).count(u'\n'), listed.captured(1).toInt());
+    EXPECT_TRUE(
+        r.err.contains(QRegularExpression(u"\n  Persons skipped \\(no names\\): [1-9][0-9]*\n    (Legal "
+                                          u"representative|Contact person) of partner "_qs)))
         << r.err.toStdString();
 }

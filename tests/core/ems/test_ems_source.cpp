@@ -79,13 +79,16 @@ protected:
     EmsSource source;
 };
 
-TEST_F(EmsSourceTest, ConnectingOpensFiveDatasetsAndUntickingClosesThem) {
+// Connecting reads what the first page shows and checks the invoices' fields without reading them: a
+// preparation reads them, fresh.
+TEST_F(EmsSourceTest, ConnectingOpensFourDatasetsChecksTheInvoicesAndUntickingClosesThem) {
     for (EmsDataset* d : source.connectedDatasets())
         EXPECT_FALSE(d->isOpen());
     EXPECT_FALSE(source.emcConnection.isConnected());
     connect();
     for (EmsDataset* d : source.connectedDatasets())
         EXPECT_TRUE(d->isOpen()) << d->name().toStdString();
+    EXPECT_FALSE(source.emsInvoices.isOpen());
     EXPECT_FALSE(source.emsPersons.isOpen());
 
     const auto count = [&](const char* table) {
@@ -93,6 +96,7 @@ TEST_F(EmsSourceTest, ConnectingOpensFiveDatasetsAndUntickingClosesThem) {
     };
     EXPECT_EQ(source.emsProgramme.recordCount(), count("programme"));
     EXPECT_EQ(source.emsPartner.recordCount(), count("partner"));
+    source.emsInvoices.open();
     EXPECT_EQ(source.emsInvoices.recordCount(), count("invoice"));
     EXPECT_EQ(source.emsProgramme.asString(QStringLiteral("projectid_prefix")), QStringLiteral("HUSK"));
     EXPECT_EQ(source.emsProgramme.asDate(QStringLiteral("eligible_from")), QDate(2014, 1, 1));
@@ -109,6 +113,7 @@ TEST_F(EmsSourceTest, ConnectingOpensFiveDatasetsAndUntickingClosesThem) {
         EXPECT_FALSE(d->isOpen());
         EXPECT_EQ(d->rowCount(), 0);
     }
+    EXPECT_FALSE(source.emsInvoices.isOpen());
     EXPECT_FALSE(source.emsPersons.isOpen()); // closed with the connection, not reopened
     EXPECT_FALSE(source.emcConnection.isConnected());
 }
@@ -191,6 +196,7 @@ TEST_F(EmsSourceTest, StatusConditionLimitsTheProjectsAndLeavesOutTestProjects) 
     connect();
     EXPECT_EQ(projectIds(), expected);
     // Invoices are never limited by it.
+    source.emsInvoices.open();
     EXPECT_EQ(source.emsInvoices.recordCount(),
               admin.query(QStringLiteral("SELECT COUNT(*) FROM invoice")).toInt(0, 0));
 }
@@ -255,7 +261,7 @@ TEST_F(EmsSourceTest, WrongPasswordFailsWithoutNamingItAndOpensNothing) {
     // Unticking and ticking again with the right settings retries.
     source.CheckBox2Click(g, false);
     connect();
-    EXPECT_TRUE(source.emsInvoices.isOpen());
+    EXPECT_TRUE(source.AemsPartner.isOpen());
 }
 
 TEST_F(EmsSourceTest, PartnersFollowTheCurrentProject) {
@@ -379,6 +385,7 @@ TEST_F(EmsSourceTest, LocateFindsTheFirstRowOrLeavesTheCursor) {
 
     // Duplicates: the first row from the top wins.
     EmsDataset& invoices = source.emsInvoices;
+    invoices.open();
     ASSERT_TRUE(invoices.locate(QStringLiteral("project_id"), 101));
     const int firstRow = invoices.currentRow();
     for (invoices.first(); invoices.asInteger(QStringLiteral("project_id")) != 101; invoices.next()) {
@@ -399,6 +406,7 @@ TEST_F(EmsSourceTest, NullsReadAsEmptyValuesAndStayDistinct) {
     EXPECT_FALSE(p.asBoolean(QStringLiteral("test")));
 
     EmsDataset& invoices = source.emsInvoices;
+    invoices.open();
     ASSERT_TRUE(invoices.locate(QStringLiteral("id"), 29));
     EXPECT_TRUE(invoices.isNull(QStringLiteral("declaredamountineur")));
     EXPECT_EQ(invoices.asFloat(QStringLiteral("declaredamountineur")), 0.0);
@@ -481,6 +489,15 @@ TEST_F(EmsScratchTest, AMissingColumnStopsTheOpeningsAtThatDataset) {
     EXPECT_FALSE(source.emsPartner.isOpen());
     EXPECT_FALSE(source.AemsPartner.isOpen());
     EXPECT_FALSE(source.emsInvoices.isOpen());
+
+    // The invoices are checked on connecting, though not read.
+    source.CheckBox2Click(demoGroup(scratch), false);
+    copy(QStringLiteral("partner"));
+    alter(QStringLiteral("invoice DROP COLUMN cost_type"));
+    EXPECT_EQ(errorOf([&] { connect(demoGroup(scratch)); }),
+              QStringLiteral("emsInvoices: Field 'cost_type' not found"));
+    EXPECT_TRUE(source.AemsPartner.isOpen());
+    EXPECT_FALSE(source.emsInvoices.isOpen());
 }
 
 TEST_F(EmsScratchTest, AColumnOfAnotherTypeIsAMismatch) {
@@ -556,6 +573,7 @@ TEST_F(EmsScratchTest, InvoicesComeInInvoiceOrderWhateverTheIndexes) {
     connect(demoGroup(scratch));
     std::vector<int> ids;
     EmsDataset& invoices = source.emsInvoices;
+    invoices.open();
     for (int r = 0; r < invoices.recordCount(); ++r)
         ids.push_back(invoices.valueAt(r, invoices.fieldIndex(QStringLiteral("id"))).toInt());
     ASSERT_GT(ids.size(), 1u);

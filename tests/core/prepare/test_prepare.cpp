@@ -2,7 +2,9 @@
 // all or nothing when it fails. Each case holds exactly the rows that show it, in a scratch database.
 
 #include "Error.h"
+#include "check/Check.h"
 #include "data/DataF.h"
+#include "db/Connection.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
 #include "prepare/Export.h"
@@ -144,9 +146,19 @@ TEST_F(Prepare, ProjectsPartnersAndEntities) {
     connect(data);
     const PrepareSummary s = prepareArachneData(data, header(), false);
     EXPECT_EQ(s.projects, 6);
-    EXPECT_EQ(s.invoicesLeftOut, 0);
+    EXPECT_TRUE(s.invoicesLeftOut.empty());
+    EXPECT_TRUE(s.projectsLeftOut.isEmpty());
     EXPECT_TRUE(s.cutTexts.isEmpty());
-    EXPECT_EQ(cutReport(s), QString());
+    // Partners without names give no person and are listed: 13's contact (' ', cleaned away), 14's
+    // both, and both of each single partner of projects 2 to 6.
+    ASSERT_EQ(s.personsSkipped.size(), 13);
+    EXPECT_EQ(s.personsSkipped.mid(0, 3),
+              (QStringList{u"Contact person of partner 13 (project AB101)"_qs,
+                           u"Legal representative of partner 14 (project AB101)"_qs,
+                           u"Contact person of partner 14 (project AB101)"_qs}));
+    // Only the groups that count are reported, and the invoices' always.
+    EXPECT_EQ(prepareReportText(prepareReport(s), false),
+              u"Invoices left out (projects not selected): 0\nPersons skipped (no names): 13"_qs);
 
     data.AHead.first();
     EXPECT_EQ(data.AHead.asString(u"Source"_qs), u"PRG, eMS InfoSystem"_qs);
@@ -213,7 +225,16 @@ TEST_F(Prepare, ValuesStillTooLongAreCutAndReported) {
     const QStringList expected{u"AHead.Author: 1001 characters cut to 1000: "_qs + QString(40, u'a'),
                                u"AHead.MS: 24 characters cut to 20: HU-0123456789-0123456789"_qs};
     EXPECT_EQ(s.cutTexts, expected);
-    EXPECT_EQ(cutReport(s), u"2 value(s) longer than their fields were cut:\n"_qs + expected.join(u'\n'));
+    const std::vector<PrepareReportGroup> report = prepareReport(s);
+    EXPECT_TRUE(prepareReportText(report, true)
+                    .endsWith(u"Values longer than their fields, cut: 2\n  "_qs + expected.join(u"\n  ")));
+    // The check names each cut where the tables still hold it.
+    const std::vector<check::Finding> findings = check::checkStaging(data);
+    QStringList noted;
+    for (const check::Finding& f : findings)
+        if (f.rule == u"value.prepared") noted << f.path + u' ' + f.message;
+    EXPECT_EQ(noted, (QStringList{u"AHead[1]/Author the preparation noted: "_qs + expected[0],
+                                  u"AHead[1]/MS the preparation noted: "_qs + expected[1]}));
     data.AHead.first();
     EXPECT_EQ(data.AHead.asString(u"MS"_qs), u"HU-0123456789-012345"_qs);
     EXPECT_EQ(data.AHead.asString(u"Author"_qs), QString(1000, u'a'));
@@ -274,7 +295,9 @@ TEST_F(Prepare, InvoicesOfUnselectedProjectsAreLeftOut) {
     const PrepareSummary s = prepareArachneData(data, header(), false);
     EXPECT_EQ(s.projects, 1);
     EXPECT_EQ(s.expenses, 1);
-    EXPECT_EQ(s.invoicesLeftOut, 2);
+    ASSERT_EQ(s.invoicesLeftOut.size(), 2u);
+    EXPECT_EQ(prepareReport(s)[1].items,
+              (QStringList{u"invoice 1002 (project AB106)"_qs, u"invoice 1003 (project AB102)"_qs}));
     data.AExpenses.first();
     EXPECT_EQ(data.AExpenses.asInteger(u"id"_qs), 1001);
     EXPECT_EQ(data.AExpenses.asString(u"projectid"_qs), u"AB101"_qs);
@@ -387,6 +410,7 @@ TEST(PrepareDemo, PreparationAndExportMoveNoView) {
     data.ems.setConnected(true);
     data.ems.setPersonsOpen(true);
     ems::EmsSource& e = data.ems;
+    e.emsInvoices.open(); // connecting only checks its fields
     e.emsProject.setCurrentRow(2);
     e.emsInvoices.setCurrentRow(5);
     const int partnerRows = e.AemsPartner.recordCount();
@@ -434,4 +458,231 @@ TEST(PrepareDemo, PreparationAndExportMoveNoView) {
     EXPECT_FALSE(data.ARoles.isFiltered());
     EXPECT_EQ(s.projects, prepared.summary.projects);
     EXPECT_EQ(s.roles, prepared.summary.roles);
+}
+
+namespace {
+
+// A programme with one axis that has a thematic objective and one that has none.
+const QString kProgramme = QStringLiteral(
+    "SET SESSION sql_mode = '';\n"
+    "INSERT INTO programme (id, CCI, abbreviation, projectid_prefix) VALUES (1, 'CCI1', 'PRG', 'AB');\n"
+    "INSERT INTO priority_axis (id, programme_id, code) VALUES (1, 1, 'PA1'), (2, 1, 'PA2');\n"
+    "INSERT INTO themative_objective (priority_axis_id, tocode_id) VALUES (1, 6);\n"
+    "INSERT INTO budgetline (id, description) VALUES (1, 'Staff');\n");
+
+// A project with its one partner (id project * 10 + 1, 85 %) and that partner's budget line of 100.
+QString projectWithPartner(int id, const QString& status) {
+    return project(id, status, u"'2017-03-01'"_qs) + partner(id * 10 + 1, id, u"'LP'"_qs, 1, u"HU110"_qs,
+                                                             u"NULL"_qs, u"'Eva'"_qs, u"'Kis'"_qs,
+                                                             u"'Eva'"_qs, u"'Kis'"_qs);
+}
+
+PrepareHeader documentHeader() {
+    PrepareHeader h;
+    h.author = u"officer@example.org"_qs;
+    h.country = u"HU"_qs;
+    h.date = QDate(2026, 12, 1);
+    return h;
+}
+
+} // namespace
+
+// NULLs in value columns and zero or partial dates are written otherwise and listed, and the check names
+// them where the tables still hold them; every project of the ticked statuses is prepared or listed with
+// its reason.
+TEST(PrepareNulls, NullsZeroDatesAndLeftOutProjectsAreListed) {
+    test::ScratchDb db(u"prepare_nulls"_qs);
+    QString sql = kProgramme;
+    for (int p = 1; p <= 5; ++p)
+        sql += projectWithPartner(p, p == 5 ? u"'SAVED'"_qs : u"'CONTRACTED'"_qs);
+    sql += partner(12, 1, u"'PP'"_qs, 1, u"HU110"_qs, u"NULL"_qs, u"'Ede'"_qs, u"'Nagy'"_qs, u"'Ede'"_qs,
+                   u"'Nagy'"_qs);
+    sql += QStringLiteral(
+        "UPDATE project SET `start` = '2019-02-00' WHERE id = 1;\n"
+        "INSERT INTO budget (id, project_id, partner_id, budgetline_id, total) VALUES (6, 1, 11, 1, NULL), "
+        "(7, 1, 12, 1, 50);\n"
+        "UPDATE partner SET cofinancingrate = NULL WHERE id = 12;\n"
+        "UPDATE budget SET total = NULL WHERE project_id = 2;\n"
+        "UPDATE budget SET total = 0 WHERE project_id = 3;\n"
+        "UPDATE project SET priority_axis_priority_axis_id = 2 WHERE id = 4;\n");
+    sql += invoice(2001, 1, 1, u"'0000-00-00'"_qs, 0) + invoice(2002, 1, 1, u"'2018-01-02'"_qs, 10) +
+           invoice(2003, 5, 1, u"'2018-01-02'"_qs, 10);
+    sql += QStringLiteral("UPDATE invoice SET declaredamountineur = NULL WHERE id = 2001;\n"
+                          "UPDATE invoice SET paymentdate = '2019-02-00' WHERE id = 2002;\n");
+    db.run(sql);
+
+    TVantrelData data;
+    ems::StatusTicks ticks{};
+    ticks[8] = true; // CONTRACTED
+    data.ems.setStatusCondition(ems::statusCondition(ticks));
+    data.ems.emcConnection.settings = db.settings();
+    data.ems.setConnected(true);
+    const PrepareSummary s = prepareArachneData(data, documentHeader(), false);
+
+    EXPECT_EQ(s.projects, 1);
+    EXPECT_EQ(s.projectsLeftOut,
+              (QStringList{u"AB102 P102: no budget line has a total other than 0 (1 have NULL)"_qs,
+                           u"AB103 P103: every budget line has a total of 0"_qs,
+                           u"AB104 P104: its priority axis has no thematic objective"_qs}))
+        << s.projectsLeftOut.join(u'\n').toStdString();
+    const QStringList replaced{
+        u"project.start, project AB101: 2019-02-00, written as an empty date in AProject.Start"_qs,
+        u"budget.total, budget line 6 of partner 11, project AB101: NULL, written as 0 (left out of the sum "
+        u"150) in AProject.TotalCost"_qs,
+        u"partner.cofinancingrate, partner 12, project AB101: NULL, written as 0 % (its budget counts in "
+        u"OtherCont, not in 85) in AProject.ECFinance"_qs,
+        u"invoice.declaredamountineur, invoice 2001 (project AB101): NULL, written as 0 in AExpenses.amounteur"_qs,
+        u"invoice.invoicedate, invoice 2001 (project AB101): 0000-00-00, written as an empty date in "
+        u"AExpenses.invoicedate"_qs,
+        u"invoice.paymentdate, invoice 2002 (project AB101): 2019-02-00, written as an empty date in "
+        u"AExpenses.paymentdate"_qs};
+    EXPECT_EQ(s.replacedValues, replaced);
+    // The partner without rate has no EC financing: its 50 are other contributions, and the sums balance.
+    ASSERT_TRUE(data.AProject.locate(u"ID"_qs, {u"AB101"_qs}));
+    EXPECT_EQ(data.AProject.asString(u"TotalCost"_qs), u"150"_qs);
+    EXPECT_EQ(data.AProject.asString(u"ECFinance"_qs), u"85"_qs);
+    EXPECT_EQ(data.AProject.asString(u"OtherCont"_qs), u"65"_qs);
+    EXPECT_EQ(data.AProject.asString(u"Start"_qs), QString());
+
+    // The command line and the window list them with their count.
+    const QString report = prepareReportText(prepareReport(s), true);
+    EXPECT_TRUE(report.contains(u"Projects of the ticked statuses left out: 3\n  AB102 P102: "_qs))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(u"eMS values that are NULL or no valid date, written otherwise: 6\n  "_qs +
+                                replaced.join(u"\n  ")))
+        << report.toStdString();
+    EXPECT_TRUE(
+        report.contains(u"Invoices left out (projects not selected): 1\n  invoice 2003 (project AB105)"_qs));
+
+    // The check reports each while the row holds what was written; a corrected value is no finding.
+    const auto noted = [&] {
+        QStringList fields;
+        for (const check::Finding& f : check::checkStaging(data))
+            if (f.rule == u"value.prepared") fields << f.table + u'.' + f.path.section(u'/', -1);
+        return fields;
+    };
+    EXPECT_EQ(noted(), (QStringList{u"AProject.Start"_qs, u"AProject.TotalCost"_qs, u"AProject.ECFinance"_qs,
+                                    u"AExpenses.amounteur"_qs, u"AExpenses.invoicedate"_qs,
+                                    u"AExpenses.paymentdate"_qs}));
+    ASSERT_TRUE(data.AExpenses.locate(u"id"_qs, {2001}));
+    data.AExpenses.edit();
+    data.AExpenses.setValue(u"amounteur"_qs, 12.5);
+    data.AExpenses.post();
+    EXPECT_FALSE(noted().contains(u"AExpenses.amounteur"_qs));
+    EXPECT_EQ(noted().size(), 5);
+}
+
+// A preparation that prepares no project fails, saying why, and changes nothing.
+TEST(PrepareNulls, NoProjectPreparedIsAFailure) {
+    test::ScratchDb db(u"prepare_none"_qs);
+    db.run(kProgramme + projectWithPartner(2, u"'CONTRACTED'"_qs) +
+           projectWithPartner(3, u"'CONTRACTED'"_qs) + u"UPDATE budget SET total = 0;\n"_qs);
+    struct Case {
+        QString condition;
+        QString message;
+    } cases[] = {
+        {u"project.id IN (2, 3)"_qs,
+         u"No project to prepare: each of the 2 project(s) of the ticked statuses was left out:\n"
+         u"AB102 P102: every budget line has a total of 0\nAB103 P103: every budget line has a total of 0"_qs},
+        {ems::statusCondition(ems::StatusTicks{}),
+         u"No project to prepare: no project of eMS has one of the ticked statuses (test projects are never "
+         u"prepared). Tick the statuses of the projects to prepare."_qs},
+    };
+    for (const Case& c : cases) {
+        TVantrelData data;
+        data.ems.setStatusCondition(c.condition);
+        data.ems.emcConnection.settings = db.settings();
+        data.ems.setConnected(true);
+        try {
+            prepareArachneData(data, documentHeader(), false);
+            ADD_FAILURE() << "a preparation of no project must fail";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_FALSE(data.AHead.isOpen());
+        EXPECT_EQ(data.AProject.rowCount(), 0);
+    }
+}
+
+// Preparing reads eMS as it is when preparing, not as it was when connecting; the first page's datasets
+// then show that read.
+TEST(PrepareFresh, PreparationReadsEmsAsItIsNow) {
+    test::ScratchDb db(u"prepare_fresh"_qs);
+    db.run(kProgramme + projectWithPartner(1, u"'CONTRACTED'"_qs) +
+           invoice(3001, 1, 1, u"'2018-01-02'"_qs, 10));
+    TVantrelData data;
+    data.ems.emcConnection.settings = db.settings();
+    data.ems.setConnected(true);
+    ASSERT_EQ(data.ems.emsProject.recordCount(), 1);
+
+    // A second session changes an amount and adds a project with its invoice after the connect.
+    db.run(u"UPDATE invoice SET declaredamountineur = 77.25 WHERE id = 3001;\n"_qs +
+           projectWithPartner(2, u"'CONTRACTED'"_qs) + invoice(3002, 2, 1, u"'2018-01-03'"_qs, 5));
+    const PrepareSummary s = prepareArachneData(data, documentHeader(), false);
+    EXPECT_EQ(s.projects, 2);
+    EXPECT_EQ(s.expenses, 2);
+    EXPECT_EQ(data.ems.emsProject.recordCount(), 2) << "the first page shows the latest read";
+    EXPECT_EQ(data.ems.emsPartner.recordCount(), 2);
+
+    exchange::XMLDocument doc;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"fresh.xml"_qs);
+    exportArachneXml(data, doc, out);
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray xml = written.readAll();
+    EXPECT_TRUE(xml.contains("<Amount>77.25</Amount>")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("<Amount>10</Amount>"));
+    EXPECT_TRUE(xml.contains("<Id>AB102</Id>"));
+}
+
+// Every statement of one preparation reads one state of the database: a second session that adds a project
+// with its invoice at every wait of the read never leaves an invoice whose project the read did not see. The
+// partners, read after the projects and before the invoices, take a while (a view that sleeps on each row
+// read whole), so the second session surely commits between those statements.
+TEST(PrepareFresh, OnePreparationReadsOneStateOfTheDatabase) {
+    test::ScratchDb db(u"prepare_snapshot"_qs);
+    db.run(kProgramme + projectWithPartner(1, u"'CONTRACTED'"_qs) +
+           invoice(4001, 1, 1, u"'2018-01-02'"_qs, 10) +
+           u"RENAME TABLE partner TO partner_rows;\n"
+           u"CREATE VIEW partner AS SELECT partner_rows.*, SLEEP(0.35) AS pause FROM partner_rows;\n"_qs);
+    TVantrelData data;
+    data.ems.emcConnection.settings = db.settings();
+    data.ems.setConnected(true);
+
+    db::Connection other;
+    other.open(db.settings());
+    int added = 0;
+    PrepareSummary s;
+    {
+        const auto during = data.ems.emcConnection.interruptWith([&] {
+            const int id = 100 + ++added;
+            other.execute(QStringLiteral("INSERT INTO project (id, projectid, acronym, title, projectstatus, "
+                                         "priority_axis_priority_axis_id) VALUES (%1, %1, 'N%1', 'New', "
+                                         "'CONTRACTED', 1)")
+                              .arg(id));
+            other.execute(
+                QStringLiteral("INSERT INTO partner_rows (id, name, role, project_id, recovervat_id, "
+                               "cofinancingsource_id, nuts_id, legalstatus_id, typeofpartner_id, "
+                               "cofinancingrate) VALUES (%1, 'New', 'LP', %1, 'N', 'PUB', 'HU110', "
+                               "1, 1, 85)")
+                    .arg(id));
+            other.execute(
+                QStringLiteral("INSERT INTO budget (project_id, partner_id, budgetline_id, total) VALUES "
+                               "(%1, %1, 1, 100)")
+                    .arg(id));
+            other.execute(QStringLiteral("INSERT INTO invoice (id, invoicenumber, currency_id, period_id, "
+                                         "workpackage_id, project_id, partner_id, budgetline_id, user_id, "
+                                         "partnerprogressreport_id, declaredamountineur) VALUES (%1, 'N', "
+                                         "'EUR', 1, 1, %1, %1, 1, 1, 1, 1)")
+                              .arg(id));
+            return false;
+        });
+        s = prepareArachneData(data, documentHeader(), false);
+    }
+    ASSERT_GT(added, 2) << "the second session changed eMS while the read went on";
+    EXPECT_TRUE(s.invoicesLeftOut.empty());
+    EXPECT_TRUE(s.projectsLeftOut.isEmpty()) << s.projectsLeftOut.join(u'\n').toStdString();
+    EXPECT_EQ(s.expenses, s.projects);
+    EXPECT_LT(s.projects, added + 1) << "the projects added during the read are not in it";
 }
