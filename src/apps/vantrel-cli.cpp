@@ -92,12 +92,13 @@ struct Option {
 struct Argument {
     const char* name;
     const char* help;
+    bool optional = false; // only as the last argument
 };
 
 struct Command {
     const char* name;
     const char* summary;
-    std::vector<Argument> arguments; // each one required, in this order
+    std::vector<Argument> arguments; // in this order; each one required unless marked optional
     std::vector<Option> options;
     int (*run)(const QCommandLineParser& given);
 };
@@ -130,16 +131,32 @@ int check(const QCommandLineParser& given);
 int diff(const QCommandLineParser& given);
 int risks(const QCommandLineParser& given);
 
-const Option kFormat{"format", "FORMAT", "Output for people (text) or for scripts (json).", Use::Optional,
-                     "text"};
-
-const std::vector<Command>& commands() {
+// The options that say which eMS database to read and what of it, for prepare and for risks, followed by
+// `more`; user and database are required as `userAndDatabase` says.
+std::vector<Option> emsOptions(Use userAndDatabase, std::vector<Option> more) {
     static const QByteArray defaultStatusesHelp = []() -> QByteArray {
         QByteArrayList ticked;
         for (const ems::StatusItem& item : ems::statusItems)
             if (item.tickedAtStart) ticked << item.text;
         return "A project status to include; repeat for more (default: " + ticked.join(", ") + ").";
     }();
+    std::vector<Option> options{
+        {"host", "H", "eMS database server (default: this computer)."},
+        {"port", "N", "Its TCP port.", Use::Optional, "3306"},
+        {"socket", "PATH", "Its local socket, in place of host and port."},
+        {"user", "U", "eMS database user.", userAndDatabase},
+        {"database", "D", "eMS database name.", userAndDatabase},
+        {"status", "S", defaultStatusesHelp.constData(), Use::Repeatable},
+        {"include-persons", nullptr, "Prepare the persons of the eMS persons table too."},
+    };
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+const Option kFormat{"format", "FORMAT", "Output for people (text) or for scripts (json).", Use::Optional,
+                     "text"};
+
+const std::vector<Command>& commands() {
     static const QByteArray namespaceHelp =
         QByteArray("Namespace of the Arachne document (default: $VANTREL_ARACHNE_NAMESPACE, else ") +
         exchange::kDefaultArachneNamespace + ").";
@@ -148,24 +165,19 @@ const std::vector<Command>& commands() {
         {"prepare",
          "Read the eMS database and write an Arachne exchange document.",
          {},
-         withConnectionOptions({
-             {"host", "H", "eMS database server (default: this computer)."},
-             {"port", "N", "Its TCP port.", Use::Optional, "3306"},
-             {"socket", "PATH", "Its local socket, in place of host and port."},
-             {"user", "U", "eMS database user.", Use::Required},
-             {"database", "D", "eMS database name.", Use::Required},
-             {"status", "S", defaultStatusesHelp.constData(), Use::Repeatable},
-             {"include-persons", nullptr, "Prepare the persons of the eMS persons table too."},
-             {"verbose", nullptr,
-              "List every invoice left out and every person skipped, not only their counts (the projects "
-              "left out and the values written otherwise are always listed)."},
-             {"author", "EMAIL", "E-mail address of the document's author."},
-             {"country", "CC", "Country code of the document."},
-             {"currency", "CUR", "Currency of the document.", Use::Optional, "EUR"},
-             {"date", "YYYY-MM-DD", "Date of the document (default: today)."},
-             namespaceOption,
-             {"output", "FILE", "The document to write.", Use::Required},
-         }),
+         withConnectionOptions(emsOptions(
+             Use::Required,
+             {
+                 {"verbose", nullptr,
+                  "List every invoice left out and every person skipped, not only their counts (the projects "
+                  "left out and the values written otherwise are always listed)."},
+                 {"author", "EMAIL", "E-mail address of the document's author."},
+                 {"country", "CC", "Country code of the document."},
+                 {"currency", "CUR", "Currency of the document.", Use::Optional, "EUR"},
+                 {"date", "YYYY-MM-DD", "Date of the document (default: today)."},
+                 namespaceOption,
+                 {"output", "FILE", "The document to write.", Use::Required},
+             })),
          prepare},
         {"convert",
          "Read an Arachne exchange document and write it again.",
@@ -201,17 +213,19 @@ const std::vector<Command>& commands() {
          },
          diff},
         {"risks",
-         "Run the auditors' red-flag tests on an Arachne exchange document; exit 0 when nothing is flagged, "
-         "4 "
-         "when something is.",
-         {{"INPUT.xml", "The document to read."}},
-         {
-             namespaceOption,
-             {"set", "TEST.PARAMETER=VALUE", "A test's parameter (see the README); repeat for more.",
-              Use::Repeatable},
-             kFormat,
-             kMaxSize,
-         },
+         "Run the auditors' red-flag tests on an Arachne exchange document, or on the eMS database as "
+         "prepare "
+         "reads it; exit 0 when nothing is flagged, 4 when something is.",
+         {{"INPUT.xml", "The document to read; without it, eMS is read with the options of prepare.", true}},
+         withConnectionOptions(
+             emsOptions(Use::Optional,
+                        {
+                            namespaceOption,
+                            {"set", "TEST.PARAMETER=VALUE",
+                             "A test's parameter (see the README); repeat for more.", Use::Repeatable},
+                            kFormat,
+                            kMaxSize,
+                        })),
          risks},
     };
     return table;
@@ -266,7 +280,8 @@ struct CommandParser {
         const qsizetype usageEnd = text.indexOf(u'\n');
         QString usage = QStringLiteral("Usage: vantrel-cli %1 [options]").arg(QLatin1String(command.name));
         for (const Argument& a : command.arguments)
-            usage += u' ' + QLatin1String(a.name);
+            usage += a.optional ? QStringLiteral(" [%1]").arg(QLatin1String(a.name))
+                                : u' ' + QLatin1String(a.name);
         return text.replace(0, usageEnd, usage + u'\n');
     }
 };
@@ -294,7 +309,9 @@ int runCommand(const Command& command, const QStringList& args) {
             throw UsageError{QStringLiteral("--%1 given twice").arg(name)};
     }
     const QStringList positional = p.parser.positionalArguments();
-    if (positional.size() < qsizetype(command.arguments.size()))
+    const auto required = std::count_if(command.arguments.begin(), command.arguments.end(),
+                                        [](const Argument& a) { return !a.optional; });
+    if (positional.size() < qsizetype(required))
         throw UsageError{
             QStringLiteral("%1 is missing").arg(command.arguments[size_t(positional.size())].name)};
     if (positional.size() > qsizetype(command.arguments.size()))
@@ -390,23 +407,15 @@ void reportSections(FILE* stream, const QString& title, const SectionCounts& s,
     print(stream, text);
 }
 
-int prepare(const QCommandLineParser& given) {
+// Reads eMS into data's staging tables as the options of emsOptions() say, with `header`; the rows of eMS
+// are let go afterwards.
+PrepareSummary prepareFromEms(const QCommandLineParser& given, const PrepareHeader& header,
+                              TVantrelData& data) {
     bool portOk = false;
     const unsigned port = given.value(u"port"_qs).toUInt(&portOk);
     if (!portOk) throw UsageError{QStringLiteral("--port takes a number")};
     if (port < 1 || port > 65535) throw UsageError{QStringLiteral("--port takes a number from 1 to 65535")};
-    PrepareHeader header;
-    header.author = given.value(u"author"_qs);
-    header.country = given.value(u"country"_qs);
-    header.currency = given.value(u"currency"_qs);
-    if (given.isSet(u"date"_qs)) {
-        header.date = QDate::fromString(given.value(u"date"_qs), u"yyyy-MM-dd");
-        if (!header.date.isValid()) throw UsageError{QStringLiteral("--date takes a date as YYYY-MM-DD")};
-    }
     const ems::StatusTicks ticks = statusTicks(given.values(u"status"_qs));
-    const QString output = given.value(u"output"_qs);
-
-    TVantrelData data;
     ems::EmsSource& source = data.ems;
     applyConnectionOptions(given, source.emcConnection.settings); // before the password is asked
     source.applyConnectionGroup(given.value(u"host"_qs), given.value(u"port"_qs), given.value(u"user"_qs),
@@ -419,12 +428,27 @@ int prepare(const QCommandLineParser& given) {
         say(QStringLiteral("warning: ") + warning);
     const bool persons = given.isSet(u"include-persons"_qs);
     if (persons) source.setPersonsOpen(true);
-
     const PrepareSummary prepared =
         prepareArachneData(data, header, persons, percent(QStringLiteral("preparing")));
-    // The staging tables hold all the document needs: the eMS rows go before its tree is built.
+    // The staging tables hold all the document needs: the eMS rows go.
     source.setPersonsOpen(false);
     source.setConnected(false);
+    return prepared;
+}
+
+int prepare(const QCommandLineParser& given) {
+    PrepareHeader header;
+    header.author = given.value(u"author"_qs);
+    header.country = given.value(u"country"_qs);
+    header.currency = given.value(u"currency"_qs);
+    if (given.isSet(u"date"_qs)) {
+        header.date = QDate::fromString(given.value(u"date"_qs), u"yyyy-MM-dd");
+        if (!header.date.isValid()) throw UsageError{QStringLiteral("--date takes a date as YYYY-MM-DD")};
+    }
+    const QString output = given.value(u"output"_qs);
+
+    TVantrelData data;
+    const PrepareSummary prepared = prepareFromEms(given, header, data);
     exchange::XMLDocument doc;
     doc.SetTargetNamespace(arachneNamespace(given));
     const ExportSummary written = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
@@ -522,9 +546,9 @@ int diff(const QCommandLineParser& given) {
     }
 }
 
+// From the file, or from eMS as prepare reads it (where the invoice numbers are known).
 int risks(const QCommandLineParser& given) {
     risk::RiskCommand command;
-    command.file = QFileInfo(given.positionalArguments().constFirst()).absoluteFilePath();
     command.namespaceUri = arachneNamespace(given);
     command.json = jsonFormat(given);
     command.maxInputSize = maxInputSize(given);
@@ -533,8 +557,25 @@ int risks(const QCommandLineParser& given) {
             throw UsageError{
                 QStringLiteral("--set takes TEST.PARAMETER=VALUE of a test's parameter, not '%1'")
                     .arg(setting)};
-    QTextStream out(stdout);
-    return risk::runRisks(command, out, percent(QStringLiteral("reading")));
+    const QStringList files = given.positionalArguments();
+    if (!files.isEmpty()) {
+        for (const char* option : {"user", "database", "host", "socket", "status", "include-persons"})
+            if (given.isSet(QLatin1String(option)))
+                throw UsageError{QStringLiteral("--%1 reads eMS: give it without INPUT.xml").arg(option)};
+        command.file = QFileInfo(files.constFirst()).absoluteFilePath();
+        return risk::runRisks(command, standardOutput(), percent(QStringLiteral("reading")));
+    }
+    for (const char* option : {"user", "database"})
+        if (!given.isSet(QLatin1String(option)))
+            throw UsageError{QStringLiteral("INPUT.xml is missing, or --%1 to read eMS").arg(option)};
+    TVantrelData data;
+    PrepareHeader header;
+    header.date = QDate::currentDate();
+    prepareFromEms(given, header, data);
+    const risk::Report report =
+        risk::runRiskTests(data, risk::Source::Preparation, command.parameters, percent(u"testing"_qs));
+    risk::printRiskReport(standardOutput(), report, command.json);
+    return report.flagged() > 0 ? risk::kRisksFlagged : 0;
 }
 
 // The words before any command: --help, --version, help COMMAND, or the command.

@@ -133,6 +133,22 @@ TEST(Cli, RisksExitStatusFollowsWhatIsFlagged) {
     const CliRun wrong = cli({u"risks"_qs, demo, u"--set"_qs, u"period.outside.days=3"_qs});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.contains(u"--set takes TEST.PARAMETER=VALUE"_qs)) << wrong.err.toStdString();
+
+    // From eMS as prepare reads it: the invoice numbers are known, so the duplicate test runs too.
+    const CliRun fromEms = cli({u"risks"_qs, u"--socket"_qs, vantrel::test::testServer().socket, u"--user"_qs,
+                                u"root"_qs, u"--database"_qs, u"ems_demo"_qs});
+    EXPECT_EQ(fromEms.exitCode, 4) << fromEms.err.toStdString();
+    EXPECT_TRUE(fromEms.out.contains(u"  duplicate.invoice: 0\n"_qs)) << fromEms.out.toStdString();
+    EXPECT_TRUE(fromEms.out.contains(u"  period.outside: 50\n"_qs)) << fromEms.out.toStdString();
+
+    for (const auto& [args, message] :
+         {std::pair{QStringList{u"risks"_qs}, u"INPUT.xml is missing, or --user to read eMS"_qs},
+          std::pair{QStringList{u"risks"_qs, demo, u"--user"_qs, u"root"_qs},
+                    u"--user reads eMS: give it without INPUT.xml"_qs}}) {
+        const CliRun refused = cli(args);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.err.startsWith(u"vantrel-cli: "_qs + message)) << refused.err.toStdString();
+    }
 }
 
 TEST(Cli, ExitCodesAndNoPartialFiles) {
