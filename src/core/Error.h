@@ -16,4 +16,12 @@ private:
     QString message_;
 };
 
+// Work stopped because the user asked for it: not a failure, so not an Error. A progress callback that
+// answers false, or a wait for a server given up, throws it; the window's runner drops it with the work's
+// result, and nothing that did not ask for a cancel ever sees one.
+class Cancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "Cancelled"; }
+};
+
 } // namespace vantrel

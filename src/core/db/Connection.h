@@ -35,10 +35,10 @@ class PasswordGuard;
 // the wait up.
 using Interrupt = std::function<bool()>;
 
-// A wait given up because the interrupt asked for it.
-class Interrupted : public Error {
+// A wait given up because the interrupt asked for it: a cancel, not a failure.
+class Interrupted : public Cancelled {
 public:
-    Interrupted() : Error(QStringLiteral("Cancelled while waiting for the database server")) {}
+    const char* what() const noexcept override { return "Cancelled while waiting for the database server"; }
 };
 
 class Connection {

@@ -51,7 +51,7 @@ std::optional<QString> fieldKey(ValueType type, const QVariant& v) {
 
 } // namespace
 
-EmsDataset::EmsDataset(QString name, std::span<const FieldSpec> fields, std::function<QString()> statement,
+EmsDataset::EmsDataset(QString name, std::span<const EmsField> fields, std::function<QString()> statement,
                        EmsConnection& connection, QObject* parent)
     : Dataset(parent), name_(std::move(name)), fields_(fields), statement_(std::move(statement)),
       connection_(connection) {
@@ -94,7 +94,7 @@ EmsDataset::Fetched EmsDataset::fetch(const QString& statement) const {
     fetched.result = std::make_shared<const db::Result>(connection.query(statement));
     const db::Result& result = *fetched.result;
     fetched.columns.reserve(fields_.size());
-    for (const FieldSpec& f : fields_) {
+    for (const EmsField& f : fields_) {
         const QString fieldName = QString::fromLatin1(f.name);
         const int c = result.columnIndex(fieldName);
         if (c < 0) throw Error(QStringLiteral("%1: Field '%2' not found").arg(name_, fieldName));
@@ -220,7 +220,7 @@ int EmsDataset::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant EmsDataset::cell(int resultRow, int field) const {
-    const FieldSpec& f = fields_[static_cast<size_t>(field)];
+    const EmsField& f = fields_[static_cast<size_t>(field)];
     QVariant v = result_->value(resultRow, columns_[static_cast<size_t>(field)], f.type);
     if (f.width > 0 && v.typeId() == QMetaType::QString) {
         const QString text = v.toString();

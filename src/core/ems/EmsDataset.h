@@ -34,7 +34,7 @@ namespace vantrel::ems {
 class EmsConnection;
 
 // A declared field. width is the text types' maximum in characters (0: no limit); longer texts are cut.
-struct FieldSpec {
+struct EmsField {
     const char* name;
     db::ValueType type;
     int width = 0;
@@ -44,7 +44,7 @@ class EmsDataset : public Dataset {
     Q_OBJECT
 public:
     // statement gives the SQL to run at each opening. The connection must outlive the dataset.
-    EmsDataset(QString name, std::span<const FieldSpec> fields, std::function<QString()> statement,
+    EmsDataset(QString name, std::span<const EmsField> fields, std::function<QString()> statement,
                EmsConnection& connection, QObject* parent = nullptr);
     ~EmsDataset() override;
 
@@ -170,7 +170,7 @@ private:
     KeyLink linkOn(int field) const; // the result rows by a field's key
 
     QString name_;
-    std::span<const FieldSpec> fields_;
+    std::span<const EmsField> fields_;
     QHash<QString, int> fieldByName_; // declared spelling -> field
     std::function<QString()> statement_;
     EmsConnection& connection_;

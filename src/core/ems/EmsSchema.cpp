@@ -6,7 +6,7 @@ namespace {
 
 using enum db::ValueType;
 
-constexpr FieldSpec programme[] = {
+constexpr EmsField programme[] = {
     {"id", Integer},
     {"CCI", Text, 15},
     {"title", Text, 255},
@@ -28,7 +28,7 @@ constexpr FieldSpec programme[] = {
     {"defaultnutsregion", Text, 10},
 };
 
-constexpr FieldSpec project[] = {
+constexpr EmsField project[] = {
     {"projectid", Integer},
     {"acronym", Text, 255},
     {"partnerid", Integer},
@@ -51,7 +51,7 @@ constexpr FieldSpec project[] = {
     {"test", Boolean},
 };
 
-constexpr FieldSpec partner[] = {
+constexpr EmsField partner[] = {
     {"id", Integer},
     {"name", Text, 500},
     {"name_engl", Text, 500},
@@ -111,7 +111,7 @@ constexpr FieldSpec partner[] = {
     {"identifier", Integer},
 };
 
-constexpr FieldSpec invoice[] = {
+constexpr EmsField invoice[] = {
     {"id", Integer},
     {"sequencenumber", Integer},
     {"internalreferencenr", Text, 255},
@@ -199,7 +199,7 @@ constexpr FieldSpec invoice[] = {
     {"projectid", Integer},
 };
 
-constexpr FieldSpec persons[] = {
+constexpr EmsField persons[] = {
     {"id", LargeInt},         {"function", Text, 150}, {"projectid", LargeInt},
     {"firstname", Text, 100}, {"lastname", Text, 100},
 };
@@ -328,19 +328,19 @@ ORDER BY
 
 } // namespace
 
-std::span<const FieldSpec> programmeFields() {
+std::span<const EmsField> programmeFields() {
     return programme;
 }
-std::span<const FieldSpec> projectFields() {
+std::span<const EmsField> projectFields() {
     return project;
 }
-std::span<const FieldSpec> partnerFields() {
+std::span<const EmsField> partnerFields() {
     return partner;
 }
-std::span<const FieldSpec> invoiceFields() {
+std::span<const EmsField> invoiceFields() {
     return invoice;
 }
-std::span<const FieldSpec> personsFields() {
+std::span<const EmsField> personsFields() {
     return persons;
 }
 

@@ -11,11 +11,11 @@
 
 namespace vantrel::ems::schema {
 
-std::span<const FieldSpec> programmeFields(); // table "programme"
-std::span<const FieldSpec> projectFields();   // the project statement
-std::span<const FieldSpec> partnerFields();   // table "partner" (emsPartner and AemsPartner)
-std::span<const FieldSpec> invoiceFields();   // the invoice statement
-std::span<const FieldSpec> personsFields();   // table "persons"
+std::span<const EmsField> programmeFields(); // table "programme"
+std::span<const EmsField> projectFields();   // the project statement
+std::span<const EmsField> partnerFields();   // table "partner" (emsPartner and AemsPartner)
+std::span<const EmsField> invoiceFields();   // the invoice statement
+std::span<const EmsField> personsFields();   // table "persons"
 
 // "SELECT * FROM <table>": a table dataset reads every row with every column.
 QString tableStatement(const QString& table);

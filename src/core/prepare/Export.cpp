@@ -300,7 +300,7 @@ void begin(const TVantrelData& data, XMLDocument& doc, ProgressCounter& counter)
 }
 
 [[noreturn]] void cancelled() {
-    throw Error(QStringLiteral("Cancelled"));
+    throw Cancelled();
 }
 
 // Builds the document in `doc`'s tree, emptied first. With `saveTo`, the tree is written to that file as it

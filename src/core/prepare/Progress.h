@@ -1,7 +1,7 @@
 #pragma once
 // Progress of long work: the work calls back with how far it is, on the thread it runs on, so a window can
-// show it in its progress dialog. A callback that returns false stops the work, which then throws and
-// changes nothing.
+// show it in its progress dialog. A callback that returns false stops the work, which then throws
+// Cancelled and changes nothing.
 
 #include "Error.h"
 
@@ -19,7 +19,7 @@ public:
     void addToTotal(int steps) { total_ += steps; }
     void step() {
         ++done_;
-        if (report_ && !report_(done_, total_)) throw Error(QStringLiteral("Cancelled"));
+        if (report_ && !report_(done_, total_)) throw Cancelled();
     }
 
 private:

@@ -334,7 +334,7 @@ TEST_F(EmsSourceTest, LeadPartnerFilterComparesExactly) {
 // The filter grammar staging tables share: a doubled quote stands for one quote in the value, numbers
 // compare as numbers, a row without a value is never kept, and any other form is refused.
 TEST_F(EmsSourceTest, FilterReadsDoubledQuotesAndRefusesOtherForms) {
-    static constexpr FieldSpec fields[] = {{"id", db::ValueType::LargeInt}, {"name", db::ValueType::Text}};
+    static constexpr EmsField fields[] = {{"id", db::ValueType::LargeInt}, {"name", db::ValueType::Text}};
     EmsConnection connection;
     connection.settings = test::testServerTcp();
     EmsDataset names(

@@ -244,19 +244,19 @@ TEST(Export, ProgressCountsEveryItemAndCanStopTheWork) {
     EXPECT_EQ(calls.back(), std::make_pair(6, 6));
 
     const QString stopped = dir.filePath(u"stopped.xml"_qs);
-    EXPECT_THROW(exportArachneXml(data, doc, stopped, [](int done, int) { return done < 3; }), Error);
+    EXPECT_THROW(exportArachneXml(data, doc, stopped, [](int done, int) { return done < 3; }), Cancelled);
     EXPECT_FALSE(QFile::exists(stopped));
     // Stopped at the very end, everything written but not yet put in place: the file it would replace
     // stays as it was, and no temporary file is left.
     const QString kept = dir.filePath(u"kept.xml"_qs);
     writeFile(kept, "before");
-    EXPECT_THROW(exportArachneXml(data, doc, kept, {}, [] { return false; }), Error);
+    EXPECT_THROW(exportArachneXml(data, doc, kept, {}, [] { return false; }), Cancelled);
     EXPECT_EQ(readFile(kept), "before");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{u"kept.xml"_qs, u"out.xml"_qs}));
 
     TVantrelData other;
     const QString before = dump(other);
-    EXPECT_THROW(importArachneXml(other, doc, out, [](int done, int) { return done < 5; }), Error);
+    EXPECT_THROW(importArachneXml(other, doc, out, [](int done, int) { return done < 5; }), Cancelled);
     EXPECT_EQ(dump(other), before);
     EXPECT_EQ(importArachneXml(other, doc, out, [](int, int) { return true; }).entities, 2);
 }
