@@ -29,9 +29,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -286,6 +288,44 @@ struct CommandParser {
     }
 };
 
+// The number of single-letter edits (insert, delete, replace, swap of neighbours) from a to b.
+qsizetype editDistance(QStringView a, QStringView b) {
+    std::vector<std::vector<qsizetype>> d(size_t(a.size()) + 1, std::vector<qsizetype>(size_t(b.size()) + 1));
+    for (qsizetype i = 0; i <= a.size(); ++i)
+        d[size_t(i)][0] = i;
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        d[0][size_t(j)] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i)
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            auto& cell = d[size_t(i)][size_t(j)];
+            cell = std::min({d[size_t(i - 1)][size_t(j)] + 1, d[size_t(i)][size_t(j - 1)] + 1,
+                             d[size_t(i - 1)][size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                cell = std::min(cell, d[size_t(i - 2)][size_t(j - 2)] + 1);
+        }
+    return d[size_t(a.size())][size_t(b.size())];
+}
+
+// " (did you mean 'x'?)" for the closest of `known` within two edits of `typed` (one for short words);
+// empty when none is that close.
+QString didYouMean(const QString& typed, const QStringList& known) {
+    QString best;
+    qsizetype bestDistance = typed.size() <= 4 ? 2 : 3;
+    for (const QString& k : known)
+        if (const qsizetype d = editDistance(typed, k); d < bestDistance) {
+            best = k;
+            bestDistance = d;
+        }
+    return best.isEmpty() ? QString() : QStringLiteral(" (did you mean '%1'?)").arg(best);
+}
+
+QString unknownCommand(const QString& typed) {
+    QStringList names;
+    for (const Command& c : commands())
+        names << QLatin1String(c.name);
+    return QStringLiteral("unknown command '%1'").arg(typed) + didYouMean(typed, names);
+}
+
 // Qt's "Unknown option 'x'." in the style of our one-line messages.
 QString asMessage(QString qtError) {
     if (qtError.endsWith(u'.')) qtError.chop(1);
@@ -293,10 +333,24 @@ QString asMessage(QString qtError) {
     return qtError;
 }
 
+// asMessage() of Qt's error, with the closest option of the command for an unknown one.
+QString asMessage(const QString& qtError, const Command& command) {
+    static const QRegularExpression unknown(QStringLiteral("^Unknown options?:? '([^']+)'"));
+    QString message = asMessage(qtError);
+    if (const QRegularExpressionMatch m = unknown.match(qtError); m.hasMatch()) {
+        QStringList names;
+        for (const Option& o : command.options)
+            names << QLatin1String(o.name);
+        message += didYouMean(m.captured(1), names);
+    }
+    return message;
+}
+
 // Parses `args` (the words after the command) and runs the command, or prints its help.
 int runCommand(const Command& command, const QStringList& args) {
     CommandParser p(command);
-    if (!p.parser.parse(QStringList{kProgram} + args)) throw UsageError{asMessage(p.parser.errorText())};
+    if (!p.parser.parse(QStringList{kProgram} + args))
+        throw UsageError{asMessage(p.parser.errorText(), command)};
     if (p.parser.isSet(p.help)) {
         print(stdout, p.helpText(command));
         return 0;
@@ -593,12 +647,12 @@ int run(QStringList args) {
     if (first == u"help") {
         if (args.size() > 1) throw UsageError{QStringLiteral("help takes one command")};
         const Command* command = findCommand(args.first());
-        if (!command) throw UsageError{QStringLiteral("unknown command '%1'").arg(args.first())};
+        if (!command) throw UsageError{unknownCommand(args.first())};
         return runCommand(*command, {u"--help"_qs});
     }
     if (first.startsWith(u'-')) throw UsageError{QStringLiteral("unknown option '%1'").arg(first)};
     const Command* command = findCommand(first);
-    if (!command) throw UsageError{QStringLiteral("unknown command '%1'").arg(first)};
+    if (!command) throw UsageError{unknownCommand(first)};
     return runCommand(*command, args);
 }
 

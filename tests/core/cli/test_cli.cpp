@@ -271,6 +271,11 @@ TEST(Cli, AMistakeIsOneLineAndAPointerToTheHelpWithExitCodeTwo) {
     } cases[] = {
         {{}, "no command given", ""},
         {{u"export"_qs}, "unknown command 'export'", ""},
+        {{u"chek"_qs}, "unknown command 'chek' (did you mean 'check'?)", ""},
+        {{u"help"_qs, u"conver"_qs}, "unknown command 'conver' (did you mean 'convert'?)", ""},
+        {{u"check"_qs, u"--strikt"_qs, u"x.xml"_qs},
+         "unknown option 'strikt' (did you mean 'strict'?)",
+         "check"},
         {{u"--verbose"_qs}, "unknown option '--verbose'", ""},
         {{u"help"_qs, u"export"_qs}, "unknown command 'export'", ""},
         {{u"help"_qs, u"check"_qs, u"convert"_qs}, "help takes one command", ""},
