@@ -14,6 +14,7 @@
 #include "exchange/XMLDocument.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumnsModel.h"
+#include "grid/GridFooter.h"
 #include "grid/GridGroupModel.h"
 #include "grid/GridView.h"
 #include "grid/RecordNavigator.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -507,6 +509,25 @@ private Q_SLOTS:
         QVERIFY(w().emsProtection.verifyWithSystemCas);
         QCOMPARE(w().emsProtection.serverPublicKeyFile, u"/keys/ems.pem"_qs);
         QCOMPARE(w().emsProtection.timeoutSeconds, 7u);
+    }
+
+    // Captions in plain words with the field in the header's tooltip; the expense columns the file does
+    // not carry in italics, saying so; a sum tied to no column named by what it sums.
+    void columnsSpeakPlainWords() {
+        connectDemo();
+        const QAbstractItemModel* expenses = grid("cxGrid7").view()->model();
+        const int amount = grid("cxGrid7").columnOf(u"amounteur"_qs);
+        QCOMPARE(expenses->headerData(amount, Qt::Horizontal).toString(), u"Amount (EUR)"_qs);
+        QCOMPARE(expenses->headerData(amount, Qt::Horizontal, Qt::ToolTipRole).toString(), u"amounteur"_qs);
+        QVERIFY(!expenses->headerData(amount, Qt::Horizontal, Qt::FontRole).value<QFont>().italic());
+        for (const QString& field : {u"invoiceno"_qs, u"partnerprogress"_qs, u"Contractor"_qs}) {
+            const int c = grid("cxGrid7").columnOf(field);
+            QVERIFY(expenses->headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>().italic());
+            QCOMPARE(expenses->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                     field + u": not written to the Arachne file"_qs);
+        }
+        DataGrid& projects = grid("cxGrid1");
+        QTRY_VERIFY(projects.footer()->freeLine().startsWith(u"Sum of Total (EUR): "_qs));
     }
 
     void preparationFillsTheSixPages() {

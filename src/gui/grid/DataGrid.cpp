@@ -644,7 +644,9 @@ void DataGrid::updateFooter() {
                 if (auto a = sums_->amount(row, s)) total += *a;
         }
         const QString plainText = sums_->format(s, total);
-        items.append({column, decl.field, localeNumber(plainText, QLocale()), plainText});
+        const int named = columnOf(decl.field); // the column whose caption names a sum tied to none
+        items.append({column, decl.field, localeNumber(plainText, QLocale()), plainText,
+                      named >= 0 ? columns_->headerData(named, Qt::Horizontal).toString() : QString()});
     }
     if (!summaries_.isEmpty()) {
         // The chosen figures cover the same rows as the sums: the selected ones, or all shown.
@@ -663,8 +665,8 @@ void DataGrid::updateFooter() {
                                                           {Summary::Average, tr("Avg: ")},
                                                           {Summary::Minimum, tr("Min: ")},
                                                           {Summary::Maximum, tr("Max: ")}};
-            items.append(
-                {it.key(), columns_->fieldName(it.key()), prefixes.value(it.value()) + shownText, plainText});
+            items.append({it.key(), columns_->fieldName(it.key()), prefixes.value(it.value()) + shownText,
+                          plainText, QString()});
         }
     }
     footer_->setItems(items);

@@ -1,5 +1,7 @@
 #include "grid/GridColumnsModel.h"
 
+#include <QFont>
+
 #include "Dataset.h"
 #include "Error.h"
 #include "grid/GridValues.h"
@@ -16,10 +18,15 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
     : QAbstractTableModel(parent), dataset_(dataset), readOnly_(readOnly || dataset->isReadOnly()) {
     if (columns.empty())
         for (int f = 0; f < dataset_->fieldCount(); ++f)
-            columns_.push_back({f, dataset_->fieldName(f), 0, nullptr, false});
+            columns_.push_back({f, dataset_->fieldName(f), QString(), false, 0, nullptr, false});
     for (const GridColumn& c : columns) {
-        Column col{dataset_->requireField(c.field), c.caption.isEmpty() ? c.field : c.caption, c.width,
-                   nullptr, c.amount && !c.lookup};
+        Column col{dataset_->requireField(c.field),
+                   c.caption.isEmpty() ? c.field : c.caption,
+                   c.tooltip,
+                   c.localOnly,
+                   c.width,
+                   nullptr,
+                   c.amount && !c.lookup};
         if (c.lookup) {
             col.lookup = new LookupIndex(*c.lookup, this);
             const int column = static_cast<int>(columns_.size());
@@ -163,10 +170,23 @@ Qt::ItemFlags GridColumnsModel::columnFlags(int column) const {
 }
 
 QVariant GridColumnsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Vertical) return section + 1;
+    if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
     if (section < 0 || section >= columnCount()) return {};
-    return columns_[static_cast<size_t>(section)].caption;
+    const Column& c = columns_[static_cast<size_t>(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.caption;
+    case Qt::ToolTipRole:
+        return c.tooltip.isEmpty() ? QVariant() : QVariant(c.tooltip);
+    case Qt::FontRole: {
+        if (!c.localOnly) return {};
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    default:
+        return {};
+    }
 }
 
 void GridColumnsModel::forwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {

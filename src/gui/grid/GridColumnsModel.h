@@ -61,6 +61,8 @@ private:
     struct Column {
         int field;
         QString caption;
+        QString tooltip;
+        bool localOnly;
         int width;
         LookupIndex* lookup;
         bool amount; // owned as a child QObject; null for plain columns

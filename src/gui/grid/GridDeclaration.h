@@ -32,7 +32,11 @@ struct GridColumn {
 
     QString field;
     QString caption; // empty: the field name
-    int width = 0;   // pixels; 0: the grid's default
+    QString tooltip; // the header's tooltip; empty: none
+    // A column whose values stay in this program (a file written from the dataset does not carry them):
+    // its caption shows in italics.
+    bool localOnly = false;
+    int width = 0; // pixels; 0: the grid's default
     std::optional<GridLookup> lookup;
     // Money: right-aligned with two decimals and the user's locale grouping on screen; copies and
     // exported files keep the plain form ("1234.50").

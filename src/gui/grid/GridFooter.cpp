@@ -75,23 +75,25 @@ void GridFooter::paintEvent(QPaintEvent*) {
     p.drawText(QRect(left + 4, 0, width() - left - 8, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, label_);
     p.restore();
     const int labelWidth = QFontMetrics(bold).horizontalAdvance(label_) + 16;
-    QStringList free;
     for (const Item& i : items_) {
-        if (i.column < 0) {
-            free.append(i.caption + QStringLiteral(": ") + i.text);
-            continue;
-        }
-        if (header->isSectionHidden(i.column)) continue;
+        if (i.column < 0 || header->isSectionHidden(i.column)) continue;
         const QRect r(left + header->sectionViewportPosition(i.column), 0, header->sectionSize(i.column),
                       lineHeight);
         p.drawText(r.adjusted(3, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, i.text);
     }
-    if (!free.isEmpty()) {
+    if (const QString free = freeLine(); !free.isEmpty()) {
         const int indent = anyColumn ? 0 : labelWidth;
         const QRect r(left + indent, anyColumn ? lineHeight : 0, width() - left - indent, lineHeight);
-        p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   free.join(QStringLiteral("    ")));
+        p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, free);
     }
+}
+
+QString GridFooter::freeLine() const {
+    QStringList free;
+    for (const Item& i : items_)
+        if (i.column < 0)
+            free.append(tr("Sum of %1: %2").arg(i.label.isEmpty() ? i.caption : i.label, i.text));
+    return free.join(QStringLiteral("    "));
 }
 
 } // namespace vantrel::grid

@@ -14,10 +14,11 @@ class GridFooter : public QWidget {
     Q_OBJECT
 public:
     struct Item {
-        int column; // -1: tied to no column
-        QString caption;
-        QString text;  // as shown
-        QString plain; // for files: no locale grouping
+        int column;      // -1: tied to no column
+        QString caption; // the field the figure is of
+        QString text;    // as shown
+        QString plain;   // for files: no locale grouping
+        QString label;   // a sum tied to no column: the caption that names it; empty: caption
     };
 
     explicit GridFooter(QTreeView* view, QWidget* parent = nullptr);
@@ -26,6 +27,8 @@ public:
     const QList<Item>& items() const { return items_; }
     void setLabel(const QString& label);
     const QString& label() const { return label_; }
+    // The sums tied to no column, each named by what it sums ("Sum of Total (EUR): 1,234.50").
+    QString freeLine() const;
     // The column under a point of the footer, or -1.
     int columnAt(const QPoint& pos) const;
     QSize sizeHint() const override;
