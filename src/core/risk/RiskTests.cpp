@@ -86,9 +86,25 @@ double parameter(const Parameters& given, const TestInfo& test, const char* name
     return 0;
 }
 
-// A date as the tables hold it, "yyyy-mm-dd"; nothing for any other text.
-std::optional<QDate> dateOf(const QString& text) {
-    const QDate d = QDate::fromString(text.trimmed(), u"yyyy-MM-dd");
+// A date as the tables hold it, "yyyy-mm-dd" (a real day); nothing for any other text. Read from the
+// field's UTF-8 without making a QString: a million expenses have two dates each.
+std::optional<QDate> dateOf(std::string_view t) {
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+    const auto number = [&](size_t from, size_t count) {
+        int n = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (t[i] < '0' || t[i] > '9') return -1;
+            n = n * 10 + (t[i] - '0');
+        }
+        return n;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (year < 0 || month < 0 || day < 0) return std::nullopt;
+    const QDate d(year, month, day);
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
@@ -153,9 +169,14 @@ public:
         outliers(r.outcomes[7]);
         budgets(r, r.outcomes[8]);
         concentration(r.outcomes[9]);
+        std::map<int, std::int64_t> perMonth; // by year * 100 + month
         for (const Expense& e : expenses_)
-            if (e.invoiced)
-                r.amountsPerMonth[e.invoiced->toString(u"yyyy-MM")] += static_cast<double>(e.cents) / 100.0;
+            if (e.invoiced) perMonth[e.invoiced->year() * 100 + e.invoiced->month()] += e.cents;
+        for (const auto& [month, cents] : perMonth)
+            r.amountsPerMonth[QStringLiteral("%1-%2")
+                                  .arg(month / 100, 4, 10, QLatin1Char('0'))
+                                  .arg(month % 100, 2, 10, QLatin1Char('0'))] =
+                static_cast<double>(cents) / 100.0;
         return r;
     }
 
@@ -168,8 +189,9 @@ private:
             Project p;
             p.id = row.string(id);
             p.row = i;
-            p.start = dateOf(row.string(start));
-            p.end = dateOf(row.string(end));
+            std::string buffer;
+            p.start = dateOf(row.utf8(start, buffer));
+            p.end = dateOf(row.utf8(end, buffer));
             if (const std::optional<double> cost = plainDecimal(row.string(total)))
                 p.totalCents = std::llround(*cost * 100);
             projectIndex_.insert(p.id, static_cast<int>(projects_.size()));
@@ -185,6 +207,7 @@ private:
         ProgressCounter counter(progress_);
         counter.addToTotal(t.recordCount());
         expenses_.reserve(static_cast<size_t>(t.recordCount()));
+        std::string buffer;
         for (int i = 0; i < t.recordCount(); ++i) {
             counter.step();
             const StagingTable::StoredRow row = t.storedRow(i);
@@ -193,10 +216,10 @@ private:
             e.id = row.integer(id);
             e.project = projectIndex_.value(row.string(project), -1);
             e.number = row.string(number);
-            e.numberKey = numberKey(e.number);
+            if (source_ == Source::Preparation) e.numberKey = numberKey(e.number);
             e.cents = std::llround(row.real(amount) * 100);
-            e.invoiced = dateOf(row.string(invoiced));
-            e.paid = dateOf(row.string(paid));
+            e.invoiced = dateOf(row.utf8(invoiced, buffer));
+            e.paid = dateOf(row.utf8(paid, buffer));
             e.type = row.integer(type);
             if (e.project >= 0) {
                 Project& p = projects_[static_cast<size_t>(e.project)];
@@ -240,28 +263,19 @@ private:
             byNumber.notRun =
                 QStringLiteral("The exchange document carries no invoice numbers: this test runs on "
                                "prepared data only.");
-        QHash<QString, std::vector<int>> sameNumber, sameAmountDay;
-        std::vector<QString> numberOrder, amountDayOrder;
-        for (size_t i = 0; i < expenses_.size(); ++i) {
-            const Expense& e = expenses_[i];
-            if (e.project < 0) continue;
-            const QString project = QString::number(e.project) + u'\x1f';
-            if (numbersKnown && !e.numberKey.isEmpty()) {
-                std::vector<int>& group = sameNumber[project + e.numberKey];
-                if (group.empty()) numberOrder.push_back(project + e.numberKey);
-                group.push_back(static_cast<int>(i));
-            }
-            if (e.invoiced && e.cents != 0) {
-                const QString key =
-                    project + QString::number(e.cents) + u'\x1f' + e.invoiced->toString(Qt::ISODate);
-                std::vector<int>& group = sameAmountDay[key];
-                if (group.empty()) amountDayOrder.push_back(key);
-                group.push_back(static_cast<int>(i));
-            }
-        }
-        for (const QString& key : numberOrder) {
-            const std::vector<int>& group = sameNumber[key];
-            if (group.size() < 2) continue;
+        // The groups of two or more, in the order of their first row; keys are counted first, so that the
+        // many expenses alone under their key cost no list.
+        const auto sameNumber = groupsOfTwoOrMore<std::pair<int, QString>>([&](const Expense& e) {
+            return numbersKnown && e.project >= 0 && !e.numberKey.isEmpty()
+                       ? std::optional(std::pair(e.project, e.numberKey))
+                       : std::nullopt;
+        });
+        const auto sameAmountDay = groupsOfTwoOrMore<AmountDay>([&](const Expense& e) {
+            return e.project >= 0 && e.invoiced && e.cents != 0
+                       ? std::optional(AmountDay{e.project, e.cents, e.invoiced->toJulianDay()})
+                       : std::nullopt;
+        });
+        for (const std::vector<int>& group : sameNumber) {
             const Expense& first = expenses_[static_cast<size_t>(group.front())];
             byNumber.findings.push_back(
                 finding(*byNumber.test, projectId(first), group,
@@ -270,9 +284,7 @@ private:
                             .arg(group.size())
                             .arg(projectId(first))));
         }
-        for (const QString& key : amountDayOrder) {
-            const std::vector<int>& group = sameAmountDay[key];
-            if (group.size() < 2) continue;
+        for (const std::vector<int>& group : sameAmountDay) {
             QSet<QString> numbers;
             for (const int e : group)
                 numbers.insert(expenses_[static_cast<size_t>(e)].numberKey);
@@ -316,6 +328,37 @@ private:
                             .arg(e.id)
                             .arg(e.paid->toString(Qt::ISODate), e.invoiced->toString(Qt::ISODate))));
         }
+    }
+
+    struct AmountDay {
+        int project;
+        std::int64_t cents;
+        qint64 day;
+        bool operator==(const AmountDay&) const = default;
+    };
+    friend size_t qHash(const AmountDay& k, size_t seed = 0) {
+        return qHashMulti(seed, k.project, k.cents, k.day);
+    }
+
+    // The expenses whose key (nothing: none) is shared by two or more, in groups in the order of their
+    // first expense, each in table order.
+    template <class Key, class KeyOf> std::vector<std::vector<int>> groupsOfTwoOrMore(KeyOf keyOf) const {
+        QHash<Key, int> counts;
+        for (const Expense& e : expenses_)
+            if (const std::optional<Key> key = keyOf(e)) ++counts[*key];
+        QHash<Key, int> groupOf;
+        std::vector<std::vector<int>> groups;
+        for (size_t i = 0; i < expenses_.size(); ++i) {
+            const std::optional<Key> key = keyOf(expenses_[i]);
+            if (!key || counts.value(*key) < 2) continue;
+            auto at = groupOf.find(*key);
+            if (at == groupOf.end()) {
+                at = groupOf.insert(*key, static_cast<int>(groups.size()));
+                groups.emplace_back();
+            }
+            groups[static_cast<size_t>(*at)].push_back(static_cast<int>(i));
+        }
+        return groups;
     }
 
     static bool roundTo(std::int64_t cents, std::int64_t euros) {
