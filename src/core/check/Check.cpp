@@ -3,16 +3,16 @@
 #include "DecimalFormat.h"
 #include "Error.h"
 #include "Keys.h"
+#include "ValueForms.h"
 #include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
 #include "exchange/XMLDocument.h"
 #include "exchange/XmlChars.h"
-#include "prepare/Normalise.h"
+#include "prepare/HeaderCheck.h"
 #include "staging/CodeLists.h"
 
 #include <QDate>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -44,6 +44,7 @@ enum RuleId {
     DateOrder,
     DatePaidBeforeInvoiced,
     AmountInvalid,
+    AmountPrecision,
     AmountNegative,
     AmountTotal,
     AmountExpensesExceedTotal,
@@ -71,12 +72,16 @@ constexpr Rule kRules[] = {
     {"code.expense-type", E, "%1 is not an expense type code"},
     {"header.empty", E, "the header element is empty"},
     {"header.author", E, "%1 is not an e-mail address"},
-    {"header.member-state", E, "%1 is not an ISO 3166-1 alpha-2 country code"},
+    {"header.member-state", E,
+     "%1 is not a country code as the EU writes them (ISO 3166-1 alpha-2, EL for Greece, UK for the United "
+     "Kingdom)"},
     {"header.currency", E, "%1 is not an ISO 4217 currency code"},
     {"date.invalid", E, "%1 is not a date written yyyy-mm-dd"},
     {"date.order", W, "starts on %1, after it ends on %2"},
     {"date.paid-before-invoiced", W, "paid on %1, before it was invoiced on %2"},
-    {"amount.invalid", E, "%1 is not an amount (digits, a point before the decimals)"},
+    {"amount.invalid", E,
+     "%1 is not an amount (digits, a point before the decimals, at most 10^15 either way)"},
+    {"amount.precision", W, "%1 has more than two decimals: the export writes it %2"},
     {"amount.negative", W, "%1 is negative"},
     {"amount.total", W, "total cost %1 differs from EC financing + other contributions + income = %2"},
     {"amount.expenses-exceed-total", W, "the project's expenses add up to %1, more than its total cost %2"},
@@ -92,7 +97,7 @@ constexpr Rule kRules[] = {
 // --- What each section holds, and what each field must be ----------------------------------------------
 
 // How the import reads a value and the export writes it.
-enum class Form { Text, Integer, Id, Boolean, Amount };
+using forms::Form;
 
 // What a value means, which decides the rules that apply to it beyond its form.
 enum class Meaning {
@@ -278,61 +283,25 @@ QString itemPath(const QString& parent, const SectionDecl& s, int index) {
 }
 
 QString quoted(const QString& text) {
-    return u'\'' + text + u'\'';
+    return forms::quoteValue(text);
 }
 
-std::optional<int> integer(const QString& text) {
-    // Up to nine digits after an optional minus, the form every writer uses, are read straight.
-    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
-    if (text.size() > sign && text.size() - sign <= 9) {
-        int n = 0;
-        qsizetype i = sign;
-        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-            n = n * 10 + (text[i].unicode() - u'0');
-        if (i == text.size()) return sign ? -n : n;
-    }
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
+// A value shown as it is in a message, unless it is too long to be shown whole.
+QString shown(const QString& text) {
+    return text.size() <= 70 ? text : forms::quoteValue(text);
 }
 
-// As the import reads it: a point before the decimals, no grouping, whatever the locale.
+// The integer a value of an integer form holds, read as the import reads it.
+std::optional<int> integerOf(Form form, const QString& text) {
+    return form == Form::Id ? forms::readId(text) : forms::readInteger(text);
+}
+
 std::optional<double> amount(const QString& text) {
-    if (const auto plain = plainDecimal(text); plain && std::isfinite(*plain)) return plain;
-    static const QLocale c = [] {
-        QLocale l = QLocale::c();
-        l.setNumberOptions(QLocale::RejectGroupSeparator);
-        return l;
-    }();
-    bool ok = false;
-    const double d = c.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    const forms::Amount a = forms::readAmount(text);
+    return a ? std::optional<double>(a.value) : std::nullopt;
 }
 
-std::optional<bool> boolean(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.compare(u"true", Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(u"false", Qt::CaseInsensitive) == 0) return false;
-    if (const auto n = amount(t)) return *n != 0;
-    return std::nullopt;
-}
-
-std::optional<QDate> date(const QString& text) {
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
-    const auto number = [&](int from, int to) {
-        int n = 0;
-        for (int i = from; i < to; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9') return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    const int year = number(0, 4), month = number(5, 7), day = number(8, 10);
-    if (year < 0 || month < 0 || day < 0) return std::nullopt;
-    const QDate d(year, month, day);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
+using forms::readDate;
 
 long long cents(double value) {
     return std::llround(value * 100.0);
@@ -348,25 +317,6 @@ bool isEmail(const QString& text) {
     const qsizetype dot = text.lastIndexOf(u'.');
     if (dot < at + 2 || dot == text.size() - 1) return false;
     return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-bool isCountry(const QString& text) {
-    return text.size() == 2 && text[0].isUpper() && text[1].isUpper() &&
-           QLocale::codeToTerritory(text) != QLocale::AnyTerritory;
-}
-
-// The ISO 4217 codes of the currencies that Qt's locale data knows.
-bool isCurrency(const QString& text) {
-    static const QSet<QString> codes = [] {
-        QSet<QString> s;
-        for (const QLocale& l :
-             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
-            const QString code = l.currencySymbol(QLocale::CurrencyIsoCode);
-            if (code.size() == 3) s.insert(code);
-        }
-        return s;
-    }();
-    return codes.contains(text);
 }
 
 bool inList(const CodeList& list, int code) {
@@ -394,8 +344,8 @@ public:
     void project(const Record& r, const std::vector<Record>& partners) {
         count(r);
         fields(r);
-        const auto start = date(r.text("StartDate"));
-        const auto end = date(r.text("EndDate"));
+        const auto start = readDate(r.text("StartDate"));
+        const auto end = readDate(r.text("EndDate"));
         if (start && end && *start > *end)
             report(DateOrder, r, "StartDate", {r.text("StartDate"), r.text("EndDate")});
         const auto total = amount(r.text("TotalCost"));
@@ -426,8 +376,8 @@ public:
     void expense(const Record& r) {
         count(r);
         fields(r);
-        const auto invoiced = date(r.text("InvoiceDate"));
-        const auto paid = date(r.text("PaymentDate"));
+        const auto invoiced = readDate(r.text("InvoiceDate"));
+        const auto paid = readDate(r.text("PaymentDate"));
         if (invoiced && paid && *paid < *invoiced)
             report(DatePaidBeforeInvoiced, r, "PaymentDate", {r.text("PaymentDate"), r.text("InvoiceDate")});
         if (const auto a = amount(r.text("Amount"))) spent_[r.text("ProjectId")] += cents(*a);
@@ -524,14 +474,14 @@ private:
                 break;
             }
             case Form::Integer:
-                if (!integer(t)) report(ValueInteger, r, d.element, {quoted(t)});
+                if (!forms::readInteger(t)) report(ValueInteger, r, d.element, {quoted(t)});
                 break;
             case Form::Id:
-                if (!(d.meaning == Meaning::Key && t.isEmpty()) && !integer(t))
+                if (!(d.meaning == Meaning::Key && t.isEmpty()) && !forms::readId(t))
                     report(ValueInteger, r, d.element, {quoted(t)});
                 break;
             case Form::Boolean:
-                if (!boolean(t)) report(ValueBoolean, r, d.element, {quoted(t)});
+                if (!forms::readBoolean(t)) report(ValueBoolean, r, d.element, {quoted(t)});
                 break;
             case Form::Amount:
                 amountRules(r, d, t);
@@ -541,16 +491,27 @@ private:
         }
     }
 
+    // An amount, read as the import reads it; one of the Amount form is also written back by the export
+    // in its own form, where an amount held as text is written as it stands.
     void amountRules(const Record& r, const FieldDecl& d, const QString& t) {
-        const auto a = amount(t);
-        if (!a)
-            report(AmountInvalid, r, d.element, {quoted(t)});
-        else if (*a < 0)
-            report(AmountNegative, r, d.element, {t});
+        const forms::Amount a = forms::readAmount(t);
+        if (!a) return report(AmountInvalid, r, d.element, {quoted(t)});
+        if (a.value < 0) report(AmountNegative, r, d.element, {shown(t)});
+        if (d.form == Form::Amount)
+            if (const QString written = forms::rewrittenAmount(t, a.value); !written.isEmpty())
+                report(AmountPrecision, r, d.element, {quoted(t), written});
     }
 
     void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, const QString& t) {
-        if (const auto n = integer(t); n && !inList(list, *n)) report(rule, r, d.element, {t});
+        if (const auto n = integerOf(d.form, t); n && !inList(list, *n)) report(rule, r, d.element, {t});
+    }
+
+    // The text by which a key or a reference to it is compared: an id by its number, as the import
+    // compares ids, anything else as it stands.
+    static QString keyOf(const FieldDecl& d, const QString& t) {
+        if (d.form == Form::Id || d.meaning == Meaning::EntityRef)
+            if (const auto n = forms::readId(t)) return QString::number(*n);
+        return t;
     }
 
     void headerValue(RuleId rule, bool (*valid)(const QString&), const Record& r, const FieldDecl& d,
@@ -574,7 +535,7 @@ private:
             // is remembered by its place, not its path.
             // One look-up in a table that may hold a million Ids: a new Id comes in as 0, the others hold
             // their first item's place plus one.
-            int& first = keys_[r.section][t];
+            int& first = keys_[r.section][keyOf(d, t)];
             if (first != 0)
                 report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, first - 1)});
             else
@@ -585,14 +546,15 @@ private:
             if (!keys_[&kProjectSection].contains(t)) report(ReferenceProject, r, d.element, {quoted(t)});
             break;
         case Meaning::EntityRef:
-            if (!keys_[&kEntitySection].contains(t)) report(ReferenceEntity, r, d.element, {quoted(t)});
+            if (!keys_[&kEntitySection].contains(keyOf(d, t)))
+                report(ReferenceEntity, r, d.element, {quoted(t)});
             break;
         case Meaning::Date:
-            if (!t.isEmpty() && !date(t)) report(DateInvalid, r, d.element, {quoted(t)});
+            if (!t.isEmpty() && !readDate(t)) report(DateInvalid, r, d.element, {quoted(t)});
             break;
         case Meaning::HeaderDate:
             headerValue(
-                DateInvalid, [](const QString& x) { return date(x).has_value(); }, r, d, t);
+                DateInvalid, [](const QString& x) { return readDate(x).has_value(); }, r, d, t);
             break;
         case Meaning::AmountText:
             amountRules(r, d, t);
@@ -601,10 +563,10 @@ private:
             headerValue(HeaderAuthor, isEmail, r, d, t);
             break;
         case Meaning::Country:
-            headerValue(HeaderMemberState, isCountry, r, d, t);
+            headerValue(HeaderMemberState, isMemberStateCode, r, d, t);
             break;
         case Meaning::Currency:
-            headerValue(HeaderCurrency, isCurrency, r, d, t);
+            headerValue(HeaderCurrency, isIsoCurrencyCode, r, d, t);
             break;
         case Meaning::StatusCode:
             code(CodeProjectStatus, codeLists::status, r, d, t);
@@ -899,7 +861,8 @@ private:
     }
     mutable BySection<std::vector<Column>> columns_;
 
-    // The export's value forms.
+    // The export's value forms; an amount as it is held, so that the rules see what the export would
+    // round.
     static QString written(Form form, const QVariant& v) {
         switch (form) {
         case Form::Text:
@@ -909,9 +872,9 @@ private:
         case Form::Id:
             return v.isValid() ? QString::number(v.toInt()) : QString();
         case Form::Boolean:
-            return v.toBool() ? u"true"_qs : u"false"_qs;
+            return QLatin1StringView(forms::writeBoolean(v.toBool()));
         case Form::Amount:
-            return FloatToStrWithDecimalPoint(v.toDouble(), QStringLiteral("0.##"));
+            return v.isValid() ? keyText(v) : u"0"_qs;
         }
         return {};
     }

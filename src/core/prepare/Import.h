@@ -24,14 +24,25 @@ struct NotRead {
     static constexpr int kListed = 20;
     int count = 0;
     QStringList first;
+    void note(const QString& what) {
+        if (count++ < kListed) first << what;
+    }
 };
 
 struct ImportSummary : SectionCounts {
     NotRead notRead;
+    // Amounts that the export will write otherwise than the file does, for they have more than two
+    // decimals: "Expenses/Expense[3]/Amount: '12.345' is written 12.35".
+    NotRead rewritten;
 };
 
 // The elements not read, for the user: "" when there are none, else a heading line and the paths.
 QString notReadReport(const NotRead& notRead);
+// The amounts rewritten, for the user: "" when there are none, else a heading line and the amounts.
+QString rewrittenReport(const NotRead& rewritten);
+// What the user should know of an import beyond its counts: the amounts rewritten and what was not read,
+// one item a line; "" when there is nothing.
+QString importNotes(const ImportSummary& summary);
 
 // The tables of one import, built aside.
 struct ImportedData {

@@ -186,6 +186,34 @@ TEST(Diff, EachSingleChangeIsReportedExactly) {
     }
 }
 
+// A change that looks like none is shown with the code points that differ.
+TEST(Diff, InvisibleDifferencesShowTheirCodePoints) {
+    const struct {
+        QString before, after;
+        const char* points; // "" for a visible difference
+    } cases[] = {
+        {u"Ko\u0161ice"_qs, u"Kos\u030Cice"_qs, "U+0161 -> U+0073 U+030C"},
+        {u"Club"_qs, u"Club\u00A0"_qs, "(none) -> U+00A0"},
+        {u"Town Hall"_qs, u"Town\u00A0Hall"_qs, "U+0020 -> U+00A0"},
+        {u"Town Hall"_qs, u"Town  Hall"_qs, "(none) -> U+0020"},
+        {u"Eger"_qs, u"E\u200Dger"_qs, "(none) -> U+200D"},
+        {u"\U0001F600a"_qs, u"\U0001F600\u200Ba"_qs, "(none) -> U+200B"},
+        {u"Kosice"_qs, u"Ko\u0161ice"_qs, ""},
+        {u"Eger"_qs, u"Eger"_qs, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(diff::invisibleDifference(c.before, c.after), QLatin1String(c.points)) << c.points;
+        QByteArray changed(kDoc);
+        changed.replace("<City>Kosice</City>", QByteArray("<City>" + c.after.toUtf8() + "</City>"));
+        QByteArray original(kDoc);
+        original.replace("<City>Kosice</City>", QByteArray("<City>" + c.before.toUtf8() + "</City>"));
+        const QString shown = printed(compareXml(original, changed));
+        EXPECT_EQ(shown.contains(u"        code points: "_qs + QLatin1String(c.points) + u'\n'),
+                  *c.points != 0)
+            << shown.toStdString();
+    }
+}
+
 // --- The command line -----------------------------------------------------------------------------------
 
 using test::CliRun;
