@@ -8,7 +8,9 @@
 #include "exchange/ECDataExchangev20.h"
 #include "exchange/XMLDocument.h"
 #include "exchange/XmlChars.h"
+#include "prepare/Catalogue.h"
 #include "prepare/HeaderCheck.h"
+#include "prepare/Import.h"
 #include "staging/CodeLists.h"
 
 #include <QDate>
@@ -55,6 +57,9 @@ enum RuleId {
     ValueNotText,
     RowNotWritten,
     RowExtraBlock,
+    ContentRepeated,
+    ContentNotRead,
+    ContentNamespace,
 };
 
 constexpr Severity E = Severity::Error;
@@ -92,119 +97,25 @@ constexpr Rule kRules[] = {
     {"value.not-text", E, "holds elements or several text nodes where one text is expected"},
     {"row.not-written", W, "%1 names no %2 row, so the export leaves this row out"},
     {"row.extra-block", W, "project %1 already has its block in row %2, so the export leaves this row out"},
+    {"content.repeated", E, "a second %1 where the import reads one: what it holds would be lost"},
+    {"content.not-read", W, "the import does not read %1: what it holds would be lost"},
+    {"content.namespace", E,
+     "the first %1 is in another namespace than the document's, which the import refuses"},
 };
 
-// --- What each section holds, and what each field must be ----------------------------------------------
+// --- What each section holds: the catalogue of the format --------------------------------------------
 
-// How the import reads a value and the export writes it.
+using catalogue::FieldDecl;
+using catalogue::kEntitySection;
+using catalogue::kExpenseSection;
+using catalogue::kHeaderSection;
+using catalogue::kPartnerSection;
+using catalogue::kPersonSection;
+using catalogue::kProjectSection;
+using catalogue::kRoleSection;
+using catalogue::Meaning;
+using catalogue::SectionDecl;
 using forms::Form;
-
-// What a value means, which decides the rules that apply to it beyond its form.
-enum class Meaning {
-    None,
-    Key,        // unique and not empty within its section
-    ProjectRef, // a Project/Id of the file
-    EntityRef,  // an Entity/Id of the file
-    Date,       // empty or yyyy-mm-dd
-    HeaderDate, // not empty, yyyy-mm-dd
-    AmountText, // an amount held as text
-    Email,      // header: not empty, an e-mail address
-    Country,    // header: not empty, ISO 3166-1 alpha-2
-    Currency,   // header: not empty, ISO 4217
-    StatusCode, // codes of the fixed lists
-    ProjectTypeCode,
-    EntityTypeCode,
-    ExpenseTypeCode,
-};
-
-// One value of an item: its element (a path below the item), the staging field it is read into and
-// written from, its form and meaning. `table` names the staging table when it is not the section's.
-struct FieldDecl {
-    const char* element;
-    const char* field;
-    Form form;
-    Meaning meaning = Meaning::None;
-    const char* table = nullptr;
-};
-
-using F = Form;
-using M = Meaning;
-
-constexpr FieldDecl kHeader[] = {
-    {"Source", "Source", F::Text},
-    {"Date", "Date", F::Text, M::HeaderDate},
-    {"Author", "Author", F::Text, M::Email},
-    {"ManagingAuthorityId", "Authority", F::Text},
-    {"OperationalProgramId", "OP", F::Text},
-    {"MemberState", "MS", F::Text, M::Country},
-    {"Currency", "Currency", F::Text, M::Currency},
-};
-constexpr FieldDecl kProject[] = {
-    {"Id", "ID", F::Text, M::Key},
-    {"Status", "Status", F::Integer, M::StatusCode},
-    {"Name", "Name", F::Text},
-    {"Beneficiary/EntityId", "BeneficiaryID", F::Text, M::EntityRef},
-    {"StartDate", "Start", F::Text, M::Date},
-    {"EndDate", "End", F::Text, M::Date},
-    {"ECFinancialAssistance", "ECFinance", F::Text, M::AmountText},
-    {"OtherContributions", "OtherCont", F::Text, M::AmountText},
-    {"Income", "Income", F::Text, M::AmountText},
-    {"TotalCost", "TotalCost", F::Text, M::AmountText},
-    {"ThematicObjective", "Objective", F::Integer},
-    {"Block/Dg", "DG", F::Text, M::None, "ABlock"},
-    {"Block/ProjectType", "Projecttype", F::Integer, M::ProjectTypeCode, "ABlock"},
-};
-constexpr FieldDecl kPartner[] = {
-    {"Id", "ID", F::Id, M::EntityRef},
-};
-constexpr FieldDecl kEntity[] = {
-    {"Id", "ID", F::Id, M::Key},
-    {"Name", "Name", F::Text},
-    {"VAT", "VAT", F::Text},
-    {"Type", "EType", F::Integer, M::EntityTypeCode},
-    {"CorrProcurementProcedure", "Correction", F::Boolean},
-    {"Turnover", "Turnover", F::Amount},
-    {"Address/Street", "Street", F::Text},
-    {"Address/ExtraInfo", "ExtraInfo", F::Text},
-    {"Address/Number", "Number", F::Text},
-    {"Address/ZipCode", "ZipCode", F::Text},
-    {"Address/City", "City", F::Text},
-    {"Address/Country", "Country", F::Text},
-};
-constexpr FieldDecl kPerson[] = {
-    {"FirstName", "FirstName", F::Text},
-    {"LastName", "LastName", F::Text},
-};
-constexpr FieldDecl kRole[] = {
-    {"ProjectId", "projectid", F::Text, M::ProjectRef},
-    {"Function", "function", F::Text},
-};
-constexpr FieldDecl kExpense[] = {
-    {"Id", "id", F::Id, M::Key},
-    {"ProjectId", "projectid", F::Text, M::ProjectRef},
-    {"Type", "ExpType", F::Integer, M::ExpenseTypeCode},
-    {"InvoiceDate", "invoicedate", F::Text, M::Date},
-    {"PaymentDate", "paymentdate", F::Text, M::Date},
-    {"Amount", "amounteur", F::Amount},
-    {"Description", "description", F::Text},
-};
-
-// A section: where its items stand in the document ("" collection: the root's own children), the staging
-// table its rows live in, and its fields.
-struct SectionDecl {
-    const char* collection;
-    const char* item;
-    const char* table;
-    std::span<const FieldDecl> fields;
-};
-
-const SectionDecl kHeaderSection{"", "", "AHead", kHeader};
-const SectionDecl kProjectSection{"Projects", "Project", "AProject", kProject};
-const SectionDecl kPartnerSection{"Partners", "Partner", "AProjectPartner", kPartner};
-const SectionDecl kEntitySection{"Entities", "Entity", "AEntities", kEntity};
-const SectionDecl kPersonSection{"RelatedPeople", "Person", "APersons", kPerson};
-const SectionDecl kRoleSection{"Roles", "Role", "ARoles", kRole};
-const SectionDecl kExpenseSection{"Expenses", "Expense", "AExpenses", kExpense};
 
 // The staging tables by name, for widths and rows.
 const StagingTable& tableOf(const TVantrelData& d, const char* name) {
@@ -226,7 +137,8 @@ const StagingTable& tableOf(const TVantrelData& d, const char* name) {
 
 struct Value {
     QString text;
-    bool plain = true; // false: the element holds more than one text node or child elements
+    bool plain = true;    // false: the element holds more than one text node or child elements
+    bool foreign = false; // the first element of its name on the way is in another namespace
 };
 
 QString itemPath(const QString& parent, const SectionDecl& s, int index);
@@ -397,6 +309,17 @@ public:
         findings_.push_back(std::move(f));
     }
 
+    // A section whose first collection element is in another namespace, at `path`.
+    void foreign(const QString& path) {
+        const Rule& def = kRules[ContentNamespace];
+        findings_.push_back({def.severity,
+                             QString::fromLatin1(def.name),
+                             path,
+                             QString::fromLatin1(def.message).arg(path.section(u'/', -1)),
+                             {},
+                             -1});
+    }
+
     std::vector<Finding> finish() {
         for (const PlacedProject& p : projectOrder_) {
             const long long spent = spent_.value(p.id);
@@ -460,6 +383,10 @@ private:
             const FieldDecl& d = s.fields[i];
             const Value& v = r.values[i];
             const QString& t = v.text;
+            if (v.foreign) {
+                report(ContentNamespace, r, d.element, {QString::fromLatin1(d.element).section(u'/', -1)});
+                continue;
+            }
             if (!v.plain) {
                 report(ValueNotText, r, d.element);
                 continue;
@@ -617,52 +544,63 @@ public:
         return exchange::detail::namespaceOf(e) == ns_;
     }
 
-    // The element children of one element in the target namespace, the first of each local name, found
-    // in one pass.
+    // An element found by its local name, as the import finds it: the first of the name, which must be in
+    // the target namespace.
+    struct Found {
+        pugi::xml_node element;
+        bool foreign = false;
+    };
+
+    // The element children of one element, the first of each local name, found in one pass.
     class Children {
     public:
         Children(const DocumentSource& source, pugi::xml_node parent) : parent_(parent) {
             for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element) continue;
                 const std::string_view name = localName(c.name());
-                if (std::none_of(list_.begin(), list_.end(),
-                                 [&](const auto& e) { return e.first == name; }) &&
-                    source.inNamespace(c, parent))
-                    list_.emplace_back(name, c);
+                if (std::none_of(list_.begin(), list_.end(), [&](const auto& e) { return e.first == name; }))
+                    list_.emplace_back(name, Found{c, !source.inNamespace(c, parent)});
             }
         }
         pugi::xml_node parent() const { return parent_; }
-        pugi::xml_node operator[](std::string_view name) const {
-            for (const auto& [known, node] : list_)
-                if (known == name) return node;
+        Found operator[](std::string_view name) const {
+            for (const auto& [known, found] : list_)
+                if (known == name) return found;
             return {};
         }
 
     private:
         pugi::xml_node parent_;
-        std::vector<std::pair<std::string_view, pugi::xml_node>> list_;
+        std::vector<std::pair<std::string_view, Found>> list_;
     };
 
     // The element at `path` ("Address/City") below the element whose children `top` holds; `below` keeps
     // the children of the elements passed on the way, so that each is gathered once.
-    pugi::xml_node descendant(const Children& top, std::string_view path,
-                              std::vector<Children>& below) const {
+    Found descendant(const Children& top, std::string_view path, std::vector<Children>& below) const {
         const Children* at = &top;
         for (;;) {
             const auto slash = path.find('/');
-            const pugi::xml_node next = (*at)[path.substr(0, slash)];
-            if (slash == std::string_view::npos || !next) return next;
+            const Found next = (*at)[path.substr(0, slash)];
+            if (slash == std::string_view::npos || !next.element || next.foreign) return next;
             path.remove_prefix(slash + 1);
             auto known = std::find_if(below.begin(), below.end(),
-                                      [&](const Children& c) { return c.parent() == next; });
-            if (known == below.end()) known = below.insert(below.end(), Children(*this, next));
+                                      [&](const Children& c) { return c.parent() == next.element; });
+            if (known == below.end()) known = below.insert(below.end(), Children(*this, next.element));
             at = &*known;
         }
     }
 
-    std::vector<pugi::xml_node> items(pugi::xml_node parent, const SectionDecl& s) const {
+    // The items of a section below `parent` (at `parentPath`); a collection in another namespace, which
+    // the import refuses, is reported and holds none.
+    std::vector<pugi::xml_node> items(pugi::xml_node parent, const SectionDecl& s, Checker& checker,
+                                      const QString& parentPath = {}) const {
         std::vector<pugi::xml_node> list;
-        const pugi::xml_node collection = Children(*this, parent)[s.collection];
+        const auto [collection, foreign] = Children(*this, parent)[s.collection];
+        if (foreign) {
+            checker.foreign((parentPath.isEmpty() ? QString() : parentPath + u'/') +
+                            QLatin1String(s.collection));
+            return list;
+        }
         if (!collection) return list;
         for (pugi::xml_node c = collection.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element && localName(c.name()) == s.item && inNamespace(c, collection))
@@ -686,33 +624,35 @@ public:
     void run(Checker& checker) const {
         checker.header(record(root_, kHeaderSection, nullptr, -1));
         int i = 0;
-        for (pugi::xml_node e : items(root_, kEntitySection))
+        for (pugi::xml_node e : items(root_, kEntitySection, checker))
             checker.entity(record(e, kEntitySection, nullptr, i++));
         i = 0;
-        for (pugi::xml_node p : items(root_, kProjectSection)) {
+        for (pugi::xml_node p : items(root_, kProjectSection, checker)) {
             const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> partners;
             int j = 0;
-            for (pugi::xml_node partner : items(p, kPartnerSection))
+            for (pugi::xml_node partner : items(p, kPartnerSection, checker, path))
                 partners.push_back(record(partner, kPartnerSection, &path, j++));
             checker.project(record(p, kProjectSection, nullptr, i++), partners);
         }
         i = 0;
-        for (pugi::xml_node p : items(root_, kPersonSection)) {
+        for (pugi::xml_node p : items(root_, kPersonSection, checker)) {
             const QString path = itemPath({}, kPersonSection, i);
             std::vector<Record> roles;
             int k = 0;
-            for (pugi::xml_node role : items(p, kRoleSection))
+            for (pugi::xml_node role : items(p, kRoleSection, checker, path))
                 roles.push_back(record(role, kRoleSection, &path, k++));
             checker.person(record(p, kPersonSection, nullptr, i++), roles);
         }
         i = 0;
-        for (pugi::xml_node x : items(root_, kExpenseSection))
+        for (pugi::xml_node x : items(root_, kExpenseSection, checker))
             checker.expense(record(x, kExpenseSection, nullptr, i++));
     }
 
 private:
-    static Value value(pugi::xml_node e) {
+    static Value value(Found found) {
+        if (found.foreign) return {QString(), true, true};
+        const pugi::xml_node e = found.element;
         if (!e) return {};
         const pugi::xml_node first = e.first_child();
         if (!first) return {};
@@ -898,7 +838,21 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
     const TVantrelData widths;
     Checker checker(widths);
     DocumentSource(root, ns).run(checker);
-    return checker.finish();
+    std::vector<Finding> findings = checker.finish();
+    // What the import would not read: every such element or attribute, in document order.
+    NotRead notRead;
+    notRead.each = [&](const QString& path, bool repeated) {
+        const Rule& rule = kRules[repeated ? ContentRepeated : ContentNotRead];
+        const QString name = path.section(u'/', -1);
+        findings.push_back({rule.severity,
+                            QString::fromLatin1(rule.name),
+                            path,
+                            QString::fromLatin1(rule.message).arg(name),
+                            {},
+                            -1});
+    };
+    noteNotRead(doc, notRead);
+    return findings;
 }
 
 std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri, qint64 maxInputSize) {

@@ -156,6 +156,14 @@ bool inNamespaceOf(pugi::xml_node parent, pugi::xml_node child) {
     return childNamespace && childNamespace == namespaceOf(parent);
 }
 
+bool isMachinery(pugi::xml_node element, pugi::xml_attribute attribute) {
+    const std::string_view name = attribute.name();
+    if (name == "xmlns" || name.starts_with("xmlns:")) return true;
+    const auto colon = name.find(':');
+    return colon != std::string_view::npos &&
+           namespaceOfPrefix(element, name.substr(0, colon)) == "http://www.w3.org/2001/XMLSchema-instance";
+}
+
 void wrongNamespace(pugi::xml_node parent, pugi::xml_node child) {
     const auto expected = namespaceOf(parent).value_or(std::string_view());
     const auto found = namespaceOf(child).value_or(std::string_view());

@@ -177,16 +177,6 @@ const Elements kRootRead{{{"Source"},
 
 using detail::localName;
 
-// Whether an attribute belongs to the document's machinery rather than its content: a namespace
-// declaration, or an attribute of XML Schema instances (xsi:schemaLocation and the like).
-bool isMachinery(pugi::xml_node element, pugi::xml_attribute attribute) {
-    const std::string_view name = attribute.name();
-    if (name == "xmlns" || name.starts_with("xmlns:")) return true;
-    const auto colon = name.find(':');
-    return colon != std::string_view::npos && detail::namespaceOfPrefix(element, name.substr(0, colon)) ==
-                                                  "http://www.w3.org/2001/XMLSchema-instance";
-}
-
 // The path of an element in the file ("Entities/Entity[3]/Address"), made only when something is noted: an
 // item's place, or a name (with its index in a collection when `index` > 0) below another path.
 struct Path {
@@ -212,11 +202,11 @@ struct Path {
 struct Notes {
     const Path& path;
     NotRead& out;
-    void note(const QString& where) const { out.note(where); }
+    void note(const QString& where, bool repeated = false) const { out.note(where, repeated); }
     // The import reads no attribute: any of content is named ("Expenses/Expense[1]/Amount/@currency").
     void attributes(pugi::xml_node e) const {
         for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-            if (!isMachinery(e, a)) note(path.attribute(a.name()));
+            if (!detail::isMachinery(e, a)) note(path.attribute(a.name()));
     }
 };
 
@@ -261,7 +251,7 @@ public:
                 if (notes) noteBelow(child, read.read.begin()[i], *notes, attributes);
             } else if (notes) { // another name, or a second element of a name read once
                 const std::string_view name = i < names ? read.read.begin()[i].name : localName(qualified);
-                notes->note(Path{.parent = &notes->path, .name = name}.text());
+                notes->note(Path{.parent = &notes->path, .name = name}.text(), i < names);
             }
         }
     }
@@ -473,7 +463,7 @@ private:
             const IXMLProject p = projects.Get_Project(position(i));
             const Children elements = childrenOf(p, kProjectRead, where);
             const Item x(t, where, &elements, autoCreate_);
-            const QString projectId = QString::fromUtf8(x.utf8("Id"));
+            const QString projectId = at(where, "Id", [&] { return QString::fromUtf8(x.utf8("Id")); });
             t.begin();
             x.putRead(u"ID"_qs, "Id", [&] { return projectId; });
             ids.add(projectId, where);
@@ -630,6 +620,38 @@ ImportedData loadArachneXml(int personCounter, XMLDocument& doc, const QString& 
 
 ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress& progress) {
     return read(personCounter, doc, progress, {.consume = false});
+}
+
+void noteNotRead(const XMLDocument& doc, NotRead& out) {
+    const pugi::xml_node root = doc.DocumentElement();
+    if (!root) return;
+    const Path top;
+    const Notes rootNotes{top, out};
+    const Children sections(root, kRootRead, &rootNotes);
+    // The items of each section read, as the import reads them: the items of the first collection of the
+    // name, each by its own table.
+    const struct {
+        const char16_t* section;
+        const char16_t* item;
+        const Elements& read;
+    } kinds[] = {{u"Entities", u"Entity", kEntityRead},
+                 {u"Projects", u"Project", kProjectRead},
+                 {u"RelatedPeople", u"Person", kPersonRead},
+                 {u"Expenses", u"Expense", kExpenseRead}};
+    for (const auto& kind : kinds) {
+        const std::string section = QString::fromUtf16(kind.section).toStdString();
+        const std::string item = QString::fromUtf16(kind.item).toStdString();
+        const pugi::xml_node collection = sections[section].element;
+        if (!collection) continue;
+        int index = 0;
+        for (pugi::xml_node e = collection.first_child(); e; e = e.next_sibling()) {
+            if (e.type() != pugi::node_element || !detail::nameMatches(e.name(), item.c_str())) continue;
+            const Where where{kind.section, kind.item, index++};
+            const Path path{.item = &where};
+            const Notes notes{path, out};
+            Children(e, kind.read, &notes);
+        }
+    }
 }
 
 namespace {
