@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -68,8 +69,23 @@ std::optional<int> readInteger(std::string_view utf8) {
     return parseNumber<int>(utf8);
 }
 
+namespace {
+// `text` in ASCII in `buffer`, or nothing when it holds another character (none of which a number or a
+// boolean of the document holds) or is too long to be one.
+std::optional<std::string_view> ascii(QStringView text, std::array<char, 64>& buffer) {
+    if (text.size() > qsizetype(buffer.size())) return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() > 0x7f) return std::nullopt;
+        buffer[size_t(i)] = char(text[i].unicode());
+    }
+    return std::string_view(buffer.data(), size_t(text.size()));
+}
+} // namespace
+
 std::optional<int> readInteger(QStringView text) {
-    return readInteger(std::string_view(text.toUtf8()));
+    std::array<char, 64> buffer;
+    if (const auto a = ascii(text, buffer)) return readInteger(*a);
+    return text.size() > 64 ? readInteger(std::string_view(text.toUtf8())) : std::nullopt;
 }
 
 std::optional<int> readId(QStringView text) {
@@ -103,7 +119,9 @@ std::optional<bool> readBoolean(std::string_view utf8) {
 }
 
 std::optional<bool> readBoolean(QStringView text) {
-    return readBoolean(std::string_view(text.toUtf8()));
+    std::array<char, 64> buffer;
+    if (const auto a = ascii(text, buffer)) return readBoolean(*a);
+    return text.size() > 64 ? readBoolean(std::string_view(text.toUtf8())) : std::nullopt;
 }
 
 std::string_view writeBoolean(bool value) {

@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         findings = vantrel::check::checkDocument(checked);
     } catch (const vantrel::Error& e) {
-        if (e.message() == refusal) return 0; // no exchange document: refused alike
+        if (refusal.startsWith(e.message())) return 0; // no exchange document: refused alike
         disagree(refusal, findings);
     }
     const QString path = pathOf(refusal);

@@ -22,6 +22,8 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 namespace vantrel::check {
 
@@ -155,12 +157,15 @@ struct Record {
     int otherRow = -1;
 
     const QString& text(const char* element) const {
-        // The rules name the elements by the same literals as the sections' declarations, which the
-        // compiler keeps once: their addresses usually match, and the texts are compared otherwise.
+        // The rules name the elements by literals: each literal is looked up by its text once per section.
+        thread_local std::vector<std::tuple<const SectionDecl*, const char*, size_t>> known;
+        for (const auto& [s, e, i] : known)
+            if (s == section && e == element) return values[i].text;
         for (size_t i = 0; i < section->fields.size(); ++i)
-            if (section->fields[i].element == element) return values[i].text;
-        for (size_t i = 0; i < section->fields.size(); ++i)
-            if (std::string_view(section->fields[i].element) == element) return values[i].text;
+            if (std::string_view(section->fields[i].element) == element) {
+                known.emplace_back(section, element, i);
+                return values[i].text;
+            }
         throw Error(QStringLiteral("no field ") + QLatin1String(element));
     }
     // Built only for a finding: most items have none.
@@ -267,7 +272,7 @@ public:
         if (total && ec && other && income) {
             const long long parts = cents(*ec) + cents(*other) + cents(*income);
             if (std::llabs(cents(*total) - parts) > 1)
-                report(AmountTotal, r, "TotalCost", {r.text("TotalCost"), centsText(parts)});
+                report(AmountTotal, r, "TotalCost", {shown(r.text("TotalCost")), centsText(parts)});
         }
         const QString& id = r.text("Id");
         if (total && !id.isEmpty() && !totals_.contains(id)) {
@@ -430,7 +435,8 @@ private:
     }
 
     void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, const QString& t) {
-        if (const auto n = integerOf(d.form, t); n && !inList(list, *n)) report(rule, r, d.element, {t});
+        if (const auto n = integerOf(d.form, t); n && !inList(list, *n))
+            report(rule, r, d.element, {shown(t)});
     }
 
     // The text by which a key or a reference to it is compared: an id by its number, as the import
@@ -624,10 +630,14 @@ public:
     void run(Checker& checker) const {
         checker.header(record(root_, kHeaderSection, nullptr, -1));
         int i = 0;
-        for (pugi::xml_node e : items(root_, kEntitySection, checker))
+        const std::vector<pugi::xml_node> entities = items(root_, kEntitySection, checker);
+        checker.expect(kEntitySection, int(entities.size()));
+        for (pugi::xml_node e : entities)
             checker.entity(record(e, kEntitySection, nullptr, i++));
         i = 0;
-        for (pugi::xml_node p : items(root_, kProjectSection, checker)) {
+        const std::vector<pugi::xml_node> projects = items(root_, kProjectSection, checker);
+        checker.expect(kProjectSection, int(projects.size()));
+        for (pugi::xml_node p : projects) {
             const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> partners;
             int j = 0;
@@ -645,7 +655,9 @@ public:
             checker.person(record(p, kPersonSection, nullptr, i++), roles);
         }
         i = 0;
-        for (pugi::xml_node x : items(root_, kExpenseSection, checker))
+        const std::vector<pugi::xml_node> expenses = items(root_, kExpenseSection, checker);
+        checker.expect(kExpenseSection, int(expenses.size()));
+        for (pugi::xml_node x : expenses)
             checker.expense(record(x, kExpenseSection, nullptr, i++));
     }
 
