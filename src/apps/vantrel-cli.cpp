@@ -547,9 +547,9 @@ int convert(const QCommandLineParser& given) {
     doc.SetTargetNamespace(arachneNamespace(given));
     const ImportSummary read = importFile(data, doc, given);
     const ExportSummary s = exportArachneXml(data, doc, output, percent(QStringLiteral("writing")));
-    const QString notRead = notReadReport(read.notRead);
+    const QString notes = importNotes(read);
     reportSections(stderr, QStringLiteral("%1 written:").arg(output), s,
-                   notRead.isEmpty() ? QStringList() : notRead.split(u'\n'));
+                   notes.isEmpty() ? QStringList() : notes.split(u'\n'));
     return 0;
 }
 
@@ -577,9 +577,9 @@ int check(const QCommandLineParser& given) {
     doc.SetMaxInputSize(maxInputSize(given));
     const ImportSummary s =
         countArachneXml(doc, QFileInfo(input).absoluteFilePath(), percent(QStringLiteral("reading")));
-    const QString notRead = notReadReport(s.notRead);
+    const QString notes = importNotes(s);
     reportSections(stdout, QStringLiteral("%1 holds:").arg(input), s,
-                   notRead.isEmpty() ? QStringList() : notRead.split(u'\n'));
+                   notes.isEmpty() ? QStringList() : notes.split(u'\n'));
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "grid/GridView.h"
 #include "grid/GroupPanel.h"
 #include "grid/RecordNavigator.h"
+#include "support/ValueCases.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -1158,6 +1159,47 @@ private Q_SLOTS:
             error,
             u"No row was pasted: pasted row 1 cannot be stored.\n\"No such type\" is not in the list of ExpType."_qs);
         QCOMPARE(g.dataset()->state(), Dataset::State::Browse);
+    }
+
+    // A cell typed or pasted takes exactly what the import takes from the element the field is read from.
+    void editorAndPasteReadValuesAsTheImport() {
+        for (const test::ValueCase& c : test::valueCases()) {
+            const QString field = QLatin1String(c.field);
+            const QString what = QLatin1String(c.element) + u" = '" + c.text + u'\'';
+            StagingTable* table = nullptr;
+            for (StagingTable* t : data->dataTables())
+                if (t->name() == QLatin1String(c.table)) table = t;
+            QVERIFY(table);
+            fill(*table, {field}, {{QVariant()}});
+            GridDeclaration d;
+            d.dataset = table;
+            d.columns = {{field}};
+            DataGrid& g = show(d);
+            grid->disconnect(this);
+            QStringList errors;
+            connect(grid.get(), &DataGrid::errorOccurred, this, [&](const QString& m) { errors.append(m); });
+
+            clickCell(g, 0, field);
+            QTest::keyClick(g.view(), Qt::Key_F2);
+            QLineEdit* editor = lineEditor(g);
+            QVERIFY(editor);
+            editor->setText(c.text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!g.view()->isEditing());
+            if (errors.isEmpty())
+                g.dataset()->post();
+            else
+                g.dataset()->cancel();
+            QVERIFY2(errors.isEmpty() == c.imported, qPrintable(what + u": "_qs + errors.join(u'\n')));
+            QVERIFY2(!stored(*table, field).constFirst().isEmpty() == c.imported, qPrintable(what));
+
+            errors.clear();
+            bool pasted = false;
+            answerDialog<PasteDialog>([](PasteDialog& p) { p.accept(); },
+                                      [&] { pasted = g.pasteText(c.text + u'\n'); });
+            QVERIFY2(pasted == c.imported, qPrintable(what + u": "_qs + errors.join(u'\n')));
+            QCOMPARE(table->storedRowCount(), c.imported ? 2 : 1);
+        }
     }
 
     // The files hold what the grid shows: filtered, sorted, grouped, hidden columns left out, the footer.

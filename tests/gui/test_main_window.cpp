@@ -940,7 +940,7 @@ private Q_SLOTS:
         const QList<QVariantList> prepared = rows(data().AHead);
 
         w().Edit1->setText(u"ma@example.org"_qs);
-        w().Edit2->setText(u"EL"_qs);
+        w().Edit2->setText(u"GR"_qs);
         answers = {QMessageBox::Cancel};
         QTest::mouseClick(w().Button1, Qt::LeftButton);
         QCOMPARE(questions.size(), 1);
@@ -950,12 +950,13 @@ private Q_SLOTS:
         QCOMPARE(rows(data().AHead), prepared);
         QVERIFY(!QFile::exists(file));
 
-        // Applied, but "EL" is no ISO code: the warning, and going back writes nothing.
+        // Applied, but "GR" is not how the EU writes Greece: the warning, and going back writes nothing.
         questions.clear();
         answers = {QMessageBox::Yes, QMessageBox::No};
         QTest::mouseClick(w().Button1, Qt::LeftButton);
         QCOMPARE(questions.size(), 2);
-        QVERIFY(questions[1].startsWith(u"The country code \"EL\" is not an ISO 3166-1 alpha-2 code.\n"_qs));
+        QVERIFY(questions[1].startsWith(
+            u"The country code \"GR\" is not a country code as the EU writes them.\n"_qs));
         QCOMPARE(column(data().AHead, u"Author"_qs), QStringList{u"ma@example.org"_qs});
         QVERIFY(!QFile::exists(file));
 
@@ -969,7 +970,7 @@ private Q_SLOTS:
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray xml = written.readAll();
         QVERIFY(xml.contains("<Author>ma@example.org</Author>"));
-        QVERIFY(xml.contains("<MemberState>EL</MemberState>"));
+        QVERIFY(xml.contains("<MemberState>GR</MemberState>"));
 
         // An empty author and a currency that is not ISO 4217 warn too.
         w().Edit1->clear();

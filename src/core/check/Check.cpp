@@ -3,16 +3,18 @@
 #include "DecimalFormat.h"
 #include "Error.h"
 #include "Keys.h"
+#include "ValueForms.h"
 #include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
 #include "exchange/XMLDocument.h"
 #include "exchange/XmlChars.h"
-#include "prepare/Normalise.h"
+#include "prepare/Catalogue.h"
+#include "prepare/HeaderCheck.h"
+#include "prepare/Import.h"
 #include "staging/CodeLists.h"
 
 #include <QDate>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 namespace vantrel::check {
 
@@ -44,6 +48,7 @@ enum RuleId {
     DateOrder,
     DatePaidBeforeInvoiced,
     AmountInvalid,
+    AmountPrecision,
     AmountNegative,
     AmountTotal,
     AmountExpensesExceedTotal,
@@ -55,6 +60,9 @@ enum RuleId {
     RowNotWritten,
     RowExtraBlock,
     ValuePrepared,
+    ContentRepeated,
+    ContentNotRead,
+    ContentNamespace,
 };
 
 constexpr Severity E = Severity::Error;
@@ -72,12 +80,16 @@ constexpr Rule kRules[] = {
     {"code.expense-type", E, "%1 is not an expense type code"},
     {"header.empty", E, "the header element is empty"},
     {"header.author", E, "%1 is not an e-mail address"},
-    {"header.member-state", E, "%1 is not an ISO 3166-1 alpha-2 country code"},
+    {"header.member-state", E,
+     "%1 is not a country code as the EU writes them (ISO 3166-1 alpha-2, EL for Greece, UK for the United "
+     "Kingdom)"},
     {"header.currency", E, "%1 is not an ISO 4217 currency code"},
     {"date.invalid", E, "%1 is not a date written yyyy-mm-dd"},
     {"date.order", W, "starts on %1, after it ends on %2"},
     {"date.paid-before-invoiced", W, "paid on %1, before it was invoiced on %2"},
-    {"amount.invalid", E, "%1 is not an amount (digits, a point before the decimals)"},
+    {"amount.invalid", E,
+     "%1 is not an amount (digits, a point before the decimals, at most 10^15 either way)"},
+    {"amount.precision", W, "%1 has more than two decimals: the export writes it %2"},
     {"amount.negative", W, "%1 is negative"},
     {"amount.total", W, "total cost %1 differs from EC financing + other contributions + income = %2"},
     {"amount.expenses-exceed-total", W, "the project's expenses add up to %1, more than its total cost %2"},
@@ -89,119 +101,25 @@ constexpr Rule kRules[] = {
     {"row.not-written", W, "%1 names no %2 row, so the export leaves this row out"},
     {"row.extra-block", W, "project %1 already has its block in row %2, so the export leaves this row out"},
     {"value.prepared", W, "the preparation noted: %1%2"}, // %2: empty
+    {"content.repeated", E, "a second %1 where the import reads one: what it holds would be lost"},
+    {"content.not-read", W, "the import does not read %1: what it holds would be lost"},
+    {"content.namespace", E,
+     "the first %1 is in another namespace than the document's, which the import refuses"},
 };
 
-// --- What each section holds, and what each field must be ----------------------------------------------
+// --- What each section holds: the catalogue of the format --------------------------------------------
 
-// How the import reads a value and the export writes it.
-enum class Form { Text, Integer, Id, Boolean, Amount };
-
-// What a value means, which decides the rules that apply to it beyond its form.
-enum class Meaning {
-    None,
-    Key,        // unique and not empty within its section
-    ProjectRef, // a Project/Id of the file
-    EntityRef,  // an Entity/Id of the file
-    Date,       // empty or yyyy-mm-dd
-    HeaderDate, // not empty, yyyy-mm-dd
-    AmountText, // an amount held as text
-    Email,      // header: not empty, an e-mail address
-    Country,    // header: not empty, ISO 3166-1 alpha-2
-    Currency,   // header: not empty, ISO 4217
-    StatusCode, // codes of the fixed lists
-    ProjectTypeCode,
-    EntityTypeCode,
-    ExpenseTypeCode,
-};
-
-// One value of an item: its element (a path below the item), the staging field it is read into and
-// written from, its form and meaning. `table` names the staging table when it is not the section's.
-struct FieldDecl {
-    const char* element;
-    const char* field;
-    Form form;
-    Meaning meaning = Meaning::None;
-    const char* table = nullptr;
-};
-
-using F = Form;
-using M = Meaning;
-
-constexpr FieldDecl kHeader[] = {
-    {"Source", "Source", F::Text},
-    {"Date", "Date", F::Text, M::HeaderDate},
-    {"Author", "Author", F::Text, M::Email},
-    {"ManagingAuthorityId", "Authority", F::Text},
-    {"OperationalProgramId", "OP", F::Text},
-    {"MemberState", "MS", F::Text, M::Country},
-    {"Currency", "Currency", F::Text, M::Currency},
-};
-constexpr FieldDecl kProject[] = {
-    {"Id", "ID", F::Text, M::Key},
-    {"Status", "Status", F::Integer, M::StatusCode},
-    {"Name", "Name", F::Text},
-    {"Beneficiary/EntityId", "BeneficiaryID", F::Text, M::EntityRef},
-    {"StartDate", "Start", F::Text, M::Date},
-    {"EndDate", "End", F::Text, M::Date},
-    {"ECFinancialAssistance", "ECFinance", F::Text, M::AmountText},
-    {"OtherContributions", "OtherCont", F::Text, M::AmountText},
-    {"Income", "Income", F::Text, M::AmountText},
-    {"TotalCost", "TotalCost", F::Text, M::AmountText},
-    {"ThematicObjective", "Objective", F::Integer},
-    {"Block/Dg", "DG", F::Text, M::None, "ABlock"},
-    {"Block/ProjectType", "Projecttype", F::Integer, M::ProjectTypeCode, "ABlock"},
-};
-constexpr FieldDecl kPartner[] = {
-    {"Id", "ID", F::Id, M::EntityRef},
-};
-constexpr FieldDecl kEntity[] = {
-    {"Id", "ID", F::Id, M::Key},
-    {"Name", "Name", F::Text},
-    {"VAT", "VAT", F::Text},
-    {"Type", "EType", F::Integer, M::EntityTypeCode},
-    {"CorrProcurementProcedure", "Correction", F::Boolean},
-    {"Turnover", "Turnover", F::Amount},
-    {"Address/Street", "Street", F::Text},
-    {"Address/ExtraInfo", "ExtraInfo", F::Text},
-    {"Address/Number", "Number", F::Text},
-    {"Address/ZipCode", "ZipCode", F::Text},
-    {"Address/City", "City", F::Text},
-    {"Address/Country", "Country", F::Text},
-};
-constexpr FieldDecl kPerson[] = {
-    {"FirstName", "FirstName", F::Text},
-    {"LastName", "LastName", F::Text},
-};
-constexpr FieldDecl kRole[] = {
-    {"ProjectId", "projectid", F::Text, M::ProjectRef},
-    {"Function", "function", F::Text},
-};
-constexpr FieldDecl kExpense[] = {
-    {"Id", "id", F::Id, M::Key},
-    {"ProjectId", "projectid", F::Text, M::ProjectRef},
-    {"Type", "ExpType", F::Integer, M::ExpenseTypeCode},
-    {"InvoiceDate", "invoicedate", F::Text, M::Date},
-    {"PaymentDate", "paymentdate", F::Text, M::Date},
-    {"Amount", "amounteur", F::Amount},
-    {"Description", "description", F::Text},
-};
-
-// A section: where its items stand in the document ("" collection: the root's own children), the staging
-// table its rows live in, and its fields.
-struct SectionDecl {
-    const char* collection;
-    const char* item;
-    const char* table;
-    std::span<const FieldDecl> fields;
-};
-
-const SectionDecl kHeaderSection{"", "", "AHead", kHeader};
-const SectionDecl kProjectSection{"Projects", "Project", "AProject", kProject};
-const SectionDecl kPartnerSection{"Partners", "Partner", "AProjectPartner", kPartner};
-const SectionDecl kEntitySection{"Entities", "Entity", "AEntities", kEntity};
-const SectionDecl kPersonSection{"RelatedPeople", "Person", "APersons", kPerson};
-const SectionDecl kRoleSection{"Roles", "Role", "ARoles", kRole};
-const SectionDecl kExpenseSection{"Expenses", "Expense", "AExpenses", kExpense};
+using catalogue::FieldDecl;
+using catalogue::kEntitySection;
+using catalogue::kExpenseSection;
+using catalogue::kHeaderSection;
+using catalogue::kPartnerSection;
+using catalogue::kPersonSection;
+using catalogue::kProjectSection;
+using catalogue::kRoleSection;
+using catalogue::Meaning;
+using catalogue::SectionDecl;
+using forms::Form;
 
 // The staging tables by name, for widths and rows.
 const StagingTable& tableOf(const TVantrelData& d, const char* name) {
@@ -223,7 +141,8 @@ const StagingTable& tableOf(const TVantrelData& d, const char* name) {
 
 struct Value {
     QString text;
-    bool plain = true; // false: the element holds more than one text node or child elements
+    bool plain = true;    // false: the element holds more than one text node or child elements
+    bool foreign = false; // the first element of its name on the way is in another namespace
 };
 
 QString itemPath(const QString& parent, const SectionDecl& s, int index);
@@ -240,12 +159,15 @@ struct Record {
     int otherRow = -1;
 
     const QString& text(const char* element) const {
-        // The rules name the elements by the same literals as the sections' declarations, which the
-        // compiler keeps once: their addresses usually match, and the texts are compared otherwise.
+        // The rules name the elements by literals: each literal is looked up by its text once per section.
+        thread_local std::vector<std::tuple<const SectionDecl*, const char*, size_t>> known;
+        for (const auto& [s, e, i] : known)
+            if (s == section && e == element) return values[i].text;
         for (size_t i = 0; i < section->fields.size(); ++i)
-            if (section->fields[i].element == element) return values[i].text;
-        for (size_t i = 0; i < section->fields.size(); ++i)
-            if (std::string_view(section->fields[i].element) == element) return values[i].text;
+            if (std::string_view(section->fields[i].element) == element) {
+                known.emplace_back(section, element, i);
+                return values[i].text;
+            }
         throw Error(QStringLiteral("no field ") + QLatin1String(element));
     }
     // Built only for a finding: most items have none.
@@ -280,61 +202,25 @@ QString itemPath(const QString& parent, const SectionDecl& s, int index) {
 }
 
 QString quoted(const QString& text) {
-    return u'\'' + text + u'\'';
+    return forms::quoteValue(text);
 }
 
-std::optional<int> integer(const QString& text) {
-    // Up to nine digits after an optional minus, the form every writer uses, are read straight.
-    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
-    if (text.size() > sign && text.size() - sign <= 9) {
-        int n = 0;
-        qsizetype i = sign;
-        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-            n = n * 10 + (text[i].unicode() - u'0');
-        if (i == text.size()) return sign ? -n : n;
-    }
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
+// A value shown as it is in a message, unless it is too long to be shown whole.
+QString shown(const QString& text) {
+    return text.size() <= 70 ? text : forms::quoteValue(text);
 }
 
-// As the import reads it: a point before the decimals, no grouping, whatever the locale.
+// The integer a value of an integer form holds, read as the import reads it.
+std::optional<int> integerOf(Form form, const QString& text) {
+    return form == Form::Id ? forms::readId(text) : forms::readInteger(text);
+}
+
 std::optional<double> amount(const QString& text) {
-    if (const auto plain = plainDecimal(text); plain && std::isfinite(*plain)) return plain;
-    static const QLocale c = [] {
-        QLocale l = QLocale::c();
-        l.setNumberOptions(QLocale::RejectGroupSeparator);
-        return l;
-    }();
-    bool ok = false;
-    const double d = c.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    const forms::Amount a = forms::readAmount(text);
+    return a ? std::optional<double>(a.value) : std::nullopt;
 }
 
-std::optional<bool> boolean(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.compare(u"true", Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(u"false", Qt::CaseInsensitive) == 0) return false;
-    if (const auto n = amount(t)) return *n != 0;
-    return std::nullopt;
-}
-
-std::optional<QDate> date(const QString& text) {
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
-    const auto number = [&](int from, int to) {
-        int n = 0;
-        for (int i = from; i < to; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9') return -1;
-            n = n * 10 + (c - u'0');
-        }
-        return n;
-    };
-    const int year = number(0, 4), month = number(5, 7), day = number(8, 10);
-    if (year < 0 || month < 0 || day < 0) return std::nullopt;
-    const QDate d(year, month, day);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
+using forms::readDate;
 
 long long cents(double value) {
     return std::llround(value * 100.0);
@@ -350,25 +236,6 @@ bool isEmail(const QString& text) {
     const qsizetype dot = text.lastIndexOf(u'.');
     if (dot < at + 2 || dot == text.size() - 1) return false;
     return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
-}
-
-bool isCountry(const QString& text) {
-    return text.size() == 2 && text[0].isUpper() && text[1].isUpper() &&
-           QLocale::codeToTerritory(text) != QLocale::AnyTerritory;
-}
-
-// The ISO 4217 codes of the currencies that Qt's locale data knows.
-bool isCurrency(const QString& text) {
-    static const QSet<QString> codes = [] {
-        QSet<QString> s;
-        for (const QLocale& l :
-             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
-            const QString code = l.currencySymbol(QLocale::CurrencyIsoCode);
-            if (code.size() == 3) s.insert(code);
-        }
-        return s;
-    }();
-    return codes.contains(text);
 }
 
 bool inList(const CodeList& list, int code) {
@@ -396,8 +263,8 @@ public:
     void project(const Record& r, const std::vector<Record>& partners) {
         count(r);
         fields(r);
-        const auto start = date(r.text("StartDate"));
-        const auto end = date(r.text("EndDate"));
+        const auto start = readDate(r.text("StartDate"));
+        const auto end = readDate(r.text("EndDate"));
         if (start && end && *start > *end)
             report(DateOrder, r, "StartDate", {r.text("StartDate"), r.text("EndDate")});
         const auto total = amount(r.text("TotalCost"));
@@ -407,7 +274,7 @@ public:
         if (total && ec && other && income) {
             const long long parts = cents(*ec) + cents(*other) + cents(*income);
             if (std::llabs(cents(*total) - parts) > 1)
-                report(AmountTotal, r, "TotalCost", {r.text("TotalCost"), centsText(parts)});
+                report(AmountTotal, r, "TotalCost", {shown(r.text("TotalCost")), centsText(parts)});
         }
         const QString& id = r.text("Id");
         if (total && !id.isEmpty() && !totals_.contains(id)) {
@@ -428,8 +295,8 @@ public:
     void expense(const Record& r) {
         count(r);
         fields(r);
-        const auto invoiced = date(r.text("InvoiceDate"));
-        const auto paid = date(r.text("PaymentDate"));
+        const auto invoiced = readDate(r.text("InvoiceDate"));
+        const auto paid = readDate(r.text("PaymentDate"));
         if (invoiced && paid && *paid < *invoiced)
             report(DatePaidBeforeInvoiced, r, "PaymentDate", {r.text("PaymentDate"), r.text("InvoiceDate")});
         if (const auto a = amount(r.text("Amount"))) spent_[r.text("ProjectId")] += cents(*a);
@@ -447,6 +314,17 @@ public:
         f.table = QLatin1String(table);
         f.row = row;
         findings_.push_back(std::move(f));
+    }
+
+    // A section whose first collection element is in another namespace, at `path`.
+    void foreign(const QString& path) {
+        const Rule& def = kRules[ContentNamespace];
+        findings_.push_back({def.severity,
+                             QString::fromLatin1(def.name),
+                             path,
+                             QString::fromLatin1(def.message).arg(path.section(u'/', -1)),
+                             {},
+                             -1});
     }
 
     std::vector<Finding> finish() {
@@ -512,6 +390,10 @@ private:
             const FieldDecl& d = s.fields[i];
             const Value& v = r.values[i];
             const QString& t = v.text;
+            if (v.foreign) {
+                report(ContentNamespace, r, d.element, {QString::fromLatin1(d.element).section(u'/', -1)});
+                continue;
+            }
             if (!v.plain) {
                 report(ValueNotText, r, d.element);
                 continue;
@@ -526,14 +408,14 @@ private:
                 break;
             }
             case Form::Integer:
-                if (!integer(t)) report(ValueInteger, r, d.element, {quoted(t)});
+                if (!forms::readInteger(t)) report(ValueInteger, r, d.element, {quoted(t)});
                 break;
             case Form::Id:
-                if (!(d.meaning == Meaning::Key && t.isEmpty()) && !integer(t))
+                if (!(d.meaning == Meaning::Key && t.isEmpty()) && !forms::readId(t))
                     report(ValueInteger, r, d.element, {quoted(t)});
                 break;
             case Form::Boolean:
-                if (!boolean(t)) report(ValueBoolean, r, d.element, {quoted(t)});
+                if (!forms::readBoolean(t)) report(ValueBoolean, r, d.element, {quoted(t)});
                 break;
             case Form::Amount:
                 amountRules(r, d, t);
@@ -543,16 +425,28 @@ private:
         }
     }
 
+    // An amount, read as the import reads it; one of the Amount form is also written back by the export
+    // in its own form, where an amount held as text is written as it stands.
     void amountRules(const Record& r, const FieldDecl& d, const QString& t) {
-        const auto a = amount(t);
-        if (!a)
-            report(AmountInvalid, r, d.element, {quoted(t)});
-        else if (*a < 0)
-            report(AmountNegative, r, d.element, {t});
+        const forms::Amount a = forms::readAmount(t);
+        if (!a) return report(AmountInvalid, r, d.element, {quoted(t)});
+        if (a.value < 0) report(AmountNegative, r, d.element, {shown(t)});
+        if (d.form == Form::Amount)
+            if (const QString written = forms::rewrittenAmount(t, a.value); !written.isEmpty())
+                report(AmountPrecision, r, d.element, {quoted(t), written});
     }
 
     void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, const QString& t) {
-        if (const auto n = integer(t); n && !inList(list, *n)) report(rule, r, d.element, {t});
+        if (const auto n = integerOf(d.form, t); n && !inList(list, *n))
+            report(rule, r, d.element, {shown(t)});
+    }
+
+    // The text by which a key or a reference to it is compared: an id by its number, as the import
+    // compares ids, anything else as it stands.
+    static QString keyOf(const FieldDecl& d, const QString& t) {
+        if (d.form == Form::Id || d.meaning == Meaning::EntityRef)
+            if (const auto n = forms::readId(t)) return QString::number(*n);
+        return t;
     }
 
     void headerValue(RuleId rule, bool (*valid)(const QString&), const Record& r, const FieldDecl& d,
@@ -576,7 +470,7 @@ private:
             // is remembered by its place, not its path.
             // One look-up in a table that may hold a million Ids: a new Id comes in as 0, the others hold
             // their first item's place plus one.
-            int& first = keys_[r.section][t];
+            int& first = keys_[r.section][keyOf(d, t)];
             if (first != 0)
                 report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, first - 1)});
             else
@@ -587,14 +481,15 @@ private:
             if (!keys_[&kProjectSection].contains(t)) report(ReferenceProject, r, d.element, {quoted(t)});
             break;
         case Meaning::EntityRef:
-            if (!keys_[&kEntitySection].contains(t)) report(ReferenceEntity, r, d.element, {quoted(t)});
+            if (!keys_[&kEntitySection].contains(keyOf(d, t)))
+                report(ReferenceEntity, r, d.element, {quoted(t)});
             break;
         case Meaning::Date:
-            if (!t.isEmpty() && !date(t)) report(DateInvalid, r, d.element, {quoted(t)});
+            if (!t.isEmpty() && !readDate(t)) report(DateInvalid, r, d.element, {quoted(t)});
             break;
         case Meaning::HeaderDate:
             headerValue(
-                DateInvalid, [](const QString& x) { return date(x).has_value(); }, r, d, t);
+                DateInvalid, [](const QString& x) { return readDate(x).has_value(); }, r, d, t);
             break;
         case Meaning::AmountText:
             amountRules(r, d, t);
@@ -603,10 +498,10 @@ private:
             headerValue(HeaderAuthor, isEmail, r, d, t);
             break;
         case Meaning::Country:
-            headerValue(HeaderMemberState, isCountry, r, d, t);
+            headerValue(HeaderMemberState, isMemberStateCode, r, d, t);
             break;
         case Meaning::Currency:
-            headerValue(HeaderCurrency, isCurrency, r, d, t);
+            headerValue(HeaderCurrency, isIsoCurrencyCode, r, d, t);
             break;
         case Meaning::StatusCode:
             code(CodeProjectStatus, codeLists::status, r, d, t);
@@ -657,52 +552,63 @@ public:
         return exchange::detail::namespaceOf(e) == ns_;
     }
 
-    // The element children of one element in the target namespace, the first of each local name, found
-    // in one pass.
+    // An element found by its local name, as the import finds it: the first of the name, which must be in
+    // the target namespace.
+    struct Found {
+        pugi::xml_node element;
+        bool foreign = false;
+    };
+
+    // The element children of one element, the first of each local name, found in one pass.
     class Children {
     public:
         Children(const DocumentSource& source, pugi::xml_node parent) : parent_(parent) {
             for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element) continue;
                 const std::string_view name = localName(c.name());
-                if (std::none_of(list_.begin(), list_.end(),
-                                 [&](const auto& e) { return e.first == name; }) &&
-                    source.inNamespace(c, parent))
-                    list_.emplace_back(name, c);
+                if (std::none_of(list_.begin(), list_.end(), [&](const auto& e) { return e.first == name; }))
+                    list_.emplace_back(name, Found{c, !source.inNamespace(c, parent)});
             }
         }
         pugi::xml_node parent() const { return parent_; }
-        pugi::xml_node operator[](std::string_view name) const {
-            for (const auto& [known, node] : list_)
-                if (known == name) return node;
+        Found operator[](std::string_view name) const {
+            for (const auto& [known, found] : list_)
+                if (known == name) return found;
             return {};
         }
 
     private:
         pugi::xml_node parent_;
-        std::vector<std::pair<std::string_view, pugi::xml_node>> list_;
+        std::vector<std::pair<std::string_view, Found>> list_;
     };
 
     // The element at `path` ("Address/City") below the element whose children `top` holds; `below` keeps
     // the children of the elements passed on the way, so that each is gathered once.
-    pugi::xml_node descendant(const Children& top, std::string_view path,
-                              std::vector<Children>& below) const {
+    Found descendant(const Children& top, std::string_view path, std::vector<Children>& below) const {
         const Children* at = &top;
         for (;;) {
             const auto slash = path.find('/');
-            const pugi::xml_node next = (*at)[path.substr(0, slash)];
-            if (slash == std::string_view::npos || !next) return next;
+            const Found next = (*at)[path.substr(0, slash)];
+            if (slash == std::string_view::npos || !next.element || next.foreign) return next;
             path.remove_prefix(slash + 1);
             auto known = std::find_if(below.begin(), below.end(),
-                                      [&](const Children& c) { return c.parent() == next; });
-            if (known == below.end()) known = below.insert(below.end(), Children(*this, next));
+                                      [&](const Children& c) { return c.parent() == next.element; });
+            if (known == below.end()) known = below.insert(below.end(), Children(*this, next.element));
             at = &*known;
         }
     }
 
-    std::vector<pugi::xml_node> items(pugi::xml_node parent, const SectionDecl& s) const {
+    // The items of a section below `parent` (at `parentPath`); a collection in another namespace, which
+    // the import refuses, is reported and holds none.
+    std::vector<pugi::xml_node> items(pugi::xml_node parent, const SectionDecl& s, Checker& checker,
+                                      const QString& parentPath = {}) const {
         std::vector<pugi::xml_node> list;
-        const pugi::xml_node collection = Children(*this, parent)[s.collection];
+        const auto [collection, foreign] = Children(*this, parent)[s.collection];
+        if (foreign) {
+            checker.foreign((parentPath.isEmpty() ? QString() : parentPath + u'/') +
+                            QLatin1String(s.collection));
+            return list;
+        }
         if (!collection) return list;
         for (pugi::xml_node c = collection.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element && localName(c.name()) == s.item && inNamespace(c, collection))
@@ -726,33 +632,41 @@ public:
     void run(Checker& checker) const {
         checker.header(record(root_, kHeaderSection, nullptr, -1));
         int i = 0;
-        for (pugi::xml_node e : items(root_, kEntitySection))
+        const std::vector<pugi::xml_node> entities = items(root_, kEntitySection, checker);
+        checker.expect(kEntitySection, int(entities.size()));
+        for (pugi::xml_node e : entities)
             checker.entity(record(e, kEntitySection, nullptr, i++));
         i = 0;
-        for (pugi::xml_node p : items(root_, kProjectSection)) {
+        const std::vector<pugi::xml_node> projects = items(root_, kProjectSection, checker);
+        checker.expect(kProjectSection, int(projects.size()));
+        for (pugi::xml_node p : projects) {
             const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> partners;
             int j = 0;
-            for (pugi::xml_node partner : items(p, kPartnerSection))
+            for (pugi::xml_node partner : items(p, kPartnerSection, checker, path))
                 partners.push_back(record(partner, kPartnerSection, &path, j++));
             checker.project(record(p, kProjectSection, nullptr, i++), partners);
         }
         i = 0;
-        for (pugi::xml_node p : items(root_, kPersonSection)) {
+        for (pugi::xml_node p : items(root_, kPersonSection, checker)) {
             const QString path = itemPath({}, kPersonSection, i);
             std::vector<Record> roles;
             int k = 0;
-            for (pugi::xml_node role : items(p, kRoleSection))
+            for (pugi::xml_node role : items(p, kRoleSection, checker, path))
                 roles.push_back(record(role, kRoleSection, &path, k++));
             checker.person(record(p, kPersonSection, nullptr, i++), roles);
         }
         i = 0;
-        for (pugi::xml_node x : items(root_, kExpenseSection))
+        const std::vector<pugi::xml_node> expenses = items(root_, kExpenseSection, checker);
+        checker.expect(kExpenseSection, int(expenses.size()));
+        for (pugi::xml_node x : expenses)
             checker.expense(record(x, kExpenseSection, nullptr, i++));
     }
 
 private:
-    static Value value(pugi::xml_node e) {
+    static Value value(Found found) {
+        if (found.foreign) return {QString(), true, true};
+        const pugi::xml_node e = found.element;
         if (!e) return {};
         const pugi::xml_node first = e.first_child();
         if (!first) return {};
@@ -901,7 +815,8 @@ private:
     }
     mutable BySection<std::vector<Column>> columns_;
 
-    // The export's value forms.
+    // The export's value forms; an amount as it is held, so that the rules see what the export would
+    // round.
     static QString written(Form form, const QVariant& v) {
         switch (form) {
         case Form::Text:
@@ -911,9 +826,9 @@ private:
         case Form::Id:
             return v.isValid() ? QString::number(v.toInt()) : QString();
         case Form::Boolean:
-            return v.toBool() ? u"true"_qs : u"false"_qs;
+            return QLatin1StringView(forms::writeBoolean(v.toBool()));
         case Form::Amount:
-            return FloatToStrWithDecimalPoint(v.toDouble(), QStringLiteral("0.##"));
+            return v.isValid() ? keyText(v) : u"0"_qs;
         }
         return {};
     }
@@ -937,7 +852,21 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
     const TVantrelData widths;
     Checker checker(widths);
     DocumentSource(root, ns).run(checker);
-    return checker.finish();
+    std::vector<Finding> findings = checker.finish();
+    // What the import would not read: every such element or attribute, in document order.
+    NotRead notRead;
+    notRead.each = [&](const QString& path, bool repeated) {
+        const Rule& rule = kRules[repeated ? ContentRepeated : ContentNotRead];
+        const QString name = path.section(u'/', -1);
+        findings.push_back({rule.severity,
+                            QString::fromLatin1(rule.name),
+                            path,
+                            QString::fromLatin1(rule.message).arg(name),
+                            {},
+                            -1});
+    };
+    noteNotRead(doc, notRead);
+    return findings;
 }
 
 std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri, qint64 maxInputSize) {

@@ -11,6 +11,7 @@ namespace vantrel {
 namespace {
 
 using F = FieldType;
+constexpr forms::Form kId = forms::Form::Id; // an identifier held as a number
 
 // The staging tables' fields. The 8-bit text fields of the record layout hold Unicode text here, with the
 // same widths: names and addresses of a cross-border programme do not fit one code page.
@@ -39,13 +40,13 @@ std::vector<FieldDef> aProject() {
             {u"PID"_qs, F::Integer}};
 }
 std::vector<FieldDef> aProjectPartner() {
-    return {{u"PID"_qs, F::Text, 20}, {u"ID"_qs, F::Integer}, {u"Name"_qs, F::UnicodeText, 2000}};
+    return {{u"PID"_qs, F::Text, 20}, {u"ID"_qs, F::Integer, 0, kId}, {u"Name"_qs, F::UnicodeText, 2000}};
 }
 std::vector<FieldDef> aBlock() {
     return {{u"PID"_qs, F::Text, 20}, {u"DG"_qs, F::Text, 20}, {u"Projecttype"_qs, F::Integer}};
 }
 std::vector<FieldDef> aEntities() {
-    return {{u"ID"_qs, F::Integer},
+    return {{u"ID"_qs, F::Integer, 0, kId},
             {u"Name"_qs, F::UnicodeText, 2000},
             {u"VAT"_qs, F::Text, 20},
             {u"EType"_qs, F::Integer},
@@ -68,7 +69,7 @@ std::vector<FieldDef> aRoles() {
     return {{u"pid"_qs, F::Integer}, {u"projectid"_qs, F::Text, 20}, {u"function"_qs, F::UnicodeText, 100}};
 }
 std::vector<FieldDef> aExpenses() {
-    return {{u"id"_qs, F::Integer},
+    return {{u"id"_qs, F::Integer, 0, kId},
             {u"invoiceno"_qs, F::UnicodeText, 300},
             {u"amounteur"_qs, F::Float},
             {u"partnerprogress"_qs, F::Integer},

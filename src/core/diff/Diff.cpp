@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "exchange/ECDataExchangev20.h"
 #include "exchange/XMLDocument.h"
+#include "prepare/Catalogue.h"
 
 #include <algorithm>
 #include <bitset>
@@ -22,6 +23,7 @@ bool DocumentDiff::same() const {
 namespace {
 
 using exchange::NodeKind;
+using forms::Form;
 
 constexpr char kKeySeparator = '\x1f';
 
@@ -88,40 +90,99 @@ struct Layout {
     };
     std::vector<Entry> entries;
     std::vector<std::string> names;
+    std::vector<Form> forms;               // of each field, from the catalogue; Text where it has none
     std::deque<std::vector<Entry>> levels; // storage of the nested entry lists
-    std::deque<Layout> itemLayouts;        // layouts of the items of Set fields
+    // Children left out as sections of their own, each with its items' tag: the first of a name is read
+    // there, any other is content the record holds beyond its fields.
+    std::vector<std::pair<std::string_view, std::string_view>> skipped;
+    int notRead = -1; // the field of what the import does not read: "Contractor=ACME; Amount/@currency=HUF"
+
+    void addField(std::string name, std::string_view item) {
+        const catalogue::FieldDecl* decl = catalogue::fieldOf(item, name);
+        forms.push_back(decl ? decl->form : Form::Text);
+        names.push_back(std::move(name));
+    }
 
     static void build(Layout& top, std::vector<Entry>& into, const NodeKind& kind, const std::string& prefix,
-                      const std::vector<std::string_view>& skip) {
+                      const std::vector<std::string_view>& skip, std::string_view item) {
         for (const exchange::ChildDecl& c : kind.children) {
             const std::string_view element = c.element;
-            if (std::find(skip.begin(), skip.end(), element) != skip.end()) continue;
+            if (std::find(skip.begin(), skip.end(), element) != skip.end()) {
+                top.skipped.emplace_back(element, c.nodeKind ? c.nodeKind().itemTag : nullptr);
+                continue;
+            }
             Entry e;
             e.element = element;
             e.type = Entry::Leaf;
             if (!c.nodeKind) {
                 e.field = int(top.names.size());
-                top.names.push_back(prefix + std::string(element));
+                top.addField(prefix + std::string(element), item);
             } else if (const NodeKind& child = c.nodeKind(); child.itemTag) {
                 e.type = Entry::Set;
                 e.field = int(top.names.size());
-                top.names.push_back(prefix + std::string(element));
+                top.addField(prefix + std::string(element), item);
                 e.itemKind = &child.itemKind();
                 e.itemTag = child.itemTag;
             } else {
                 e.type = Entry::Nested;
                 e.nested = &top.levels.emplace_back();
-                build(top, *e.nested, child, prefix + std::string(element) + '/', {});
+                build(top, *e.nested, child, prefix + std::string(element) + '/', {}, item);
             }
             into.push_back(e);
         }
     }
 
-    Layout(const NodeKind& kind, const std::vector<std::string_view>& skip) {
-        build(*this, entries, kind, {}, skip);
+    // The layout of items tagged `item` ("Expense"; "" for the header) of node kind `kind`.
+    Layout(const NodeKind& kind, const std::vector<std::string_view>& skip, std::string_view item) {
+        build(*this, entries, kind, {}, skip, item);
+        notRead = int(names.size());
+        addField("(not read)", {});
     }
     int size() const { return int(names.size()); }
 };
+
+// Whether two texts hold the same value, as the import reads a value of the form.
+bool sameValue(Form form, std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    switch (form) {
+    case Form::Text:
+        return false;
+    case Form::Integer: {
+        const auto x = forms::readInteger(a), y = forms::readInteger(b);
+        return x && x == y;
+    }
+    case Form::Id: {
+        const auto x = forms::readId(a), y = forms::readId(b);
+        return x && x == y;
+    }
+    case Form::Boolean: {
+        const auto x = forms::readBoolean(a), y = forms::readBoolean(b);
+        return x && x == y;
+    }
+    case Form::Amount: {
+        const forms::Amount x = forms::readAmount(a), y = forms::readAmount(b);
+        return x && y && x.value == y.value;
+    }
+    }
+    return false;
+}
+
+// The content of `e` at `path`, as "path=text" and "path/@name=value" entries of its texts and attributes,
+// going down into its elements: how content the import does not read is compared.
+void serialise(pugi::xml_node e, const std::string& path, std::vector<std::string>& out) {
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+        if (!exchange::detail::isMachinery(e, a)) out.push_back(path + "/@" + a.name() + '=' + a.value());
+    bool elements = false;
+    std::string text;
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) {
+            elements = true;
+            serialise(c, path + '/' + std::string(localName(c.name())), out);
+        } else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            text += c.value();
+        }
+    if (!elements || !text.empty()) out.push_back(path + '=' + text);
+}
 
 // The texts of one document's records and the composed values (sets, keys) they point into.
 class Extractor {
@@ -133,7 +194,14 @@ public:
               std::vector<std::string_view>& values) {
         const size_t base = values.size();
         values.resize(base + size_t(layout.size()));
-        readLevel(e, scope, layout.entries, values.data() + base);
+        std::vector<std::string> notRead;
+        readLevel(e, scope, layout, layout.entries, values.data() + base, {}, notRead);
+        if (notRead.empty()) return;
+        std::sort(notRead.begin(), notRead.end()); // the order of elements never counts
+        std::string joined;
+        for (const std::string& n : notRead)
+            joined += (joined.empty() ? "" : "; ") + n;
+        values[base + size_t(layout.notRead)] = store(std::move(joined));
     }
 
     std::string_view store(std::string text) { return arena_.emplace_back(std::move(text)); }
@@ -146,47 +214,99 @@ private:
         return e.child_value();
     }
 
-    void readLevel(pugi::xml_node e, std::string_view scope, const std::vector<Layout::Entry>& entries,
-                   std::string_view* values) {
+    static std::string below(const std::string& path, std::string_view name) {
+        return path.empty() ? std::string(name) : path + '/' + std::string(name);
+    }
+
+    // The attributes of `e` (at path/name) and the elements below it, which a value's element holds beyond
+    // its text.
+    static void beyondText(pugi::xml_node e, const std::string& path, std::string_view name,
+                           std::vector<std::string>& notRead) {
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+            if (!exchange::detail::isMachinery(e, a))
+                notRead.push_back(below(path, name) + "/@" + a.name() + '=' + a.value());
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element)
+                serialise(c, below(path, name) + '/' + std::string(localName(c.name())), notRead);
+    }
+
+    // The children of a collection (at path/name) other than its items, and its attributes.
+    void beyondItems(pugi::xml_node collection, std::string_view scope, std::string_view itemTag,
+                     const std::string& path, std::string_view name,
+                     std::vector<std::string>& notRead) const {
+        for (pugi::xml_attribute a = collection.first_attribute(); a; a = a.next_attribute())
+            if (!exchange::detail::isMachinery(collection, a))
+                notRead.push_back(below(path, name) + "/@" + a.name() + '=' + a.value());
+        const std::string_view inner = defaultNamespaceAt(collection, scope);
+        for (pugi::xml_node c = collection.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element &&
+                (localName(c.name()) != itemTag || !reader_.inTarget(c, inner)))
+                serialise(c, below(path, name) + '/' + std::string(localName(c.name())), notRead);
+    }
+
+    void readLevel(pugi::xml_node e, std::string_view scope, const Layout& layout,
+                   const std::vector<Layout::Entry>& entries, std::string_view* values,
+                   const std::string& path, std::vector<std::string>& notRead) {
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+            if (!exchange::detail::isMachinery(e, a))
+                notRead.push_back(below(path, std::string("@") + a.name()) + '=' + a.value());
         const std::string_view inner = defaultNamespaceAt(e, scope);
         std::bitset<64> seen; // the first element of a name counts, as in the model
+        std::bitset<8> seenSkipped;
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element) continue;
             const std::string_view name = localName(c.name());
-            for (size_t i = 0; i < entries.size(); ++i) {
-                const Layout::Entry& entry = entries[i];
-                if (entry.element != name) continue;
-                if (seen[i] || !reader_.inTarget(c, inner)) break;
+            const auto entry = std::find_if(entries.begin(), entries.end(),
+                                            [&](const Layout::Entry& x) { return x.element == name; });
+            const size_t i = size_t(entry - entries.begin());
+            if (entry != entries.end() && !seen[i] && reader_.inTarget(c, inner)) {
                 seen[i] = true;
-                switch (entry.type) {
+                switch (entry->type) {
                 case Layout::Entry::Leaf:
-                    values[entry.field] = textOf(c);
+                    values[entry->field] = textOf(c);
+                    beyondText(c, path, name, notRead);
                     break;
                 case Layout::Entry::Set:
-                    values[entry.field] = setOf(c, inner, entry);
+                    values[entry->field] = setOf(c, inner, *entry);
+                    beyondItems(c, inner, entry->itemTag, path, name, notRead);
                     break;
                 case Layout::Entry::Nested:
-                    readLevel(c, inner, *entry.nested, values);
+                    readLevel(c, inner, layout, *entry->nested, values, below(path, name), notRead);
                     break;
                 }
-                break;
+                continue;
             }
+            // A section of its own: the first of the name is read there, but what it holds beside its
+            // items belongs to this record.
+            const auto skipped = std::find_if(layout.skipped.begin(), layout.skipped.end(),
+                                              [&](const auto& x) { return x.first == name; });
+            const size_t k = size_t(skipped - layout.skipped.begin());
+            if (path.empty() && skipped != layout.skipped.end() && k < seenSkipped.size() &&
+                !seenSkipped[k] && reader_.inTarget(c, inner)) {
+                seenSkipped[k] = true;
+                if (skipped->second.data()) beyondItems(c, inner, skipped->second, path, name, notRead);
+                continue;
+            }
+            serialise(c, below(path, name), notRead); // another name, a second of a name, another namespace
         }
     }
 
     // A collection's items as one value: each item as its text (one field) or "Field=text; ..." (several),
     // sorted, joined by ", ".
     std::string_view setOf(pugi::xml_node collection, std::string_view scope, const Layout::Entry& entry) {
-        const Layout& itemLayout = layoutOf(*entry.itemKind);
+        const Layout& itemLayout = layoutOf(*entry.itemKind, entry.itemTag);
         std::vector<std::string> items;
         reader_.eachNamed(collection, scope, entry.itemTag, [&](pugi::xml_node item, std::string_view inner) {
             std::vector<std::string_view> v;
             read(item, inner, itemLayout, v);
             std::string text;
-            for (int f = 0; f < itemLayout.size(); ++f) {
-                if (itemLayout.size() > 1) text += (f ? "; " : "") + itemLayout.names[size_t(f)] + '=';
+            const int fields = itemLayout.notRead; // the fields before it
+            for (int f = 0; f < fields; ++f) {
+                if (fields > 1) text += (f ? "; " : "") + itemLayout.names[size_t(f)] + '=';
                 text += v[size_t(f)];
             }
+            if (const std::string_view notRead = v[size_t(itemLayout.notRead)]; !notRead.empty())
+                text += " (not read: " + std::string(notRead) + ')';
             items.push_back(std::move(text));
         });
         if (items.empty()) return "";
@@ -197,11 +317,11 @@ private:
         return store(std::move(joined));
     }
 
-    const Layout& layoutOf(const NodeKind& kind) {
+    const Layout& layoutOf(const NodeKind& kind, std::string_view tag) {
         for (const auto& [k, layout] : itemLayouts_)
             if (k == &kind) return *layout;
         return *itemLayouts_
-                    .emplace_back(&kind, std::make_unique<Layout>(kind, std::vector<std::string_view>{}))
+                    .emplace_back(&kind, std::make_unique<Layout>(kind, std::vector<std::string_view>{}, tag))
                     .second;
     }
 
@@ -293,7 +413,7 @@ public:
             } else {
                 const size_t base = r.values.size();
                 extractor_.read(item, itemScope, layout, r.values);
-                r.keys.push_back(key(&r.values[base], keyFields, {}));
+                r.keys.push_back(key(&r.values[base], keyFields, {}, layout));
                 r.places.push_back({index, -1});
             }
             ++index;
@@ -317,15 +437,21 @@ private:
         reader_.eachNamed(roles, rolesScope, "Role", [&](pugi::xml_node role, std::string_view roleScope) {
             const size_t base = r.values.size();
             extractor_.read(role, roleScope, layout, r.values);
-            r.keys.push_back(key(&r.values[base], keyFields, personKey));
+            r.keys.push_back(key(&r.values[base], keyFields, personKey, layout));
             r.places.push_back({index, k++});
         });
     }
 
-    // The record's key: its key fields joined; a single field is used as it stands, without a copy.
+    // The record's key: its key fields joined; a single field is used as it stands, without a copy, unless
+    // it is an id, which counts by its number ("012" is the id 12).
     std::string_view key(const std::string_view* values, const std::vector<int>& fields,
-                         const std::string& prefix) {
-        if (fields.size() == 1 && prefix.empty()) return values[fields[0]];
+                         const std::string& prefix, const Layout& layout) {
+        if (fields.size() == 1 && prefix.empty()) {
+            const std::string_view k = values[fields[0]];
+            if (layout.forms[size_t(fields[0])] != Form::Id) return k;
+            const auto id = forms::readId(k);
+            return !id || std::to_string(*id) == k ? k : extractor_.store(std::to_string(*id));
+        }
         std::string k = prefix;
         for (int f : fields) {
             if (!k.empty() || f != fields.front()) k += kKeySeparator;
@@ -366,8 +492,10 @@ SectionDiff compare(const SectionDecl& s, const Layout& layout, const Records& b
     const size_t width = size_t(layout.size());
     const size_t oldCount = before.keys.size();
     const auto equal = [&](size_t i, size_t j) {
-        return std::equal(&before.values[i * width], &before.values[i * width] + width,
-                          &after.values[j * width]);
+        for (size_t f = 0; f < width; ++f)
+            if (!sameValue(layout.forms[f], before.values[i * width + f], after.values[j * width + f]))
+                return false;
+        return true;
     };
     // For each key the first unpaired old record; next[] chains the later ones with the same key.
     std::unordered_map<std::string_view, int> first;
@@ -428,7 +556,7 @@ SectionDiff compare(const SectionDecl& s, const Layout& layout, const Records& b
         const std::string_view* o = &before.values[i * width];
         const std::string_view* n = &after.values[j * width];
         for (size_t f = 0; f < width; ++f)
-            if (o[f] != n[f])
+            if (!sameValue(layout.forms[f], o[f], n[f]))
                 change.fields.push_back({QString::fromStdString(layout.names[f]), text(o[f]), text(n[f])});
         d.changed.push_back(std::move(change));
     }
@@ -440,10 +568,10 @@ SectionDiff compare(const SectionDecl& s, const Layout& layout, const Records& b
 DocumentDiff diffDocuments(const exchange::XMLDocument& before, const exchange::XMLDocument& after) {
     Document oldDoc(before);
     Document newDoc(after);
-    const Layout personLayout(exchange::TXMLPerson::Declaration(), {"Roles"});
+    const Layout personLayout(exchange::TXMLPerson::Declaration(), {"Roles"}, "Person");
     DocumentDiff result;
     for (const SectionDecl& s : sectionDecls()) {
-        const Layout layout(s.kind(), s.skip);
+        const Layout layout(s.kind(), s.skip, isRoles(s) ? "Role" : s.item);
         const Records o = oldDoc.read(s, layout, &personLayout);
         const Records n = newDoc.read(s, layout, &personLayout);
         result.sections.push_back(compare(s, layout, o, n));

@@ -18,6 +18,46 @@ QString quoted(const QString& text) {
     return u'\'' + text + u'\'';
 }
 
+// What a reader cannot see: the texts in one normalisation form, with runs of white space as one space and
+// without format characters (joiners, marks of direction, soft hyphens).
+QString visible(const QString& text) {
+    QString s = text.normalized(QString::NormalizationForm_KC).simplified();
+    s.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return s;
+}
+
+QString codePoints(QStringView text) {
+    constexpr qsizetype kListed = 16;
+    const QList<uint> points = text.toUcs4();
+    QStringList list;
+    for (qsizetype i = 0; i < points.size() && i < kListed; ++i)
+        list << u"U+" + QString::number(points[i], 16).toUpper().rightJustified(4, u'0');
+    if (points.size() > kListed) list << u"..."_qs;
+    return list.isEmpty() ? u"(none)"_qs : list.join(u' ');
+}
+
+} // namespace
+
+QString invisibleDifference(const QString& before, const QString& after) {
+    if (before == after || visible(before) != visible(after)) return {};
+    // Only the part that differs: the texts without their common beginning and end, whole characters.
+    qsizetype start = 0;
+    while (start < before.size() && start < after.size() && before[start] == after[start])
+        ++start;
+    while (start > 0 && before[start - 1].isHighSurrogate())
+        --start;
+    qsizetype end = 0;
+    while (end < before.size() - start && end < after.size() - start &&
+           before[before.size() - 1 - end] == after[after.size() - 1 - end])
+        ++end;
+    while (end > 0 && before[before.size() - end].isLowSurrogate())
+        --end;
+    return codePoints(QStringView(before).sliced(start, before.size() - start - end)) + u" -> " +
+           codePoints(QStringView(after).sliced(start, after.size() - start - end));
+}
+
+namespace {
+
 QString line(QChar mark, const RecordRef& r) {
     QString l = u"  "_qs + mark + u' ' + (r.key.isEmpty() && r.path.isEmpty() ? u"header"_qs : r.key);
     if (!r.path.isEmpty()) l += u" (" + r.path + u')';
@@ -43,8 +83,12 @@ QJsonObject json(const SectionDiff& s, bool summary) {
         removed.append(json(r));
     for (const ChangedRecord& c : s.changed) {
         QJsonArray fields;
-        for (const FieldChange& f : c.fields)
-            fields.append(QJsonObject{{u"field"_qs, f.field}, {u"old"_qs, f.before}, {u"new"_qs, f.after}});
+        for (const FieldChange& f : c.fields) {
+            QJsonObject field{{u"field"_qs, f.field}, {u"old"_qs, f.before}, {u"new"_qs, f.after}};
+            if (const QString points = invisibleDifference(f.before, f.after); !points.isEmpty())
+                field.insert(u"codePoints"_qs, points);
+            fields.append(field);
+        }
         QJsonObject record = json(c.record);
         record.insert(u"fields"_qs, fields);
         changed.append(record);
@@ -78,8 +122,11 @@ void printDiff(QTextStream& out, const DocumentDiff& diff, bool summary, bool js
             out << line(u'-', r);
         for (const ChangedRecord& c : s.changed) {
             out << line(u'~', c.record);
-            for (const FieldChange& f : c.fields)
+            for (const FieldChange& f : c.fields) {
                 out << u"      "_qs + f.field + u": " + quoted(f.before) + u" -> " + quoted(f.after) + u'\n';
+                if (const QString points = invisibleDifference(f.before, f.after); !points.isEmpty())
+                    out << u"        code points: "_qs + points + u'\n';
+            }
         }
     }
 }

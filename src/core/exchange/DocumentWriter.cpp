@@ -1,5 +1,7 @@
 #include "exchange/DocumentWriter.h"
 
+#include "ValueForms.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -176,7 +178,7 @@ void DocumentWriter::Element::integer(std::string_view name, int value) const {
 }
 
 void DocumentWriter::Element::boolean(std::string_view name, bool value) const {
-    text(name, value ? "true" : "false");
+    text(name, forms::writeBoolean(value));
 }
 
 DocumentWriter::Element DocumentWriter::Element::element(std::string_view name) const {

@@ -1,6 +1,7 @@
 #include "exchange/XMLNode.h"
 
 #include "Error.h"
+#include "ValueForms.h"
 
 #include <QStringEncoder>
 
@@ -110,49 +111,20 @@ pugi::xml_node textNodeOf(pugi::xml_node element) {
     notSingleText(element);
 }
 
-QString quoted(std::string_view text) {
-    return u'\'' + QString::fromUtf8(text) + u'\'';
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
-// Number text: decimal, '.' as separator whatever the locale, surrounding white space allowed, nothing else.
-template <class Number> std::optional<Number> parseNumber(std::string_view text) {
-    const std::string_view t = trimmed(text);
-    Number number{};
-    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), number);
-    if (t.empty() || error != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return number;
-}
-
 int toInteger(std::string_view text) {
-    if (auto number = parseNumber<int>(text)) return *number;
-    throw Error(quoted(text) + u" is not a valid integer value");
+    if (const auto number = forms::readInteger(text)) return *number;
+    forms::throwFault(forms::Fault::NotInteger, QString::fromUtf8(text));
 }
 
 double toReal(std::string_view text) {
-    if (auto number = parseNumber<double>(text)) return *number;
-    throw Error(quoted(text) + u" is not a valid floating point value");
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view word) {
-    if (text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((text[i] >= 'A' && text[i] <= 'Z' ? char(text[i] - 'A' + 'a') : text[i]) != word[i]) return false;
-    return true;
+    if (const auto number = forms::readReal(text)) return *number;
+    forms::throwFault(forms::Fault::NotNumber, QString::fromUtf8(text));
 }
 
 // "true" or "false" in any letter case, or a number: zero is false, any other number true.
 bool toBoolean(std::string_view text) {
-    if (equalsIgnoringCase(text, "true")) return true;
-    if (equalsIgnoringCase(text, "false")) return false;
-    if (auto number = parseNumber<double>(text)) return *number != 0;
-    throw Error(quoted(text) + u" is not a valid boolean value");
+    if (const auto value = forms::readBoolean(text)) return *value;
+    forms::throwFault(forms::Fault::NotBoolean, QString::fromUtf8(text));
 }
 
 // The UTF-8 of `text`, in a buffer that the next call reuses: writing a field converts it once and
@@ -182,6 +154,14 @@ bool inNamespaceOf(pugi::xml_node parent, pugi::xml_node child) {
     if (!child.first_attribute() && childPrefix == prefixOf(parent.name())) return true;
     const auto childNamespace = resolve(child, childPrefix);
     return childNamespace && childNamespace == namespaceOf(parent);
+}
+
+bool isMachinery(pugi::xml_node element, pugi::xml_attribute attribute) {
+    const std::string_view name = attribute.name();
+    if (name == "xmlns" || name.starts_with("xmlns:")) return true;
+    const auto colon = name.find(':');
+    return colon != std::string_view::npos &&
+           namespaceOfPrefix(element, name.substr(0, colon)) == "http://www.w3.org/2001/XMLSchema-instance";
 }
 
 void wrongNamespace(pugi::xml_node parent, pugi::xml_node child) {
@@ -296,7 +276,7 @@ template <ValueKind K> void TXMLNode::setValue(const char* name, typename ValueT
     } else if constexpr (K == ValueKind::Integer) {
         text.set_value(std::to_string(v).c_str());
     } else if constexpr (K == ValueKind::Boolean) {
-        text.set_value(v ? "true" : "false");
+        text.set_value(forms::writeBoolean(v).data());
     } else {
         text.set_value(realText(v).c_str());
     }

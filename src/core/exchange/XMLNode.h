@@ -50,6 +50,9 @@ namespace detail {
 std::string_view localName(const char* qualifiedName);
 // The namespace `prefix` stands for at `element`: "" for no namespace, nullopt when it is not bound.
 std::optional<std::string_view> namespaceOfPrefix(pugi::xml_node element, std::string_view prefix);
+// Whether an attribute belongs to the document's machinery rather than its content: a namespace
+// declaration, or an attribute of XML Schema instances (xsi:schemaLocation and the like).
+bool isMachinery(pugi::xml_node element, pugi::xml_attribute attribute);
 // Whether an element's qualified or local name is `name`.
 bool nameMatches(const char* elementName, const char* name);
 // The namespace of an element: "" for none, nullopt when its prefix is not bound.

@@ -1,11 +1,11 @@
 #include "prepare/Export.h"
 
 #include "Error.h"
+#include "ValueForms.h"
 #include "data/DataF.h"
 #include "exchange/DocumentWriter.h"
 #include "exchange/ECDataExchangev20.h"
 #include "exchange/XmlChars.h"
-#include "prepare/Normalise.h"
 
 #include <QDate>
 #include <QHash>
@@ -20,8 +20,6 @@ namespace vantrel {
 using namespace exchange;
 
 namespace {
-
-const QString kAmountFormat = QStringLiteral("0.##");
 
 // The fields of one staging table by name, each looked up in the table once: the writers name the same
 // few fields for every row, each by a literal whose text stays where it is, so a name is first known by
@@ -77,7 +75,7 @@ public:
         return buffer_;
     }
     std::string_view amount(const QString& f) const {
-        return FloatToStrWithDecimalPoint(stored_.real(fields_(f)), kAmountFormat, buffer_);
+        return forms::writeAmount(stored_.real(fields_(f)), buffer_);
     }
 
 private:

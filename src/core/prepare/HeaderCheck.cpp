@@ -35,6 +35,11 @@ bool isIsoCountryCode(const QString& code) {
     return assigned.contains(code);
 }
 
+bool isMemberStateCode(const QString& code) {
+    if (code == u"EL" || code == u"UK") return true;
+    return code != u"GR" && code != u"GB" && isIsoCountryCode(code);
+}
+
 bool isIsoCurrencyCode(const QString& code) {
     static const QSet<QString> active = codes(
         "AED AFN ALL AMD ANG AOA ARS AUD AWG AZN BAM BBD BDT BGN BHD BIF BMD BND BOB BOV BRL BSD BTN BWP BYN "
@@ -57,10 +62,12 @@ QStringList headerWarnings(const QString& author, const QString& country, const 
         warnings.append(
             QObject::tr("The country code is empty.\nThe file's MemberState will be empty: type "
                         "the two-letter code of the country, for example HU, in \"Country code\"."));
-    else if (!isIsoCountryCode(country))
-        warnings.append(QObject::tr("The country code \"%1\" is not an ISO 3166-1 alpha-2 code.\nUse the two "
-                                    "capital letters of the country, for example HU or AT.")
-                            .arg(country));
+    else if (!isMemberStateCode(country))
+        warnings.append(
+            QObject::tr("The country code \"%1\" is not a country code as the EU writes them.\nUse "
+                        "the two capital letters of the country, for example HU or AT, and EL for "
+                        "Greece, UK for the United Kingdom.")
+                .arg(country));
     if (!isIsoCurrencyCode(currency))
         warnings.append(QObject::tr("The currency \"%1\" is not an ISO 4217 code.\nUse the three capital "
                                     "letters of the currency, for example EUR.")

@@ -10,10 +10,13 @@ namespace vantrel {
 
 // An officially assigned ISO 3166-1 alpha-2 code, in capitals ("HU").
 bool isIsoCountryCode(const QString& code);
+// A country code as the EU writes them: an ISO 3166-1 alpha-2 code, but EL for Greece and UK for the United
+// Kingdom (not GR and GB).
+bool isMemberStateCode(const QString& code);
 // An active ISO 4217 currency code, in capitals ("EUR").
 bool isIsoCurrencyCode(const QString& code);
 
-// Empty author or country, a country that is no ISO 3166-1 alpha-2 code, a currency that is no ISO 4217
+// Empty author or country, a country that is no code as the EU writes them, a currency that is no ISO 4217
 // code; none when all is well.
 QStringList headerWarnings(const QString& author, const QString& country, const QString& currency);
 

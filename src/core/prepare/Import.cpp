@@ -1,11 +1,9 @@
 #include "prepare/Import.h"
 
-#include "DecimalFormat.h"
 #include "Error.h"
+#include "ValueForms.h"
 #include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -51,52 +49,20 @@ template <typename Fn> auto at(const Where& where, std::string_view element, Fn 
 }
 
 // An identifier held as text that must be a decimal integer.
+int integerId(std::string_view utf8) {
+    if (const auto id = forms::readId(utf8)) return *id;
+    forms::throwFault(forms::Fault::NotInteger, QString::fromUtf8(utf8));
+}
 int integerId(const QString& text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return n;
-}
-// The same from the file's UTF-8: up to nine digits, perhaps after a minus, are read straight.
-int integerId(std::string_view text) {
-    const bool minus = text.starts_with('-');
-    const std::string_view digits = text.substr(minus ? 1 : 0);
-    if (digits.empty() || digits.size() > 9) return integerId(QString::fromUtf8(text));
-    int n = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return integerId(QString::fromUtf8(text));
-        n = n * 10 + (c - '0');
-    }
-    return minus ? -n : n;
+    if (const auto id = forms::readId(text)) return *id;
+    forms::throwFault(forms::Fault::NotInteger, text);
 }
 
-// An amount written with a point as decimal separator and no grouping, whatever the locale; finite and
-// within ±kMaxAmount.
-double amount(const QString& text) {
-    // The usual form is read straight (beyond the limit the common path below says why); anything else by
-    // QLocale.
-    const QString t = text.trimmed();
-    if (const auto d = plainDecimal(t); d && std::abs(*d) <= kMaxAmount) return *d;
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double d = c.toDouble(t, &ok);
-    if (!ok) throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    if (!(std::abs(d) <= kMaxAmount))
-        throw Error(QStringLiteral("'%1' is no amount (finite, at most 10^15 either way)").arg(text));
-    return d;
-}
-
-double amount(std::string_view text) {
-    if (const auto d = plainDecimal(text); d && std::abs(*d) <= kMaxAmount) return *d;
-    return amount(QString::fromUtf8(text));
-}
-
-// An amount kept as text: empty, or an amount.
-QString amountText(std::string_view utf8) {
-    const QString text = QString::fromUtf8(utf8);
-    if (!text.trimmed().isEmpty()) amount(text);
-    return text;
+// An amount as the export will write it back: finite and within ±kMaxAmount.
+double amount(std::string_view utf8) {
+    const forms::Amount a = forms::readAmount(utf8);
+    if (!a) forms::throwFault(a.fault, QString::fromUtf8(utf8));
+    return a.value;
 }
 
 // The ids of one section met so far, so that a second item with an id already used is refused.
@@ -211,16 +177,6 @@ const Elements kRootRead{{{"Source"},
 
 using detail::localName;
 
-// Whether an attribute belongs to the document's machinery rather than its content: a namespace
-// declaration, or an attribute of XML Schema instances (xsi:schemaLocation and the like).
-bool isMachinery(pugi::xml_node element, pugi::xml_attribute attribute) {
-    const std::string_view name = attribute.name();
-    if (name == "xmlns" || name.starts_with("xmlns:")) return true;
-    const auto colon = name.find(':');
-    return colon != std::string_view::npos && detail::namespaceOfPrefix(element, name.substr(0, colon)) ==
-                                                  "http://www.w3.org/2001/XMLSchema-instance";
-}
-
 // The path of an element in the file ("Entities/Entity[3]/Address"), made only when something is noted: an
 // item's place, or a name (with its index in a collection when `index` > 0) below another path.
 struct Path {
@@ -246,13 +202,11 @@ struct Path {
 struct Notes {
     const Path& path;
     NotRead& out;
-    void note(const QString& where) const {
-        if (out.count++ < NotRead::kListed) out.first << where;
-    }
+    void note(const QString& where, bool repeated = false) const { out.note(where, repeated); }
     // The import reads no attribute: any of content is named ("Expenses/Expense[1]/Amount/@currency").
     void attributes(pugi::xml_node e) const {
         for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-            if (!isMachinery(e, a)) note(path.attribute(a.name()));
+            if (!detail::isMachinery(e, a)) note(path.attribute(a.name()));
     }
 };
 
@@ -297,7 +251,7 @@ public:
                 if (notes) noteBelow(child, read.read.begin()[i], *notes, attributes);
             } else if (notes) { // another name, or a second element of a name read once
                 const std::string_view name = i < names ? read.read.begin()[i].name : localName(qualified);
-                notes->note(Path{.parent = &notes->path, .name = name}.text());
+                notes->note(Path{.parent = &notes->path, .name = name}.text(), i < names);
             }
         }
     }
@@ -425,6 +379,7 @@ public:
         progress_.addToTotal(counts_.entities + counts_.projects + counts_.persons + counts_.expenses);
         ImportSummary s;
         notRead_ = &s.notRead;
+        rewritten_ = &s.rewritten;
         const Path top;
         const Notes notes{top, s.notRead};
         readHeader(Children(root_.DOMNode(), kRootRead, &notes));
@@ -480,7 +435,8 @@ private:
             x.put(u"VAT"_qs, "VAT");
             x.put<ValueKind::Integer>(u"EType"_qs, "Type");
             x.put<ValueKind::Boolean>(u"Correction"_qs, "CorrProcurementProcedure");
-            x.put(u"Turnover"_qs, "Turnover", [](std::string_view text) { return amount(text); });
+            x.put(u"Turnover"_qs, "Turnover",
+                  [&](std::string_view text) { return amount(text, where, "Turnover"); });
             x.putRead(u"Number"_qs, "Address/Number", [&] { return address.Get_Number(); });
             x.putRead(u"City"_qs, "Address/City", [&] { return address.Get_City(); });
             x.putRead(u"Street"_qs, "Address/Street", [&] { return address.Get_Street(); });
@@ -507,17 +463,17 @@ private:
             const IXMLProject p = projects.Get_Project(position(i));
             const Children elements = childrenOf(p, kProjectRead, where);
             const Item x(t, where, &elements, autoCreate_);
-            const QString projectId = QString::fromUtf8(x.utf8("Id"));
+            const QString projectId = at(where, "Id", [&] { return QString::fromUtf8(x.utf8("Id")); });
             t.begin();
             x.putRead(u"ID"_qs, "Id", [&] { return projectId; });
             ids.add(projectId, where);
             x.put<ValueKind::Integer>(u"Status"_qs, "Status");
             x.put(u"Start"_qs, "StartDate");
             x.put(u"End"_qs, "EndDate");
-            x.put(u"ECFinance"_qs, "ECFinancialAssistance", amountText);
-            x.put(u"OtherCont"_qs, "OtherContributions", amountText);
-            x.put(u"Income"_qs, "Income", amountText);
-            x.put(u"TotalCost"_qs, "TotalCost", amountText);
+            x.put(u"ECFinance"_qs, "ECFinancialAssistance");
+            x.put(u"OtherCont"_qs, "OtherContributions");
+            x.put(u"Income"_qs, "Income");
+            x.put(u"TotalCost"_qs, "TotalCost");
             x.put<ValueKind::Integer>(u"Objective"_qs, "ThematicObjective");
             x.putRead(u"BeneficiaryID"_qs, "Beneficiary/EntityId",
                       [&] { return p.Get_Beneficiary().Get_EntityId(); });
@@ -604,7 +560,8 @@ private:
             const int id = at(where, "Id", [&] { return integerId(x.utf8("Id")); });
             ids.add(id, where);
             t.set(idField, id);
-            x.put(amountField, "Amount", [](std::string_view text) { return amount(text); });
+            x.put(amountField, "Amount",
+                  [&](std::string_view text) { return amount(text, where, "Amount"); });
             x.put(invoicedField, "InvoiceDate");
             x.put(paidField, "PaymentDate");
             x.put(projectField, "ProjectId");
@@ -616,6 +573,15 @@ private:
         return count;
     }
 
+    // An amount, noted when the export will write it otherwise than the file holds it.
+    double amount(std::string_view text, const Where& where, std::string_view element) const {
+        const double value = vantrel::amount(text);
+        if (const QString written = forms::rewrittenAmount(text, value); !written.isEmpty())
+            rewritten_->note(where.of(element) + u": " + forms::quoteValue(QString::fromUtf8(text)) +
+                             u" is written " + written);
+        return value;
+    }
+
     // Where the item at `index` of a section stands now: at the front when the items before it are gone.
     int position(int index) const { return mode_.consume ? 0 : index; }
     void done(const TXMLNodeCollection& items) const {
@@ -624,6 +590,7 @@ private:
 
     const IXMLECDataExchangeXmlFormat& root_;
     NotRead* notRead_ = nullptr;
+    NotRead* rewritten_ = nullptr;
     struct {
         int entities, projects, persons, expenses;
     } counts_{};
@@ -655,17 +622,69 @@ ImportedData readArachneXml(int personCounter, XMLDocument& doc, const Progress&
     return read(personCounter, doc, progress, {.consume = false});
 }
 
-QString notReadReport(const NotRead& notRead) {
-    if (notRead.count == 0) return {};
-    QString text =
-        QStringLiteral(
-            "%1 element(s) or attribute(s) of the file have no place in the tables and were not read:")
-            .arg(notRead.count);
-    for (const QString& path : notRead.first)
-        text += u'\n' + path;
-    if (notRead.count > notRead.first.size())
-        text += QStringLiteral("\n... and %1 more").arg(notRead.count - notRead.first.size());
+void noteNotRead(const XMLDocument& doc, NotRead& out) {
+    const pugi::xml_node root = doc.DocumentElement();
+    if (!root) return;
+    const Path top;
+    const Notes rootNotes{top, out};
+    const Children sections(root, kRootRead, &rootNotes);
+    // The items of each section read, as the import reads them: the items of the first collection of the
+    // name, each by its own table.
+    const struct {
+        const char16_t* section;
+        const char16_t* item;
+        const Elements& read;
+    } kinds[] = {{u"Entities", u"Entity", kEntityRead},
+                 {u"Projects", u"Project", kProjectRead},
+                 {u"RelatedPeople", u"Person", kPersonRead},
+                 {u"Expenses", u"Expense", kExpenseRead}};
+    for (const auto& kind : kinds) {
+        const std::string section = QString::fromUtf16(kind.section).toStdString();
+        const std::string item = QString::fromUtf16(kind.item).toStdString();
+        const pugi::xml_node collection = sections[section].element;
+        if (!collection) continue;
+        int index = 0;
+        for (pugi::xml_node e = collection.first_child(); e; e = e.next_sibling()) {
+            if (e.type() != pugi::node_element || !detail::nameMatches(e.name(), item.c_str())) continue;
+            const Where where{kind.section, kind.item, index++};
+            const Path path{.item = &where};
+            const Notes notes{path, out};
+            Children(e, kind.read, &notes);
+        }
+    }
+}
+
+namespace {
+// A heading and the first entries of a list, one a line.
+QString listed(const QString& heading, const NotRead& list) {
+    if (list.count == 0) return {};
+    QString text = heading.arg(list.count);
+    for (const QString& line : list.first)
+        text += u'\n' + line;
+    if (list.count > list.first.size())
+        text += QStringLiteral("\n... and %1 more").arg(list.count - list.first.size());
     return text;
+}
+} // namespace
+
+QString notReadReport(const NotRead& notRead) {
+    return listed(
+        QStringLiteral(
+            "%1 element(s) or attribute(s) of the file have no place in the tables and were not read:"),
+        notRead);
+}
+
+QString rewrittenReport(const NotRead& rewritten) {
+    return listed(QStringLiteral("%1 amount(s) of the file have more than two decimals and will be written "
+                                 "rounded to two:"),
+                  rewritten);
+}
+
+QString importNotes(const ImportSummary& summary) {
+    QStringList notes;
+    for (const QString& report : {rewrittenReport(summary.rewritten), notReadReport(summary.notRead)})
+        if (!report.isEmpty()) notes << report;
+    return notes.join(u'\n');
 }
 
 void ImportedData::commitTo(TVantrelData& data) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vantrel {
 
 namespace exchange {
@@ -24,14 +26,33 @@ struct NotRead {
     static constexpr int kListed = 20;
     int count = 0;
     QStringList first;
+    // When set, told of each: its path, and whether it is a second element of a name read once (a second
+    // section included), whose content the import loses.
+    std::function<void(const QString& path, bool repeated)> each;
+    void note(const QString& what, bool repeated = false) {
+        if (count++ < kListed) first << what;
+        if (each) each(what, repeated);
+    }
 };
 
 struct ImportSummary : SectionCounts {
     NotRead notRead;
+    // Amounts that the export will write otherwise than the file does, for they have more than two
+    // decimals: "Expenses/Expense[3]/Amount: '12.345' is written 12.35".
+    NotRead rewritten;
 };
 
 // The elements not read, for the user: "" when there are none, else a heading line and the paths.
 QString notReadReport(const NotRead& notRead);
+// Notes in `out` what the import would not read of a loaded document, in document order, reading nothing
+// else: the same paths as an import's summary.
+void noteNotRead(const exchange::XMLDocument& doc, NotRead& out);
+
+// The amounts rewritten, for the user: "" when there are none, else a heading line and the amounts.
+QString rewrittenReport(const NotRead& rewritten);
+// What the user should know of an import beyond its counts: the amounts rewritten and what was not read,
+// one item a line; "" when there is nothing.
+QString importNotes(const ImportSummary& summary);
 
 // The tables of one import, built aside.
 struct ImportedData {

@@ -485,14 +485,16 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
         if (f.type == FieldType::Integer) return v;
         break;
     case QMetaType::Double:
-        if (f.type == FieldType::Float && std::abs(*static_cast<const double*>(v.constData())) <= kMaxAmount)
+        if (f.type == FieldType::Float && forms::isAmount(*static_cast<const double*>(v.constData())))
             return v;
         break;
     default:
         break;
     }
+    // Texts are read by the forms of the exchange document, as the import reads its values.
     const bool fromText = v.typeId() == QMetaType::QString;
-    const QString text = fromText && !isText(f.type) ? v.toString().trimmed() : QString();
+    const QString text = fromText && !isText(f.type) ? v.toString() : QString();
+    const bool noText = fromText && text.trimmed().isEmpty();
     switch (f.type) {
     case FieldType::Text:
     case FieldType::UnicodeText: {
@@ -513,12 +515,16 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
         return s;
     }
     case FieldType::Integer: {
-        if (fromText && text.isEmpty()) return {};
+        if (noText) return {};
+        if (fromText) {
+            if (const auto n =
+                    f.integerForm == forms::Form::Id ? forms::readId(text) : forms::readInteger(text))
+                return *n;
+            forms::throwFault(forms::Fault::NotInteger, text);
+        }
         bool ok = false;
         qlonglong n = 0;
-        if (fromText) {
-            n = text.toLongLong(&ok);
-        } else if (v.typeId() == QMetaType::Double) {
+        if (v.typeId() == QMetaType::Double) {
             const double d = v.toDouble();
             ok = d == static_cast<double>(static_cast<qlonglong>(d));
             n = static_cast<qlonglong>(d);
@@ -529,24 +535,32 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
         return static_cast<int>(n);
     }
     case FieldType::Float: {
-        if (fromText && text.isEmpty()) return {};
-        bool ok = false;
-        const double d = fromText ? QLocale::c().toDouble(text, &ok) : v.toDouble(&ok);
-        if (!ok) throw Error(conversionError(v.toString(), f.type));
-        if (!(std::abs(d) <= kMaxAmount)) // also NaN
-            throw Error(QStringLiteral("%1.%2: '%3' is no amount (finite, at most 10^15 either way)")
-                            .arg(name_, f.name, fromText ? text : QString::number(d, 'g', 17)));
+        if (noText) return {};
+        double d = 0;
+        if (fromText) {
+            const forms::Amount a = forms::readAmount(text);
+            if (a.fault == forms::Fault::NotNumber) forms::throwFault(a.fault, text);
+            d = a ? a.value : qQNaN();
+        } else {
+            bool ok = false;
+            d = v.toDouble(&ok);
+            if (!ok) throw Error(conversionError(v.toString(), f.type));
+        }
+        if (!forms::isAmount(d))
+            throw Error(QStringLiteral("%1.%2: %3 is no amount (finite, at most 10^15 either way)")
+                            .arg(name_, f.name,
+                                 forms::quoteValue(fromText ? text.trimmed() : QString::number(d, 'g', 17))));
         return d;
     }
     case FieldType::Boolean: {
         if (v.typeId() == QMetaType::Bool) return v.toBool();
+        if (noText) return {};
         if (fromText) {
-            if (text.isEmpty()) return {};
-            if (text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
-            if (text.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return false;
+            if (const auto b = forms::readBoolean(text)) return *b;
+            forms::throwFault(forms::Fault::NotBoolean, text);
         }
         bool ok = false;
-        const qlonglong n = (fromText ? QVariant(text) : v).toLongLong(&ok);
+        const qlonglong n = v.toLongLong(&ok);
         if (!ok) throw Error(conversionError(v.toString(), f.type));
         return n != 0;
     }

@@ -13,6 +13,7 @@
 
 #include "EditableDataset.h"
 #include "Keys.h"
+#include "ValueForms.h"
 #include "store/RowValues.h"
 
 #include <QFlags>
@@ -48,13 +49,13 @@ constexpr CellType cellTypeOf(FieldType type) {
     return CellType::Text;
 }
 
-// The largest amount a Float field holds, in either direction: beyond it a double has no cents left.
-inline constexpr double kMaxAmount = 1e15;
-
 struct FieldDef {
     QString name;
     FieldType type;
     int width = 0; // characters, for the text types
+    // How an integer field reads a text: as a typed element of the document (Integer) or as an identifier
+    // held as a number (Id).
+    forms::Form integerForm = forms::Form::Integer;
 };
 
 class StagingTable : public EditableDataset {

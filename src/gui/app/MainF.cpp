@@ -1133,8 +1133,7 @@ void TMainForm::Button3Click() {
         XMLDoc.swap(loaded);
         discardAside(loaded);
         edited_ = false;
-        inform(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath(),
-               notReadReport(imported->summary.notRead));
+        inform(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath(), importNotes(imported->summary));
     });
 }
 

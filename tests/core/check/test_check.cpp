@@ -283,12 +283,55 @@ TEST(Check, ReadsPrefixedAndReorderedDocumentsAsTheModelDoes) {
                 "xmlns=\"urn:arachne:ECDataExchangeXmlFormat\"");
     xml.replace("</ECDataExchangeXmlFormat>", "</a:ECDataExchangeXmlFormat>");
     xml.replace("<Expense>", "<a:Expense>").replace("</Expense>", "</a:Expense>");
-    xml.replace("<Id>P1</Id>", "<Id xmlns='urn:other'>P0</Id><Id>P1</Id>"); // another namespace is no Id
     EXPECT_TRUE(checkXml(xml).empty()) << describe(checkXml(xml)).toStdString();
+
+    // The import finds an element by its local name and refuses the first of a name in another namespace:
+    // so does the check, and the element after it is one the import would not read.
+    xml.replace("<Id>P1</Id>", "<Id xmlns='urn:other'>P0</Id><Id>P1</Id>");
+    QStringList found;
+    for (const Finding& f : checkXml(xml))
+        if (f.path == u"Projects/Project[1]/Id") found << f.rule;
+    EXPECT_EQ(found, (QStringList{u"content.namespace"_qs, u"content.repeated"_qs}));
 
     QByteArray wrong(kGood);
     wrong.replace("urn:arachne:ECDataExchangeXmlFormat", "urn:other");
     EXPECT_THROW(checkXml(wrong), Error);
+}
+
+// What the import would not read is never unseen: a second section or element where one is read is an
+// error (its content would be lost), any other element or attribute a warning.
+TEST(Check, ContentTheImportDoesNotReadIsReported) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* severity;
+        const char* rule;
+        const char* path;
+    } cases[] = {
+        {"</Expenses>", "</Expenses><Expenses><Expense><Id>3</Id></Expense></Expenses>", "error",
+         "content.repeated", "Expenses"},
+        {"<Amount>400</Amount>", "<Amount>400</Amount><Amount>500</Amount>", "error", "content.repeated",
+         "Expenses/Expense[2]/Amount"},
+        {"<Amount>400</Amount>", "<Amount currency=\"HUF\">400</Amount>", "warning", "content.not-read",
+         "Expenses/Expense[2]/Amount/@currency"},
+        {"<Amount>400</Amount>", "<Amount>400</Amount><Contractor>ACME</Contractor>", "warning",
+         "content.not-read", "Expenses/Expense[2]/Contractor"},
+        {"<City>Eger</City>", "<City>Eger</City><Region>Heves</Region>", "warning", "content.not-read",
+         "Entities/Entity[1]/Address/Region"},
+        {"<Partners><Partner>", "<Partners><Member>12</Member><Partner>", "warning", "content.not-read",
+         "Projects/Project[1]/Partners/Member"},
+        {"</ECDataExchangeXmlFormat>",
+         "<Contracts><Contract><Id>1</Id></Contract></Contracts>"
+         "</ECDataExchangeXmlFormat>",
+         "warning", "content.not-read", "Contracts"},
+    };
+    for (const auto& c : cases) {
+        const auto findings = checkXml(replaced(c.from, c.to));
+        ASSERT_EQ(findings.size(), 1u) << c.to << '\n' << describe(findings).toStdString();
+        EXPECT_EQ(check::severityName(findings[0].severity), QLatin1String(c.severity)) << c.to;
+        EXPECT_EQ(findings[0].rule, QLatin1String(c.rule)) << c.to;
+        EXPECT_EQ(findings[0].path, QLatin1String(c.path)) << c.to;
+    }
 }
 
 // The demo programme's export holds one fault of its data: project HUSK7 (eMS project 107) has no lead

@@ -194,6 +194,26 @@ TEST(Cli, ExitCodesAndNoPartialFiles) {
     EXPECT_EQ(readFile(output), QByteArray("keep me"));
 }
 
+// An amount written otherwise than read is named by check and convert, never changed without a word.
+TEST(Cli, ConvertAndCheckNameTheAmountsTheyRound) {
+    QTemporaryDir dir;
+    QFile input(dir.filePath(u"decimals.xml"_qs));
+    ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+    input.write(
+        "<ECDataExchangeXmlFormat xmlns=\"urn:arachne:ECDataExchangeXmlFormat\"><Expenses><Expense><Id>1</Id>"
+        "<Type>1</Type><Amount>12.345</Amount></Expense></Expenses></ECDataExchangeXmlFormat>");
+    input.close();
+    const QString line = u"  Expenses/Expense[1]/Amount: '12.345' is written 12.35\n"_qs;
+    const CliRun converted =
+        cli({u"convert"_qs, input.fileName(), u"--output"_qs, dir.filePath(u"out.xml"_qs)});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
+    EXPECT_TRUE(converted.err.contains(line)) << converted.err.toStdString();
+    const CliRun counted = cli({u"check"_qs, input.fileName()});
+    ASSERT_EQ(counted.exitCode, 0) << counted.err.toStdString();
+    EXPECT_TRUE(counted.out.contains(line)) << counted.out.toStdString();
+    EXPECT_TRUE(readFile(dir.filePath(u"out.xml"_qs)).contains("<Amount>12.35</Amount>"));
+}
+
 TEST(Cli, NamespaceComesFromTheOptionThenTheEnvironment) {
     QTemporaryDir dir;
     const QString output = dir.filePath(u"ns.xml"_qs);

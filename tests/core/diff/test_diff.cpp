@@ -173,6 +173,33 @@ const OneChange kChanges[] = {
     {"expense removed", "<Expense><Id>1</Id><ProjectId>P1</ProjectId><Amount>600</Amount></Expense>", "",
      "Expenses: 0 added, 1 removed, 0 changed\n  - 1 (Expenses/Expense[1])\n"},
     {"an empty element is a missing one", "<Name>Second</Name>", "<Name>Second</Name><Income/>", ""},
+    // Values compare as the import reads them; texts as they stand.
+    {"an amount spelled otherwise", "<Amount>400</Amount>", "<Amount> 400.00 </Amount>", ""},
+    {"an amount with an exponent", "<Amount>400</Amount>", "<Amount>4e2</Amount>", ""},
+    {"an id with leading zeros", "<Expense><Id>2</Id>", "<Expense><Id>002</Id>", ""},
+    {"an integer with spaces", "<Status>2</Status>", "<Status> 2 </Status>", ""},
+    {"a text with a space", "<Name>Town</Name>", "<Name> Town</Name>",
+     "Entities: 0 added, 0 removed, 1 changed\n  ~ 10 (Entities/Entity[1])\n      Name: 'Town' -> ' Town'\n"
+     "        code points: (none) -> U+0020\n"},
+    // What the import does not read counts too.
+    {"an attribute", "<Amount>400</Amount>", "<Amount currency=\"HUF\">400</Amount>",
+     "Expenses: 0 added, 0 removed, 1 changed\n  ~ 2 (Expenses/Expense[2])\n"
+     "      (not read): '' -> 'Amount/@currency=HUF'\n"},
+    {"an element of another name", "<Amount>400</Amount>",
+     "<Amount>400</Amount><Contractor>ACME</Contractor>",
+     "Expenses: 0 added, 0 removed, 1 changed\n  ~ 2 (Expenses/Expense[2])\n"
+     "      (not read): '' -> 'Contractor=ACME'\n"},
+    {"a second element of a name", "<Amount>400</Amount>", "<Amount>400</Amount><Amount>500</Amount>",
+     "Expenses: 0 added, 0 removed, 1 changed\n  ~ 2 (Expenses/Expense[2])\n"
+     "      (not read): '' -> 'Amount=500'\n"},
+    {"a second section", "</Expenses>", "</Expenses><Expenses><Expense><Id>3</Id></Expense></Expenses>",
+     "Header: 0 added, 0 removed, 1 changed\n  ~ header\n      (not read): '' -> 'Expenses/Expense/Id=3'\n"},
+    {"another item in a section", "</Expenses>", "<Invoice><Id>3</Id></Invoice></Expenses>",
+     "Header: 0 added, 0 removed, 1 changed\n  ~ header\n      (not read): '' -> 'Expenses/Invoice/Id=3'\n"},
+    {"another item of a partner list", "<Partner><Id>11</Id></Partner>",
+     "<Partner><Id>11</Id></Partner><Member>9</Member>",
+     "Projects: 0 added, 0 removed, 1 changed\n  ~ P1 (Projects/Project[1])\n"
+     "      (not read): '' -> 'Partners/Member=9'\n"},
 };
 
 TEST(Diff, EachSingleChangeIsReportedExactly) {
@@ -181,8 +208,36 @@ TEST(Diff, EachSingleChangeIsReportedExactly) {
         ASSERT_TRUE(changed.contains(c.from)) << c.what;
         changed.replace(c.from, c.to);
         const auto d = compareXml(kDoc, changed);
-        EXPECT_EQ(printed(d), QString::fromUtf8(c.expected)) << c.what;
+        EXPECT_EQ(printed(d).toStdString(), std::string(c.expected)) << c.what;
         EXPECT_EQ(d.same(), *c.expected == 0) << c.what;
+    }
+}
+
+// A change that looks like none is shown with the code points that differ.
+TEST(Diff, InvisibleDifferencesShowTheirCodePoints) {
+    const struct {
+        QString before, after;
+        const char* points; // "" for a visible difference
+    } cases[] = {
+        {u"Ko\u0161ice"_qs, u"Kos\u030Cice"_qs, "U+0161 -> U+0073 U+030C"},
+        {u"Club"_qs, u"Club\u00A0"_qs, "(none) -> U+00A0"},
+        {u"Town Hall"_qs, u"Town\u00A0Hall"_qs, "U+0020 -> U+00A0"},
+        {u"Town Hall"_qs, u"Town  Hall"_qs, "(none) -> U+0020"},
+        {u"Eger"_qs, u"E\u200Dger"_qs, "(none) -> U+200D"},
+        {u"\U0001F600a"_qs, u"\U0001F600\u200Ba"_qs, "(none) -> U+200B"},
+        {u"Kosice"_qs, u"Ko\u0161ice"_qs, ""},
+        {u"Eger"_qs, u"Eger"_qs, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(diff::invisibleDifference(c.before, c.after), QLatin1String(c.points)) << c.points;
+        QByteArray changed(kDoc);
+        changed.replace("<City>Kosice</City>", QByteArray("<City>" + c.after.toUtf8() + "</City>"));
+        QByteArray original(kDoc);
+        original.replace("<City>Kosice</City>", QByteArray("<City>" + c.before.toUtf8() + "</City>"));
+        const QString shown = printed(compareXml(original, changed));
+        EXPECT_EQ(shown.contains(u"        code points: "_qs + QLatin1String(c.points) + u'\n'),
+                  *c.points != 0)
+            << shown.toStdString();
     }
 }
 

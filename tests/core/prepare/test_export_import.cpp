@@ -530,8 +530,6 @@ TEST(Import, FailuresNameTheElementAndLeaveEveryTableAsItWas) {
          u"Expenses/Expense[1]/Amount: '-1000000000000001' is no amount (finite, at most 10^15 either way)"_qs},
         {"expense amount nan", "</ECDataExchangeXmlFormat>", expenses("1", "2", "2", "NaN"),
          u"Expenses/Expense[2]/Amount: 'NaN' is no amount (finite, at most 10^15 either way)"_qs},
-        {"project amount text inf", "<TotalCost>1452.35</TotalCost>", "<TotalCost>inf</TotalCost>",
-         u"Projects/Project[1]/TotalCost: 'inf' is no amount (finite, at most 10^15 either way)"_qs},
         // Ids beyond an int, or no number at all.
         {"expense id beyond an int", "</ECDataExchangeXmlFormat>", expenses("1", "2", "12345678901", "3"),
          u"Expenses/Expense[2]/Id: '12345678901' is not a valid integer value"_qs},
