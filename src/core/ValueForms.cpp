@@ -4,10 +4,12 @@
 #include "Error.h"
 
 #include <QLocale>
+#include <type_traits>
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace vantrel::forms {
 
@@ -224,14 +226,21 @@ QString rewrittenAmount(std::string_view utf8, double value) {
     return rewrittenAmount(QString::fromUtf8(utf8), value);
 }
 
-std::optional<QDate> readDate(QStringView text) {
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') return std::nullopt;
-    const auto number = [&](int from, int to) {
+// yyyy-mm-dd in UTF-16 or UTF-8 units alike.
+template <class Text> std::optional<QDate> dateOf(const Text& text) {
+    const auto unit = [&](qsizetype i) -> char32_t {
+        if constexpr (std::is_same_v<Text, QStringView>)
+            return text[i].unicode();
+        else
+            return static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+    };
+    if (qsizetype(text.size()) != 10 || unit(4) != U'-' || unit(7) != U'-') return std::nullopt;
+    const auto number = [&](qsizetype from, qsizetype to) {
         int n = 0;
-        for (int i = from; i < to; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9') return -1;
-            n = n * 10 + (c - u'0');
+        for (qsizetype i = from; i < to; ++i) {
+            const char32_t c = unit(i);
+            if (c < U'0' || c > U'9') return -1;
+            n = n * 10 + static_cast<int>(c - U'0');
         }
         return n;
     };
@@ -239,6 +248,13 @@ std::optional<QDate> readDate(QStringView text) {
     if (year < 0 || month < 0 || day < 0) return std::nullopt;
     const QDate d(year, month, day);
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+std::optional<QDate> readDate(QStringView text) {
+    return dateOf(text);
+}
+std::optional<QDate> readDate(std::string_view utf8) {
+    return dateOf(utf8);
 }
 
 QString quoteValue(QStringView text) {

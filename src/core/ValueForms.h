@@ -79,6 +79,7 @@ QString rewrittenAmount(QStringView text, double value);
 QString rewrittenAmount(std::string_view utf8, double value);
 
 std::optional<QDate> readDate(QStringView text);
+std::optional<QDate> readDate(std::string_view utf8);
 
 // A value quoted for a message: 'text', or its first 60 characters followed by "..." and its length
 // ("'xxx...' (20000000 characters)"), so that a huge value is never echoed whole.

@@ -1,6 +1,6 @@
 #include "risk/RiskTests.h"
 
-#include "DecimalFormat.h"
+#include "ValueForms.h"
 #include "data/DataF.h"
 
 #include <QDate>
@@ -86,28 +86,6 @@ double parameter(const Parameters& given, const TestInfo& test, const char* name
     return 0;
 }
 
-// A date as the tables hold it, "yyyy-mm-dd" (a real day); nothing for any other text. Read from the
-// field's UTF-8 without making a QString: a million expenses have two dates each.
-std::optional<QDate> dateOf(std::string_view t) {
-    while (!t.empty() && t.front() == ' ')
-        t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ')
-        t.remove_suffix(1);
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
-    const auto number = [&](size_t from, size_t count) {
-        int n = 0;
-        for (size_t i = from; i < from + count; ++i) {
-            if (t[i] < '0' || t[i] > '9') return -1;
-            n = n * 10 + (t[i] - '0');
-        }
-        return n;
-    };
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    if (year < 0 || month < 0 || day < 0) return std::nullopt;
-    const QDate d(year, month, day);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
-
 // An invoice number as duplicates are compared: no spaces anywhere, case folded.
 QString numberKey(const QString& number) {
     QString key;
@@ -190,10 +168,10 @@ private:
             p.id = row.string(id);
             p.row = i;
             std::string buffer;
-            p.start = dateOf(row.utf8(start, buffer));
-            p.end = dateOf(row.utf8(end, buffer));
-            if (const std::optional<double> cost = plainDecimal(row.string(total)))
-                p.totalCents = std::llround(*cost * 100);
+            p.start = forms::readDate(row.utf8(start, buffer));
+            p.end = forms::readDate(row.utf8(end, buffer));
+            if (const forms::Amount cost = forms::readAmount(row.utf8(total, buffer)))
+                p.totalCents = std::llround(cost.value * 100);
             projectIndex_.insert(p.id, static_cast<int>(projects_.size()));
             projects_.push_back(std::move(p));
         }
@@ -218,8 +196,8 @@ private:
             e.number = row.string(number);
             if (source_ == Source::Preparation) e.numberKey = numberKey(e.number);
             e.cents = std::llround(row.real(amount) * 100);
-            e.invoiced = dateOf(row.utf8(invoiced, buffer));
-            e.paid = dateOf(row.utf8(paid, buffer));
+            e.invoiced = forms::readDate(row.utf8(invoiced, buffer));
+            e.paid = forms::readDate(row.utf8(paid, buffer));
             e.type = row.integer(type);
             if (e.project >= 0) {
                 Project& p = projects_[static_cast<size_t>(e.project)];
