@@ -4,7 +4,6 @@
 #include "Error.h"
 
 #include <QLocale>
-#include <type_traits>
 
 #include <array>
 #include <charconv>
