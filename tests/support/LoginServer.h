@@ -7,6 +7,8 @@
 // answering every later command with OK; as an impostor it only listens. Tests use it to see whether a
 // password could be read by whoever holds the server's end.
 
+#include "support/SilentServer.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QList>
@@ -102,16 +104,8 @@ struct LoginServerSetup {
 
 class LoginServer {
 public:
-    explicit LoginServer(LoginServerSetup setup) : setup_(std::move(setup)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("login server: cannot listen");
-        port_ = ntohs(a.sin_port);
+    explicit LoginServer(LoginServerSetup setup)
+        : setup_(std::move(setup)), listener_(listenOnLoopback(port_, 1)) {
         thread_ = std::thread([this] { serve(); });
     }
     ~LoginServer() {
@@ -294,9 +288,9 @@ private:
     }
 
     LoginServerSetup setup_;
-    QByteArray nonce_ = "abcdefghijklmnopqrst";
-    int listener_ = -1, fd_ = -1;
     unsigned port_ = 0;
+    int listener_ = -1, fd_ = -1;
+    QByteArray nonce_ = "abcdefghijklmnopqrst";
     char sequence_ = 0;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;

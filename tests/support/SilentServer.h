@@ -11,19 +11,26 @@
 
 namespace vantrel::test {
 
+// A socket listening on the loopback at a port the system chose: its descriptor, and the port in `port`.
+// Throws when there is none; the caller closes it.
+inline int listenOnLoopback(unsigned& port, int backlog = 8) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot listen on the loopback");
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 class SilentServer {
 public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("silent server: cannot listen on the loopback");
-        port_ = ntohs(a.sin_port);
-    }
+    SilentServer() : fd_(listenOnLoopback(port_)) {}
     ~SilentServer() { ::close(fd_); }
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
@@ -31,8 +38,8 @@ public:
     unsigned port() const { return port_; }
 
 private:
+    unsigned port_ = 0; // before fd_, which fills it in
     int fd_ = -1;
-    unsigned port_ = 0;
 };
 
 } // namespace vantrel::test

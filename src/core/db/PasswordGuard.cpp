@@ -179,33 +179,29 @@ int sha256Login(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     return sendPassword(vio, mysql, *guard, *nonce, "sha256_password");
 }
 
+st_mysql_client_plugin_AUTHENTICATION authenticationPlugin(const char* name, const char* description,
+                                                           int (*login)(MYSQL_PLUGIN_VIO*, MYSQL*)) {
+    return {MYSQL_CLIENT_AUTHENTICATION_PLUGIN,
+            MYSQL_CLIENT_AUTHENTICATION_PLUGIN_INTERFACE_VERSION,
+            name,
+            "Vantrel",
+            description,
+            {1, 0, 0},
+            "GPL",
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
+            login};
+}
+
 // Plugins live for the whole process, as the library keeps pointers to them.
-st_mysql_client_plugin_AUTHENTICATION cachingSha2Plugin{
-    MYSQL_CLIENT_AUTHENTICATION_PLUGIN,
-    MYSQL_CLIENT_AUTHENTICATION_PLUGIN_INTERFACE_VERSION,
-    "caching_sha2_password",
-    "Vantrel",
-    "SHA-256 login that sends the password only to a verified or pinned server",
-    {1, 0, 0},
-    "GPL",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    cachingSha2Login};
-st_mysql_client_plugin_AUTHENTICATION sha256Plugin{
-    MYSQL_CLIENT_AUTHENTICATION_PLUGIN,
-    MYSQL_CLIENT_AUTHENTICATION_PLUGIN_INTERFACE_VERSION,
-    "sha256_password",
-    "Vantrel",
-    "SHA-256 password login that sends the password only to a verified or pinned server",
-    {1, 0, 0},
-    "GPL",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    sha256Login};
+st_mysql_client_plugin_AUTHENTICATION cachingSha2Plugin = authenticationPlugin(
+    "caching_sha2_password", "SHA-256 login that sends the password only to a verified or pinned server",
+    cachingSha2Login);
+st_mysql_client_plugin_AUTHENTICATION sha256Plugin = authenticationPlugin(
+    "sha256_password", "SHA-256 password login that sends the password only to a verified or pinned server",
+    sha256Login);
 
 // Registers the plugins once; true when the library uses ours under both names.
 bool registerPlugins(MYSQL* mysql) {

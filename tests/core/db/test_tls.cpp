@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "db/Connection.h"
 #include "support/Errors.h"
+#include "support/SilentServer.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -124,15 +125,7 @@ TEST(Tls, AnAccountThatRequiresTlsLogsIn) {
 class ImpostorServer {
 public:
     explicit ImpostorServer(const QByteArray& greetingPlugin) : greetingPlugin_(greetingPlugin) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("impostor: cannot listen");
-        port_ = ntohs(a.sin_port);
+        listener_ = test::listenOnLoopback(port_, 1);
         thread_ = std::thread([this] { serve(); });
     }
     ~ImpostorServer() {
