@@ -14,6 +14,7 @@
 #include "exchange/XMLDocument.h"
 #include "grid/DataGrid.h"
 #include "grid/GridColumnsModel.h"
+#include "grid/GridFilterModel.h"
 #include "grid/GridFooter.h"
 #include "grid/GridGroupModel.h"
 #include "grid/GridView.h"
@@ -50,6 +51,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -528,6 +530,32 @@ private Q_SLOTS:
         }
         DataGrid& projects = grid("cxGrid1");
         QTRY_VERIFY(projects.footer()->freeLine().startsWith(u"Sum of Total (EUR): "_qs));
+    }
+
+    // The status bar speaks of the focused grid: its rows shown of all, its selection; and of the
+    // connections.
+    void theStatusBarCountsTheFocusedGrid() {
+        connectDemo();
+        QVERIFY(w().StatusConnection->text().startsWith(u"eMS: connected"_qs));
+        w().Edit1->setText(u"ma@example.org"_qs);
+        w().Edit2->setText(u"HU"_qs);
+        prepare();
+        w().PageControl1->setCurrentWidget(w().TabSheet2);
+        w().PageControl2->setCurrentWidget(w().TabSheet7);
+        DataGrid& expenses = grid("cxGrid7");
+        QTRY_VERIFY(expenses.isVisible());
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        clickRow(expenses, 0);
+        expenses.view()->setFocus();
+        const int all = data().AExpenses.recordCount();
+        QTRY_COMPARE(w().StatusRows->text(), QStringLiteral("%1 of %1 rows").arg(all));
+        expenses.setFilterText(expenses.columnOf(u"projectid"_qs), u"HUSK1"_qs);
+        const int shown = expenses.filterModel()->rowCount();
+        QVERIFY(shown > 0 && shown < all);
+        QTRY_COMPARE(w().StatusRows->text(), QStringLiteral("%1 of %2 rows").arg(shown).arg(all));
+        expenses.view()->selectAll();
+        QTRY_COMPARE(w().StatusSelection->text(), QStringLiteral("%1 selected").arg(shown));
     }
 
     void preparationFillsTheSixPages() {

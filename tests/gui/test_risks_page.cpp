@@ -88,6 +88,7 @@ private Q_SLOTS:
         w().PageControl1->setCurrentWidget(&page());
         QTRY_VERIFY(!page().isStale());
         QCOMPARE(page().testList->rowCount(), 11); // ten tests and "All findings"
+        QCOMPARE(w().StatusFile->text(), u"Imported: demo_expected.xml"_qs);
         QCOMPARE(page().testList->item(testRow("period.outside"), 2)->text(), u"50"_qs);
         QCOMPARE(page().testList->item(testRow("duplicate.invoice"), 2)->text(), u"not run"_qs);
         QCOMPARE(shownFindings(), 50);

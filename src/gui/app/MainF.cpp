@@ -12,6 +12,8 @@
 #include "ems/EmsSource.h"
 #include "ems/StatusFilter.h"
 #include "grid/DataGrid.h"
+#include "grid/GridFilterModel.h"
+#include "grid/GridView.h"
 #include "prepare/Export.h"
 #include "prepare/HeaderCheck.h"
 #include "prepare/Import.h"
@@ -19,6 +21,7 @@
 #include "register/RegisterSettings.h"
 #include "risk/RisksPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -31,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +44,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
@@ -425,7 +430,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     buildStatusPage();
     buildPreparationPage();
     buildMenu();
-    resize(803, 560 + menuBar()->sizeHint().height());
+    resize(803, 560 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     updateActions();
 
     chooseSaveFile = [this] {
@@ -456,7 +461,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     connect(work_, &WorkRunner::busyChanged, this, [this](bool busy) { setWorkControlsEnabled(!busy); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // The grids go after this object's members: no focus change may reach the status bar meanwhile.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TMainForm::buildStatusPage() {
     TabSheet1 = page("TabSheet1");
@@ -700,6 +708,8 @@ void TMainForm::bindData(TVantrelData& dataModule) {
         grids_.push_back(g);
     }
     buildRisksPage();
+    buildStatusBar();
+    showConnectedBoxes();
     watchEdits();
     // Preparing needs the eMS projects; exporting needs a header row, prepared or imported.
     connect(&source().emsProject, &Dataset::stateChanged, this, &TMainForm::updateActions);
@@ -911,6 +921,65 @@ void TMainForm::openPersonsIfWanted() {
 void TMainForm::showConnectedBoxes() {
     CheckBox2->setChecked(source().emsProject.isOpen());
     CheckBox1->setChecked(data_->reg.DataConnection.isConnected());
+    StatusConnection->setText(
+        QStringLiteral("eMS: %1; register: %2")
+            .arg(source().emsProject.isOpen() ? u"connected"_qs : u"not connected"_qs,
+                 data_->reg.DataConnection.isConnected() ? u"connected"_qs : u"not connected"_qs));
+}
+
+// --- The status bar ----------------------------------------------------------------------------------------
+// The focused grid's rows ("12 of 300 rows") and selection, the file last exported or imported, and the
+// connections.
+
+void TMainForm::buildStatusBar() {
+    const auto label = [this](const char* name) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    StatusRows = label("StatusRows");
+    StatusSelection = label("StatusSelection");
+    StatusFile = label("StatusFile");
+    StatusConnection = label("StatusConnection");
+    statusBar()->addWidget(StatusRows);
+    statusBar()->addWidget(StatusSelection);
+    statusBar()->addPermanentWidget(StatusFile);
+    statusBar()->addPermanentWidget(StatusConnection);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QWidget* w = now; w; w = w->parentWidget())
+            if (auto* g = qobject_cast<grid::DataGrid*>(w)) return followGrid(g);
+    });
+}
+
+void TMainForm::followGrid(grid::DataGrid* g) {
+    if (g != statusGrid_) {
+        for (const QMetaObject::Connection& c : std::as_const(statusConnections_))
+            disconnect(c);
+        statusConnections_.clear();
+        statusGrid_ = g;
+        const auto update = [this] { showGridStatus(); };
+        QAbstractItemModel* shown = g->filterModel();
+        statusConnections_ = {
+            connect(shown, &QAbstractItemModel::rowsInserted, this, update),
+            connect(shown, &QAbstractItemModel::rowsRemoved, this, update),
+            connect(shown, &QAbstractItemModel::modelReset, this, update),
+            connect(shown, &QAbstractItemModel::layoutChanged, this, update),
+            connect(g->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, update)};
+    }
+    showGridStatus();
+}
+
+void TMainForm::showGridStatus() {
+    if (!statusGrid_) return;
+    const int all = statusGrid_->dataset()->recordCount(), shown = statusGrid_->filterModel()->rowCount();
+    StatusRows->setText(QStringLiteral("%1 of %2 rows").arg(shown).arg(all));
+    const qsizetype selected = statusGrid_->selectedRows().size();
+    StatusSelection->setText(selected > 1 ? QStringLiteral("%1 selected").arg(selected) : QString());
+}
+
+void TMainForm::showLastFile(const QString& what, const QString& fileName) {
+    StatusFile->setText(what + QFileInfo(fileName).fileName());
+    StatusFile->setToolTip(QFileInfo(fileName).absoluteFilePath());
 }
 
 // A former document, which may be large, is freed on a pool thread rather than while the window waits.
@@ -1102,6 +1171,7 @@ void TMainForm::Button1Click() {
         XMLDoc.swap(written);
         discardAside(written);
         edited_ = false;
+        showLastFile(QStringLiteral("Exported: "), fileName);
         showInformation(kExportSaved);
     });
 }
@@ -1133,6 +1203,7 @@ void TMainForm::Button3Click() {
         XMLDoc.swap(loaded);
         discardAside(loaded);
         edited_ = false;
+        showLastFile(QStringLiteral("Imported: "), fileName);
         inform(kImportDonePrefix + QFileInfo(fileName).absoluteFilePath(), importNotes(imported->summary));
     });
 }

@@ -30,6 +30,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -130,6 +131,9 @@ public:
     // Controls, named as the handlers and tests know them.
     QTabWidget* PageControl1;
     risk::RisksPage* risksPage = nullptr; // the third page of PageControl1, "Risks"
+    // The status bar: the focused grid's rows and selection, the last file, the connections.
+    QLabel *StatusRows = nullptr, *StatusSelection = nullptr, *StatusFile = nullptr,
+           *StatusConnection = nullptr;
     QWidget* TabSheet1;
     QWidget* Panel2;
     QListWidget* FStatus;
@@ -169,6 +173,10 @@ private:
     bool applyStatusCondition(); // false when cancelled
     void watchEdits();
     void buildRisksPage();
+    void buildStatusBar();
+    void followGrid(grid::DataGrid* grid);
+    void showGridStatus();
+    void showLastFile(const QString& what, const QString& fileName);
     void updateActions();
     // Asks before `action` replaces edited tables; true when the tables were not edited or the user agrees.
     bool confirmReplacingEdits(const QString& action);
@@ -197,7 +205,9 @@ private:
     WorkRunner* work_ = nullptr;
     QString informationDetail_;
     QString informationDetails_;
-    QSet<QString> warned_; // the warnings shown in this run, each shown once
+    QSet<QString> warned_;                // the warnings shown in this run, each shown once
+    QPointer<grid::DataGrid> statusGrid_; // the grid the status bar speaks of
+    QList<QMetaObject::Connection> statusConnections_;
     void warnOnceOf(const QString& warning);
     bool closing_ = false; // closing during work: the cancelled work says nothing
     bool edited_ = false;
