@@ -7,6 +7,7 @@
 #include "grid/FilterRow.h"
 #include "grid/FindPanel.h"
 #include "grid/GridColumnsModel.h"
+#include "grid/GridDelegate.h"
 #include "grid/GridFilterModel.h"
 #include "grid/GridFooter.h"
 #include "grid/GridGroupModel.h"
@@ -976,12 +977,14 @@ private Q_SLOTS:
                  u"projectid \u25B21"_qs);
         QCOMPARE(m->headerData(g.columnOf(u"amounteur"_qs), Qt::Horizontal).toString(),
                  u"amounteur \u25BC2"_qs);
+        QVERIFY(!g.view()->header()->isSortIndicatorShown()); // the captions' arrows alone: one per header
         shiftClickHeader(u"projectid"_qs); // descending first key, the second still descending
         QCOMPARE(shown(g, u"id"_qs), (QStringList{u"4"_qs, u"2"_qs, u"5"_qs, u"3"_qs, u"1"_qs}));
         shiftClickHeader(u"projectid"_qs); // left out
         QCOMPARE(shown(g, u"id"_qs), (QStringList{u"3"_qs, u"1"_qs, u"2"_qs, u"5"_qs, u"4"_qs}));
         clickHeader(g, u"id"_qs);
         QCOMPARE(shown(g, u"id"_qs), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));
+        QVERIFY(g.view()->header()->isSortIndicatorShown()); // one key: Qt's arrow, the caption plain
         QCOMPARE(m->headerData(g.columnOf(u"amounteur"_qs), Qt::Horizontal).toString(), u"amounteur"_qs);
         QCOMPARE(stored(*g.dataset(), u"id"_qs), order);
     }
@@ -1084,6 +1087,14 @@ private Q_SLOTS:
             return g.view()->viewport()->grab().toImage().pixelColor(cell.topLeft() + QPoint(3, 3));
         };
         QCOMPARE(pixel(), QColor(255, 226, 110));
+        // In a dark palette the mark is a deep amber, under which the light text stays readable.
+        QPalette dark = g.view()->palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        g.view()->setPalette(dark);
+        QCOMPARE(pixel(), GridDelegate::findMark(dark));
+        QVERIFY(GridDelegate::findMark(dark).lightness() < 100);
+        g.view()->setPalette(QPalette());
         QTest::keyClick(panel->edit(), Qt::Key_Escape);
         QVERIFY(!panel->isVisible());
         QCOMPARE(g.findMatchCount(), 0);

@@ -757,7 +757,8 @@ void DataGrid::sortByColumn(int column, Qt::SortOrder order) {
 // The header's arrow shows the first key; with several keys each caption carries its arrow and place.
 void DataGrid::showSortKeys() {
     const QList<GridFilterModel::SortKey>& keys = filter_->sortKeys();
-    view_->header()->setSortIndicatorShown(!keys.isEmpty());
+    // One arrow per header: Qt's for a single key; with several, the captions' arrows and places alone.
+    view_->header()->setSortIndicatorShown(keys.size() == 1);
     if (!keys.isEmpty()) view_->header()->setSortIndicator(keys.front().column, keys.front().order);
     syncViewToDataset();
 }

@@ -71,9 +71,14 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     }
 }
 
+QColor GridDelegate::findMark(const QPalette& palette) {
+    // A pale amber under dark text, a deep one under light text: readable in light and dark palettes.
+    return palette.color(QPalette::Base).lightness() < 128 ? QColor(120, 96, 20) : QColor(255, 226, 110);
+}
+
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (isMatch_ && isMatch_(index)) option->backgroundBrush = QColor(255, 226, 110);
+    if (isMatch_ && isMatch_(index)) option->backgroundBrush = findMark(option->palette);
 }
 
 QString GridDelegate::toolTipFor(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -5,6 +5,8 @@
 // navigator's post and cancel can finish or drop it. Paints the cells the find panel matches on a
 // marked background, and shows the whole text of a cut-off cell as its tooltip.
 
+#include <QColor>
+#include <QPalette>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -21,6 +23,8 @@ public:
 
     QWidget* openEditor() const { return editor_; }
     void setHighlight(std::function<bool(const QModelIndex&)> isMatch) { isMatch_ = std::move(isMatch); }
+    // The background of a cell the find panel marks, in `palette`.
+    static QColor findMark(const QPalette& palette);
     // The tooltip a cell shows: its whole text when the cell cuts it off, else nothing.
     QString toolTipFor(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
