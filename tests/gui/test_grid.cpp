@@ -352,6 +352,32 @@ private Q_SLOTS:
                  (QStringList{u"1"_qs, u"2"_qs, u"6"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));
     }
 
+    // Tab goes from cell to cell along the row while editing; Enter stores the row, Escape drops it.
+    void tabMovesAlongTheRowAndEnterStoresIt() {
+        DataGrid& g = show(expensesGrid());
+        const QStringList before = stored(*g.dataset(), u"description"_qs);
+        g.view()->setFocus();
+        g.view()->setCurrentIndex(g.viewIndex(3, g.columnOf(u"id"_qs)));
+        QTest::keyClick(g.view(), Qt::Key_F2);
+        QVERIFY(lineEditor(g));
+        const int from = g.view()->currentIndex().column();
+        QTest::keyClick(lineEditor(g), Qt::Key_Tab);
+        QTRY_COMPARE(g.view()->currentIndex().column(),
+                     g.view()->header()->logicalIndex(g.view()->header()->visualIndex(from) + 1));
+        QCOMPARE(g.view()->currentIndex().row(), g.viewIndex(3, 0).row());
+        QTest::keyClick(lineEditor(g), Qt::Key_Backtab, Qt::ShiftModifier); // what Shift+Tab sends
+        QTRY_COMPARE(g.view()->currentIndex().column(), from);
+        QTest::keyClick(lineEditor(g), Qt::Key_Escape);
+
+        clickCell(g, 3, u"description"_qs);
+        typeIntoFocusedCell(g, u"desk"_qs);
+        QCOMPARE(g.dataset()->state(), Dataset::State::Edit);
+        QTest::keyClick(g.view(), Qt::Key_Return);
+        QCOMPARE(g.dataset()->state(), Dataset::State::Browse);
+        QCOMPARE(g.dataset()->valueAt(3, g.dataset()->fieldIndex(u"description"_qs)).toString(), u"desk"_qs);
+        QCOMPARE(stored(*g.dataset(), u"description"_qs).size(), before.size());
+    }
+
     void cancelLeavesNothing() {
         DataGrid& g = show(expensesGrid());
         const QStringList before = stored(*g.dataset(), u"description"_qs);

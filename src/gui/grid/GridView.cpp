@@ -63,10 +63,23 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         if (plain && event->key() == Qt::Key_Insert) return emit insertRequested();
         if (plain && event->key() == Qt::Key_Delete) return emit deleteRequested();
         if (plain && event->key() == Qt::Key_Escape) return emit cancelRequested();
+        if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) emit postRequested();
         if (event->key() == Qt::Key_Space && event->modifiers() == Qt::ShiftModifier)
             return emit selectRowsRequested();
     }
     QTreeView::keyPressEvent(event);
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex at = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || !at.isValid())
+        return QTreeView::moveCursor(action, modifiers);
+    const int step = action == MoveNext ? 1 : -1;
+    const QHeaderView* h = header();
+    for (int visual = h->visualIndex(at.column()) + step; visual >= 0 && visual < h->count(); visual += step)
+        if (const int column = h->logicalIndex(visual); !h->isSectionHidden(column))
+            return at.sibling(at.row(), column);
+    return at; // the row's last cell: Enter stores the row
 }
 
 // A group row is painted across the whole width: its arrow, then its text (value, count and sums).

@@ -1,8 +1,8 @@
 #pragma once
 // The rows of a data grid: a tree view (group rows expand and collapse) with uniform row heights and no
-// widget per row. It turns the desktop keys into the grid's commands (Insert, Delete, Escape, Ctrl+C,
-// Ctrl+V, Ctrl+F, Shift+Space) and starts dragging a column header when it is pulled up out of the header,
-// towards the group panel.
+// widget per row. It turns the desktop keys into the grid's commands (Insert, Delete, Enter, Escape,
+// Ctrl+C, Ctrl+V, Ctrl+F, Shift+Space), moves from cell to cell along the row with Tab while editing, and
+// starts dragging a column header when it is pulled up out of the header, towards the group panel.
 
 #include <QTreeView>
 
@@ -29,6 +29,7 @@ Q_SIGNALS:
     void insertRequested();
     void deleteRequested();
     void cancelRequested();
+    void postRequested(); // Enter outside a cell editor: store the row being edited
     void copyRequested();
     void pasteRequested();
     void findRequested();
@@ -36,6 +37,9 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab while editing: the next or previous shown cell of the row (a tree view's own moves
+    // are to the rows below and above).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
