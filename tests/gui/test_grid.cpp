@@ -352,6 +352,26 @@ private Q_SLOTS:
                  (QStringList{u"1"_qs, u"2"_qs, u"6"_qs, u"3"_qs, u"4"_qs, u"5"_qs}));
     }
 
+    // The filter row is out of the Tab chain: Ctrl+Shift+F reaches the focused column's filter, Enter
+    // goes back to the rows.
+    void theFilterRowIsReachedByItsShortcut() {
+        DataGrid& g = show(expensesGrid());
+        g.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(g.window()));
+        const int column = g.columnOf(u"projectid"_qs);
+        g.view()->setFocus();
+        g.view()->setCurrentIndex(g.viewIndex(0, column));
+        QLineEdit* filter = g.filterRow()->editor(column);
+        QCOMPARE(filter->focusPolicy(), Qt::ClickFocus);
+        QVERIFY(filter->placeholderText().contains(u"Ctrl+Shift+F"_qs));
+        QTest::keyClick(g.view(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY(filter->hasFocus());
+        QTest::keyClicks(filter, u"P2"_qs);
+        QTest::keyClick(filter, Qt::Key_Return);
+        QTRY_VERIFY(g.view()->hasFocus());
+        QVERIFY(g.filterModel()->rowCount() < g.dataset()->recordCount());
+    }
+
     // Tab goes from cell to cell along the row while editing; Enter stores the row, Escape drops it.
     void tabMovesAlongTheRowAndEnterStoresIt() {
         DataGrid& g = show(expensesGrid());

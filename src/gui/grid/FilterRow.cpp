@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTreeView>
 
 namespace vantrel::grid {
@@ -13,14 +14,24 @@ FilterRow::FilterRow(QTreeView* view, const QStringList& fields, QWidget* parent
     for (int column = 0; column < fields.size(); ++column) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("filter_") + fields[column]);
-        edit->setPlaceholderText(tr("Filter"));
+        edit->setPlaceholderText(tr("Filter (Ctrl+Shift+F)"));
         edit->setClearButtonEnabled(true);
+        // Out of the Tab chain, which goes from the rows to the next control; reached by a click or the
+        // shortcut, and Enter goes back to the rows.
+        edit->setFocusPolicy(Qt::ClickFocus);
+        connect(edit, &QLineEdit::returnPressed, view_, [this] { view_->setFocus(); });
         edit->setToolTip(tr("Text: cells containing it. =, <>, <, <=, >, >= followed by a value: cells equal "
                             "to it, different, less or greater (as numbers where both are numbers)."));
         connect(edit, &QLineEdit::textChanged, this,
                 [this, column](const QString& t) { emit filterChanged(column, t); });
         editors_.push_back(edit);
     }
+    auto* toFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), view_);
+    toFilter->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(toFilter, &QShortcut::activated, this, [this] {
+        const int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
+        if (column < static_cast<int>(editors_.size())) editor(column)->setFocus(Qt::ShortcutFocusReason);
+    });
     QHeaderView* header = view_->header();
     connect(header, &QHeaderView::sectionResized, this, &FilterRow::place);
     connect(header, &QHeaderView::sectionMoved, this, &FilterRow::place);

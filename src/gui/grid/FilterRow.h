@@ -1,7 +1,8 @@
 #pragma once
 // The filter row between a grid's header and its rows: one line edit per column, kept over its header
 // section as columns are resized, moved, hidden or scrolled. What is typed goes to the grid's filter model
-// (see GridFilterModel for the forms a condition may take).
+// (see GridFilterModel for the forms a condition may take). The editors are out of the Tab chain:
+// Ctrl+Shift+F in the rows reaches the focused column's, Enter goes back to the rows.
 
 #include <QWidget>
 
