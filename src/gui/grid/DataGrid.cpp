@@ -115,6 +115,10 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     connect(view_, &GridView::deleteRequested, this, &DataGrid::deleteRecords);
     connect(view_, &GridView::cancelRequested, this, &DataGrid::cancelRecord);
     connect(view_, &GridView::postRequested, this, &DataGrid::postRecord);
+    connect(view_, &GridView::filterRequested, this, [this] {
+        const QModelIndex at = view_->currentIndex();
+        if (filterRow_) filterRow_->focusColumn(at.isValid() ? at.column() : 0);
+    });
     connect(view_, &GridView::copyRequested, this, &DataGrid::copySelection);
     connect(view_, &GridView::pasteRequested, this, &DataGrid::paste);
     connect(view_, &GridView::findRequested, this, &DataGrid::openFind);

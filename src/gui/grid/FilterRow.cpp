@@ -3,7 +3,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTreeView>
 
 namespace vantrel::grid {
@@ -26,17 +25,16 @@ FilterRow::FilterRow(QTreeView* view, const QStringList& fields, QWidget* parent
                 [this, column](const QString& t) { emit filterChanged(column, t); });
         editors_.push_back(edit);
     }
-    auto* toFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), view_);
-    toFilter->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(toFilter, &QShortcut::activated, this, [this] {
-        const int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
-        if (column < static_cast<int>(editors_.size())) editor(column)->setFocus(Qt::ShortcutFocusReason);
-    });
     QHeaderView* header = view_->header();
     connect(header, &QHeaderView::sectionResized, this, &FilterRow::place);
     connect(header, &QHeaderView::sectionMoved, this, &FilterRow::place);
     connect(header, &QHeaderView::geometriesChanged, this, &FilterRow::place);
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &FilterRow::place);
+}
+
+void FilterRow::focusColumn(int column) {
+    if (column >= 0 && column < static_cast<int>(editors_.size()))
+        editor(column)->setFocus(Qt::ShortcutFocusReason);
 }
 
 QSize FilterRow::sizeHint() const {

@@ -21,6 +21,8 @@ public:
     FilterRow(QTreeView* view, const QStringList& fields, QWidget* parent = nullptr);
 
     QLineEdit* editor(int column) const { return editors_[static_cast<size_t>(column)]; }
+    // Ctrl+Shift+F in the rows: the filter of `column` takes the focus.
+    void focusColumn(int column);
     QSize sizeHint() const override;
 
 Q_SIGNALS:

@@ -59,6 +59,8 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         if (event->matches(QKeySequence::Copy)) return emit copyRequested();
         if (event->matches(QKeySequence::Paste)) return emit pasteRequested();
         if (event->matches(QKeySequence::Find)) return emit findRequested();
+        if (event->key() == Qt::Key_F && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+            return emit filterRequested();
         const bool plain = event->modifiers() == Qt::NoModifier;
         if (plain && event->key() == Qt::Key_Insert) return emit insertRequested();
         if (plain && event->key() == Qt::Key_Delete) return emit deleteRequested();

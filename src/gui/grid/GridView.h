@@ -1,8 +1,9 @@
 #pragma once
 // The rows of a data grid: a tree view (group rows expand and collapse) with uniform row heights and no
 // widget per row. It turns the desktop keys into the grid's commands (Insert, Delete, Enter, Escape,
-// Ctrl+C, Ctrl+V, Ctrl+F, Shift+Space), moves from cell to cell along the row with Tab while editing, and
-// starts dragging a column header when it is pulled up out of the header, towards the group panel.
+// Ctrl+C, Ctrl+V, Ctrl+F, Ctrl+Shift+F, Shift+Space), moves from cell to cell along the row with Tab while
+// editing, and starts dragging a column header when it is pulled up out of the header, towards the group
+// panel.
 
 #include <QTreeView>
 
@@ -33,6 +34,7 @@ Q_SIGNALS:
     void copyRequested();
     void pasteRequested();
     void findRequested();
+    void filterRequested(); // Ctrl+Shift+F: the focused column's filter
     void selectRowsRequested();
 
 protected:
