@@ -11,13 +11,6 @@ namespace vantrel::risk {
 
 namespace {
 
-QString idList(const Finding& f) {
-    QStringList ids;
-    for (const int id : f.expenseIds)
-        ids << QString::number(id);
-    return ids.join(u", "_qs);
-}
-
 QJsonObject conformityJson(const QString& scope, const Conformity& c) {
     return QJsonObject{{u"scope"_qs, scope},
                        {u"amounts"_qs, c.amounts},
@@ -62,12 +55,8 @@ void printRiskReport(QTextStream& out, const Report& report, bool json) {
         return;
     }
     for (const Outcome& o : report.outcomes)
-        for (const Finding& f : o.findings) {
-            QString line =
-                f.test + u' ' + (f.project.isEmpty() ? u"programme"_qs : f.project) + u": " + f.message;
-            if (!f.expenseIds.empty()) line += u" [expenses "_qs + idList(f) + u']';
-            out << line << '\n';
-        }
+        for (const Finding& f : o.findings)
+            out << findingLine(f) << '\n';
     const int flagged = report.flagged();
     out << u"summary: "_qs + QString::number(flagged) + (flagged == 1 ? u" finding"_qs : u" findings"_qs)
         << '\n';

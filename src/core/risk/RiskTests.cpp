@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -523,6 +524,25 @@ private:
 
 std::span<const TestInfo> riskTests() {
     return kTests;
+}
+
+QString expenseIdText(const Finding& finding, size_t mostIds) {
+    const size_t shown =
+        mostIds == 0 ? finding.expenseIds.size() : std::min(mostIds, finding.expenseIds.size());
+    QStringList ids;
+    for (size_t i = 0; i < shown; ++i)
+        ids << QString::number(finding.expenseIds[i]);
+    QString text = ids.join(u", "_qs);
+    if (shown < finding.expenseIds.size())
+        text += QStringLiteral(" and %1 more").arg(finding.expenseIds.size() - shown);
+    return text;
+}
+
+QString findingLine(const Finding& finding, size_t mostIds) {
+    QString line = finding.test + u' ' + (finding.project.isEmpty() ? u"programme"_qs : finding.project) +
+                   u": " + finding.message;
+    if (!finding.expenseIds.empty()) line += u" [expenses "_qs + expenseIdText(finding, mostIds) + u']';
+    return line;
 }
 
 int Report::flagged() const {

@@ -55,6 +55,11 @@ struct Finding {
     QString message;              // one plain sentence
 };
 
+// A finding's expense ids, "12, 13", the first `mostIds` of them followed by " and N more" (0: all).
+QString expenseIdText(const Finding& finding, size_t mostIds = 0);
+// A finding as one line: "test project: message [expenses 12, 13]" ("programme" for no project).
+QString findingLine(const Finding& finding, size_t mostIds = 0);
+
 struct Outcome {
     const TestInfo* test = nullptr;
     QString notRun; // why the test could not run on these data; empty when it ran

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSpinBox>
 
 namespace vantrel::app {
@@ -41,6 +42,25 @@ void ProtectionFields::store(db::Protection& p) const {
     p.verifyWithSystemCas = verifyWithSystemCas->isChecked();
     p.serverPublicKeyFile = serverPublicKey->text().trimmed();
     p.timeoutSeconds = static_cast<unsigned>(timeout->value());
+}
+
+db::Protection loadProtection(const QSettings& settings) {
+    db::Protection p;
+    p.useTls = settings.value(QStringLiteral("useTls"), false).toBool();
+    p.caFile = settings.value(QStringLiteral("caFile")).toString();
+    p.verifyWithSystemCas = settings.value(QStringLiteral("verifySystemCas"), false).toBool();
+    p.serverPublicKeyFile = settings.value(QStringLiteral("serverPublicKey")).toString();
+    if (const unsigned timeout = settings.value(QStringLiteral("timeout")).toUInt(); timeout > 0)
+        p.timeoutSeconds = timeout;
+    return p;
+}
+
+void saveProtection(QSettings& settings, const db::Protection& p) {
+    settings.setValue(QStringLiteral("useTls"), p.useTls);
+    settings.setValue(QStringLiteral("caFile"), p.caFile);
+    settings.setValue(QStringLiteral("verifySystemCas"), p.verifyWithSystemCas);
+    settings.setValue(QStringLiteral("serverPublicKey"), p.serverPublicKeyFile);
+    settings.setValue(QStringLiteral("timeout"), p.timeoutSeconds);
 }
 
 bool editConnectionOptions(QWidget* parent, db::Protection& protection) {

@@ -6,6 +6,7 @@
 #include "db/ConnectionSettings.h"
 
 class QCheckBox;
+class QSettings;
 class QFormLayout;
 class QLineEdit;
 class QSpinBox;
@@ -24,6 +25,12 @@ struct ProtectionFields {
     QLineEdit* serverPublicKey;     // "ServerPublicKey"
     QSpinBox* timeout;              // "Timeout", seconds
 };
+
+// The protection as remembered under the settings' current group (useTls, caFile, verifySystemCas,
+// serverPublicKey, timeout), for the eMS connection and the register alike; a missing or zero timeout
+// keeps the default.
+db::Protection loadProtection(const QSettings& settings);
+void saveProtection(QSettings& settings, const db::Protection& protection);
 
 // The main window's "Connection options" dialog over the eMS connection's `protection`: true when OK
 // stored the fields into it.

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "app/ProtectionFields.h"
+
 #include "exchange/XMLDocument.h"
 
 #include <QSettings>
@@ -19,10 +21,6 @@ constexpr Field kFields[] = {
     {"emsConnection/user", &ems::ConnectionGroup::user},
     {"emsConnection/database", &ems::ConnectionGroup::database},
 };
-// The protection's fields, kept beside the group's texts.
-constexpr char kUseTls[] = "emsConnection/useTls", kCaFile[] = "emsConnection/caFile",
-               kVerifySystemCas[] = "emsConnection/verifySystemCas",
-               kServerPublicKey[] = "emsConnection/serverPublicKey", kTimeout[] = "emsConnection/timeout";
 
 QString environment(const char* name) {
     return qEnvironmentVariable(name);
@@ -35,13 +33,8 @@ ems::ConnectionGroup loadConnectionGroup() {
     ems::ConnectionGroup group;
     for (const Field& f : kFields)
         group.*f.member = settings.value(QLatin1String(f.key), group.*f.member).toString();
-    db::Protection& p = group.protection;
-    p.useTls = settings.value(QLatin1String(kUseTls), p.useTls).toBool();
-    p.caFile = settings.value(QLatin1String(kCaFile)).toString();
-    p.verifyWithSystemCas = settings.value(QLatin1String(kVerifySystemCas), false).toBool();
-    p.serverPublicKeyFile = settings.value(QLatin1String(kServerPublicKey)).toString();
-    if (const unsigned timeout = settings.value(QLatin1String(kTimeout)).toUInt(); timeout > 0)
-        p.timeoutSeconds = timeout;
+    settings.beginGroup(QStringLiteral("emsConnection"));
+    group.protection = loadProtection(settings);
     group.password = passwordFromEnvironment();
     return group;
 }
@@ -50,12 +43,8 @@ void saveConnectionGroup(const ems::ConnectionGroup& group) {
     QSettings settings;
     for (const Field& f : kFields)
         settings.setValue(QLatin1String(f.key), group.*f.member);
-    const db::Protection& p = group.protection;
-    settings.setValue(QLatin1String(kUseTls), p.useTls);
-    settings.setValue(QLatin1String(kCaFile), p.caFile);
-    settings.setValue(QLatin1String(kVerifySystemCas), p.verifyWithSystemCas);
-    settings.setValue(QLatin1String(kServerPublicKey), p.serverPublicKeyFile);
-    settings.setValue(QLatin1String(kTimeout), p.timeoutSeconds);
+    settings.beginGroup(QStringLiteral("emsConnection"));
+    saveProtection(settings, group.protection);
 }
 
 QString passwordFromEnvironment() {

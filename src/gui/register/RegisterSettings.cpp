@@ -37,13 +37,7 @@ RegisterServer loadRegisterServer() {
     s.port = settings.value(QStringLiteral("port"), defaults.port).toInt();
     s.user = settings.value(QStringLiteral("user"), defaults.user).toString();
     s.database = settings.value(QStringLiteral("database"), defaults.database).toString();
-    db::Protection& p = s.protection;
-    p.useTls = settings.value(QStringLiteral("useTls"), false).toBool();
-    p.caFile = settings.value(QStringLiteral("caFile")).toString();
-    p.verifyWithSystemCas = settings.value(QStringLiteral("verifySystemCas"), false).toBool();
-    p.serverPublicKeyFile = settings.value(QStringLiteral("serverPublicKey")).toString();
-    p.timeoutSeconds = settings.value(QStringLiteral("timeout"), defaults.timeoutSeconds).toUInt();
-    if (p.timeoutSeconds == 0) p.timeoutSeconds = defaults.timeoutSeconds;
+    s.protection = app::loadProtection(settings);
     return s;
 }
 
@@ -54,11 +48,7 @@ void saveRegisterServer(const RegisterServer& s) {
     settings.setValue(QStringLiteral("port"), s.port);
     settings.setValue(QStringLiteral("user"), s.user);
     settings.setValue(QStringLiteral("database"), s.database);
-    settings.setValue(QStringLiteral("useTls"), s.protection.useTls);
-    settings.setValue(QStringLiteral("caFile"), s.protection.caFile);
-    settings.setValue(QStringLiteral("verifySystemCas"), s.protection.verifyWithSystemCas);
-    settings.setValue(QStringLiteral("serverPublicKey"), s.protection.serverPublicKeyFile);
-    settings.setValue(QStringLiteral("timeout"), s.protection.timeoutSeconds);
+    app::saveProtection(settings, s.protection);
 }
 
 std::optional<QString> registerPassword(QWidget* parent, const RegisterServer& server) {

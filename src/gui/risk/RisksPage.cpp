@@ -44,21 +44,12 @@ std::vector<FieldDef> findingFields() {
     return {{u"test"_qs, FieldType::Text, 40},
             {u"project"_qs, FieldType::Text, 20},
             {u"expenses"_qs, FieldType::UnicodeText, 1000},
-            {u"message"_qs, FieldType::UnicodeText, 4000},
+            {u"message"_qs, FieldType::UnicodeText, 100000}, // wider than any message a test writes
             {u"finding"_qs, FieldType::Integer, 0}};
 }
 
-// The expense ids of a finding as one cell: the first ones, and how many more.
-QString idCell(const Finding& f) {
-    constexpr size_t kShown = 50;
-    QStringList ids;
-    for (size_t i = 0; i < f.expenseIds.size() && i < kShown; ++i)
-        ids << QString::number(f.expenseIds[i]);
-    QString cell = ids.join(u", "_qs);
-    if (f.expenseIds.size() > kShown)
-        cell += QStringLiteral(" and %1 more").arg(f.expenseIds.size() - kShown);
-    return cell;
-}
+// A cell or a report line names this many expense ids at most, then how many more.
+constexpr size_t kIdsShown = 50;
 
 QChartView* chartView(const char* name, QWidget* parent) {
     auto* view = new QChartView(new QChart, parent);
@@ -270,8 +261,8 @@ void RisksPage::showTest(int test) {
         findingsTable_.insert();
         findingsTable_.setValue(u"test"_qs, f.test);
         findingsTable_.setValue(u"project"_qs, f.project);
-        findingsTable_.setValue(u"expenses"_qs, idCell(f));
-        findingsTable_.setValue(u"message"_qs, f.message.left(4000));
+        findingsTable_.setValue(u"expenses"_qs, expenseIdText(f, kIdsShown));
+        findingsTable_.setValue(u"message"_qs, f.message);
         findingsTable_.setValue(u"finding"_qs, static_cast<int>(i));
         findingsTable_.post();
     }
@@ -414,8 +405,7 @@ void RisksPage::savePdf(const QString& path) {
         text(u"Findings"_qs, true);
         for (const Outcome& o : report_.outcomes)
             for (const Finding& f : o.findings)
-                text(f.test + u"  " + (f.project.isEmpty() ? u"programme"_qs : f.project) + u"  " +
-                     f.message + (f.expenseIds.empty() ? QString() : u"  [expenses "_qs + idCell(f) + u']'));
+                text(findingLine(f, kIdsShown));
         if (!painter.end()) throw Error(QStringLiteral("Cannot write the report '%1'").arg(path));
     });
 }
