@@ -256,6 +256,16 @@ std::optional<QDate> readDate(std::string_view utf8) {
     return dateOf(utf8);
 }
 
+qsizetype textLength(std::string_view utf8) {
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80; // a character's first byte
+        units += byte >= 0xF0;          // ... of four: a surrogate pair
+    }
+    return units;
+}
+
 QString quoteValue(QStringView text) {
     constexpr qsizetype kShown = 60;
     if (text.size() <= kShown + 10) return u'\'' + text.toString() + u'\'';

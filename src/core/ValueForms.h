@@ -81,6 +81,10 @@ QString rewrittenAmount(std::string_view utf8, double value);
 std::optional<QDate> readDate(QStringView text);
 std::optional<QDate> readDate(std::string_view utf8);
 
+// The length of a text as a staging field counts its width, in UTF-16 units, from its UTF-8 (valid, as
+// a parsed document holds it): a character beyond U+FFFF counts two.
+qsizetype textLength(std::string_view utf8);
+
 // A value quoted for a message: 'text', or its first 60 characters followed by "..." and its length
 // ("'xxx...' (20000000 characters)"), so that a huge value is never echoed whole.
 QString quoteValue(QStringView text);

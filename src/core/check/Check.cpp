@@ -18,11 +18,16 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace vantrel::check {
@@ -139,11 +144,17 @@ const StagingTable& tableOf(const TVantrelData& d, const char* name) {
 
 // --- One item, as the rules see it ------------------------------------------------------------------------
 
+// A value as the rules read it: its text in UTF-8, viewed where it lies (in the parsed document, or in
+// the record's own texts), never turned into a QString unless a finding quotes it.
 struct Value {
-    QString text;
+    std::string_view text;
     bool plain = true;    // false: the element holds more than one text node or child elements
     bool foreign = false; // the first element of its name on the way is in another namespace
 };
+
+QString textOf(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
 QString itemPath(const QString& parent, const SectionDecl& s, int index);
 
@@ -155,10 +166,14 @@ struct Record {
     const QString* parent = nullptr;
     int index = -1; // -1: the header, whose elements are named alone
     std::vector<Value> values;
+    std::vector<std::string> held; // texts made for the values, reserved whole so that views stay valid
     int row = -1;
     int otherRow = -1;
 
-    const QString& text(const char* element) const {
+    // The record's place alone, for a finding made after its values are gone.
+    Record place() const { return {section, parent, index, {}, {}, row, otherRow}; }
+
+    std::string_view text(const char* element) const {
         // The rules name the elements by literals: each literal is looked up by its text once per section.
         thread_local std::vector<std::tuple<const SectionDecl*, const char*, size_t>> known;
         for (const auto& [s, e, i] : known)
@@ -204,18 +219,21 @@ QString itemPath(const QString& parent, const SectionDecl& s, int index) {
 QString quoted(const QString& text) {
     return forms::quoteValue(text);
 }
+QString quoted(std::string_view text) {
+    return quoted(textOf(text));
+}
 
 // A value shown as it is in a message, unless it is too long to be shown whole.
-QString shown(const QString& text) {
-    return text.size() <= 70 ? text : forms::quoteValue(text);
+QString shown(std::string_view text) {
+    return text.size() <= 70 ? textOf(text) : quoted(text);
 }
 
 // The integer a value of an integer form holds, read as the import reads it.
-std::optional<int> integerOf(Form form, const QString& text) {
+std::optional<int> integerOf(Form form, std::string_view text) {
     return form == Form::Id ? forms::readId(text) : forms::readInteger(text);
 }
 
-std::optional<double> amount(const QString& text) {
+std::optional<double> amount(std::string_view text) {
     const forms::Amount a = forms::readAmount(text);
     return a ? std::optional<double>(a.value) : std::nullopt;
 }
@@ -228,6 +246,18 @@ long long cents(double value) {
 
 QString centsText(long long c) {
     return DecimalFormat(QStringLiteral("0.##")).format(qint64(c));
+}
+
+// Texts as keys of a hash, looked up by a view without making a string.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <typename T> using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+template <typename T> T* lookUp(ByText<T>& map, std::string_view key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
 }
 
 bool isEmail(const QString& text) {
@@ -253,7 +283,7 @@ public:
 
     void header(const Record& r) { fields(r); }
     // Room for the keys of a section's `count` items, known ahead: the key table then grows once.
-    void expect(const SectionDecl& s, int count) { keys_[&s].reserve(count); }
+    void expect(const SectionDecl& s, int count) { keys_[&s].reserve(size_t(count)); }
 
     void entity(const Record& r) {
         count(r);
@@ -266,7 +296,7 @@ public:
         const auto start = readDate(r.text("StartDate"));
         const auto end = readDate(r.text("EndDate"));
         if (start && end && *start > *end)
-            report(DateOrder, r, "StartDate", {r.text("StartDate"), r.text("EndDate")});
+            report(DateOrder, r, "StartDate", {textOf(r.text("StartDate")), textOf(r.text("EndDate"))});
         const auto total = amount(r.text("TotalCost"));
         const auto ec = amount(r.text("ECFinancialAssistance"));
         const auto other = amount(r.text("OtherContributions"));
@@ -276,11 +306,10 @@ public:
             if (std::llabs(cents(*total) - parts) > 1)
                 report(AmountTotal, r, "TotalCost", {shown(r.text("TotalCost")), centsText(parts)});
         }
-        const QString& id = r.text("Id");
-        if (total && !id.isEmpty() && !totals_.contains(id)) {
-            totals_.insert(id, cents(*total));
-            projectOrder_.push_back({id, r});
-            projectOrder_.back().record.values.clear(); // only the place is kept
+        const std::string_view id = r.text("Id");
+        if (total && !id.empty() && !lookUp(totals_, id)) {
+            totals_.emplace(id, cents(*total));
+            projectOrder_.push_back({std::string(id), r.place()});
         }
         for (const Record& p : partners)
             fields(p);
@@ -298,8 +327,14 @@ public:
         const auto invoiced = readDate(r.text("InvoiceDate"));
         const auto paid = readDate(r.text("PaymentDate"));
         if (invoiced && paid && *paid < *invoiced)
-            report(DatePaidBeforeInvoiced, r, "PaymentDate", {r.text("PaymentDate"), r.text("InvoiceDate")});
-        if (const auto a = amount(r.text("Amount"))) spent_[r.text("ProjectId")] += cents(*a);
+            report(DatePaidBeforeInvoiced, r, "PaymentDate",
+                   {textOf(r.text("PaymentDate")), textOf(r.text("InvoiceDate"))});
+        if (const auto a = amount(r.text("Amount"))) {
+            const std::string_view project = r.text("ProjectId");
+            long long* spent = lookUp(spent_, project);
+            if (!spent) spent = &spent_.emplace(project, 0).first->second;
+            *spent += cents(*a);
+        }
     }
 
     // A row of `table` that the export leaves out: it has no place in the document, so its path names
@@ -329,19 +364,19 @@ public:
 
     std::vector<Finding> finish() {
         for (const PlacedProject& p : projectOrder_) {
-            const long long spent = spent_.value(p.id);
-            const long long total = totals_.value(p.id);
-            if (spent > total)
+            const long long* spent = lookUp(spent_, p.id);
+            const long long total = totals_.at(p.id);
+            if (spent && *spent > total)
                 report(AmountExpensesExceedTotal, p.record, "TotalCost",
-                       {centsText(spent), centsText(total)});
+                       {centsText(*spent), centsText(total)});
         }
         return std::move(findings_);
     }
 
 private:
     struct PlacedProject {
-        QString id;
-        Record record;
+        std::string id;
+        Record record; // its place only
     };
 
     void count(const Record& r) { ordinal_ = counts_[r.section]++; }
@@ -389,7 +424,7 @@ private:
         for (size_t i = 0; i < s.fields.size(); ++i) {
             const FieldDecl& d = s.fields[i];
             const Value& v = r.values[i];
-            const QString& t = v.text;
+            const std::string_view t = v.text;
             if (v.foreign) {
                 report(ContentNamespace, r, d.element, {QString::fromLatin1(d.element).section(u'/', -1)});
                 continue;
@@ -401,8 +436,9 @@ private:
             switch (d.form) {
             case Form::Text: {
                 const int w = widths[i];
-                if (w > 0 && t.size() > w)
-                    report(ValueTooLong, r, d.element, {QString::number(t.size()), QString::number(w)});
+                // A text has no more UTF-16 units than UTF-8 bytes: most are counted by their size.
+                if (const qsizetype n = w > 0 && t.size() > size_t(w) ? forms::textLength(t) : 0; n > w)
+                    report(ValueTooLong, r, d.element, {QString::number(n), QString::number(w)});
                 if (const auto c = exchange::firstCharacterXmlCannotHold(t))
                     report(ValueCharacter, r, d.element, {exchange::characterName(*c)});
                 break;
@@ -411,7 +447,7 @@ private:
                 if (!forms::readInteger(t)) report(ValueInteger, r, d.element, {quoted(t)});
                 break;
             case Form::Id:
-                if (!(d.meaning == Meaning::Key && t.isEmpty()) && !forms::readId(t))
+                if (!(d.meaning == Meaning::Key && t.empty()) && !forms::readId(t))
                     report(ValueInteger, r, d.element, {quoted(t)});
                 break;
             case Form::Boolean:
@@ -427,7 +463,7 @@ private:
 
     // An amount, read as the import reads it; one of the Amount form is also written back by the export
     // in its own form, where an amount held as text is written as it stands.
-    void amountRules(const Record& r, const FieldDecl& d, const QString& t) {
+    void amountRules(const Record& r, const FieldDecl& d, std::string_view t) {
         const forms::Amount a = forms::readAmount(t);
         if (!a) return report(AmountInvalid, r, d.element, {quoted(t)});
         if (a.value < 0) report(AmountNegative, r, d.element, {shown(t)});
@@ -436,33 +472,36 @@ private:
                 report(AmountPrecision, r, d.element, {quoted(t), written});
     }
 
-    void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, const QString& t) {
+    void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, std::string_view t) {
         if (const auto n = integerOf(d.form, t); n && !inList(list, *n))
             report(rule, r, d.element, {shown(t)});
     }
 
-    // The text by which a key or a reference to it is compared: an id by its number, as the import
-    // compares ids, anything else as it stands.
-    static QString keyOf(const FieldDecl& d, const QString& t) {
+    // The text by which a key or a reference to it is compared: an id by its number (its digits written
+    // into `digits`), as the import compares ids, anything else as it stands.
+    static std::string_view keyOf(const FieldDecl& d, std::string_view t, std::array<char, 16>& digits) {
         if (d.form == Form::Id || d.meaning == Meaning::EntityRef)
-            if (const auto n = forms::readId(t)) return QString::number(*n);
+            if (const auto n = forms::readId(t))
+                return {digits.data(),
+                        size_t(std::to_chars(digits.begin(), digits.end(), *n).ptr - digits.data())};
         return t;
     }
 
     void headerValue(RuleId rule, bool (*valid)(const QString&), const Record& r, const FieldDecl& d,
-                     const QString& t) {
-        if (t.isEmpty())
+                     std::string_view t) {
+        if (t.empty())
             report(HeaderEmpty, r, d.element);
-        else if (!valid(t))
+        else if (!valid(textOf(t)))
             report(rule, r, d.element, {quoted(t)});
     }
 
-    void meaningRules(const Record& r, const FieldDecl& d, const QString& t) {
+    void meaningRules(const Record& r, const FieldDecl& d, std::string_view t) {
+        std::array<char, 16> digits;
         switch (d.meaning) {
         case Meaning::None:
             break;
         case Meaning::Key: {
-            if (t.isEmpty()) {
+            if (t.empty()) {
                 report(KeyEmpty, r, d.element);
                 break;
             }
@@ -470,22 +509,23 @@ private:
             // is remembered by its place, not its path.
             // One look-up in a table that may hold a million Ids: a new Id comes in as 0, the others hold
             // their first item's place plus one.
-            int& first = keys_[r.section][keyOf(d, t)];
-            if (first != 0)
-                report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, first - 1)});
+            ByText<int>& keys = keys_[r.section];
+            const std::string_view key = keyOf(d, t, digits);
+            if (const int* first = lookUp(keys, key))
+                report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *first - 1)});
             else
-                first = ordinal_ + 1;
+                keys.emplace(key, ordinal_ + 1);
             break;
         }
         case Meaning::ProjectRef:
-            if (!keys_[&kProjectSection].contains(t)) report(ReferenceProject, r, d.element, {quoted(t)});
+            if (!lookUp(keys_[&kProjectSection], t)) report(ReferenceProject, r, d.element, {quoted(t)});
             break;
         case Meaning::EntityRef:
-            if (!keys_[&kEntitySection].contains(keyOf(d, t)))
+            if (!lookUp(keys_[&kEntitySection], keyOf(d, t, digits)))
                 report(ReferenceEntity, r, d.element, {quoted(t)});
             break;
         case Meaning::Date:
-            if (!t.isEmpty() && !readDate(t)) report(DateInvalid, r, d.element, {quoted(t)});
+            if (!t.empty() && !readDate(t)) report(DateInvalid, r, d.element, {quoted(t)});
             break;
         case Meaning::HeaderDate:
             headerValue(
@@ -521,11 +561,11 @@ private:
     const TVantrelData& widths_;
     BySection<std::vector<int>> widthCache_;
     std::vector<Finding> findings_;
-    BySection<QHash<QString, int>> keys_; // section -> Id -> index of its first item + 1
-    BySection<int> counts_;               // section -> items so far
-    int ordinal_ = 0;                     // the current top-level item's index in its section
-    QHash<QString, long long> totals_;    // project Id -> total cost in cents
-    QHash<QString, long long> spent_;     // project Id -> sum of its expenses in cents
+    BySection<ByText<int>> keys_; // section -> Id -> index of its first item + 1
+    BySection<int> counts_;       // section -> items so far
+    int ordinal_ = 0;             // the current top-level item's index in its section
+    ByText<long long> totals_;    // project Id -> total cost in cents
+    ByText<long long> spent_;     // project Id -> sum of its expenses in cents
     std::vector<PlacedProject> projectOrder_;
 };
 
@@ -656,23 +696,38 @@ public:
                 roles.push_back(record(role, kRoleSection, &path, k++));
             checker.person(record(p, kPersonSection, nullptr, i++), roles);
         }
-        i = 0;
         const std::vector<pugi::xml_node> expenses = items(root_, kExpenseSection, checker);
         checker.expect(kExpenseSection, int(expenses.size()));
-        for (pugi::xml_node x : expenses)
-            checker.expense(record(x, kExpenseSection, nullptr, i++));
+        // The expenses are most of a file: their records are read on a second thread a block ahead of
+        // the rules, which take them in document order.
+        constexpr size_t kBlock = 4096;
+        const auto readBlock = [&](size_t from) {
+            std::vector<Record> block;
+            block.reserve(kBlock);
+            for (size_t k = from; k < std::min(from + kBlock, expenses.size()); ++k)
+                block.push_back(record(expenses[k], kExpenseSection, nullptr, int(k)));
+            return block;
+        };
+        std::future<std::vector<Record>> next = std::async(std::launch::async, readBlock, size_t(0));
+        for (size_t from = 0; from < expenses.size(); from += kBlock) {
+            const std::vector<Record> block = next.get();
+            if (from + kBlock < expenses.size())
+                next = std::async(std::launch::async, readBlock, from + kBlock);
+            for (const Record& x : block)
+                checker.expense(x);
+        }
     }
 
 private:
     static Value value(Found found) {
-        if (found.foreign) return {QString(), true, true};
+        if (found.foreign) return {{}, true, true};
         const pugi::xml_node e = found.element;
         if (!e) return {};
         const pugi::xml_node first = e.first_child();
         if (!first) return {};
         if (first.next_sibling() || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata))
-            return {QString(), false};
-        return {QString::fromUtf8(first.value()), true};
+            return {{}, false};
+        return {first.value(), true};
     }
 
     pugi::xml_node root_;
@@ -788,13 +843,14 @@ private:
         // second table.
         std::vector<QVariant> own, other;
         r.values.reserve(columns.size());
+        r.held.reserve(columns.size());
         for (size_t i = 0; i < columns.size(); ++i) {
             const FieldDecl& d = s.fields[i];
             const int at = d.table ? otherRow : row;
             std::vector<QVariant>& values = d.table ? other : own;
             if (at >= 0 && values.empty()) values = columns[i].table->valuesAt(at);
             const QVariant v = at >= 0 ? values[size_t(columns[i].field)] : QVariant();
-            r.values.push_back({written(d.form, v), true});
+            r.values.push_back({r.held.emplace_back(written(d.form, v).toStdString()), true});
         }
         return r;
     }
@@ -849,23 +905,29 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
     if (!root || localName(root.name()) != "ECDataExchangeXmlFormat" ||
         exchange::detail::namespaceOf(root) != ns)
         throw Error(QStringLiteral("Interface not supported"));
+    // What the import would not read, every such element or attribute in document order: looked for on a
+    // second thread while the rules run, and listed after their findings.
+    std::vector<Finding> unread;
+    std::future<void> lookingForUnread = std::async(std::launch::async, [&] {
+        NotRead notRead;
+        notRead.each = [&](const QString& path, bool repeated) {
+            const Rule& rule = kRules[repeated ? ContentRepeated : ContentNotRead];
+            unread.push_back({rule.severity,
+                              QString::fromLatin1(rule.name),
+                              path,
+                              QString::fromLatin1(rule.message).arg(path.section(u'/', -1)),
+                              {},
+                              -1});
+        };
+        noteNotRead(doc, notRead);
+    });
     const TVantrelData widths;
     Checker checker(widths);
     DocumentSource(root, ns).run(checker);
     std::vector<Finding> findings = checker.finish();
-    // What the import would not read: every such element or attribute, in document order.
-    NotRead notRead;
-    notRead.each = [&](const QString& path, bool repeated) {
-        const Rule& rule = kRules[repeated ? ContentRepeated : ContentNotRead];
-        const QString name = path.section(u'/', -1);
-        findings.push_back({rule.severity,
-                            QString::fromLatin1(rule.name),
-                            path,
-                            QString::fromLatin1(rule.message).arg(name),
-                            {},
-                            -1});
-    };
-    noteNotRead(doc, notRead);
+    lookingForUnread.get();
+    findings.insert(findings.end(), std::make_move_iterator(unread.begin()),
+                    std::make_move_iterator(unread.end()));
     return findings;
 }
 
