@@ -126,22 +126,6 @@ using catalogue::Meaning;
 using catalogue::SectionDecl;
 using forms::Form;
 
-// The staging tables by name, for widths and rows.
-const StagingTable& tableOf(const TVantrelData& d, const char* name) {
-    static const std::pair<const char*, StagingTable TVantrelData::*> tables[] = {
-        {"AHead", &TVantrelData::AHead},
-        {"AProject", &TVantrelData::AProject},
-        {"AProjectPartner", &TVantrelData::AProjectPartner},
-        {"ABlock", &TVantrelData::ABlock},
-        {"AEntities", &TVantrelData::AEntities},
-        {"APersons", &TVantrelData::APersons},
-        {"ARoles", &TVantrelData::ARoles},
-        {"AExpenses", &TVantrelData::AExpenses}};
-    for (const auto& [tableName, member] : tables)
-        if (std::string_view(tableName) == name) return d.*member;
-    throw Error(QStringLiteral("no staging table ") + QLatin1String(name));
-}
-
 // --- One item, as the rules see it ------------------------------------------------------------------------
 
 // A value as the rules read it: its text in UTF-8, viewed where it lies (in the parsed document, or in
@@ -410,7 +394,7 @@ private:
         if (const std::vector<int>* known = widthCache_.find(&s)) return *known;
         std::vector<int> widths;
         for (const FieldDecl& d : s.fields) {
-            const StagingTable& t = tableOf(widths_, d.table ? d.table : s.table);
+            const StagingTable& t = widths_.requireTable(d.table ? d.table : s.table);
             widths.push_back(d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width
                                                   : 0);
         }
@@ -740,15 +724,16 @@ private:
 class StagingSource {
 public:
     StagingSource(const TVantrelData& data, const Progress& progress) : data_(data), progress_(progress) {
-        for (const char* t : {"AEntities", "AProject", "APersons", "AExpenses"})
-            progress_.addToTotal(tableOf(data_, t).recordCount());
+        for (const SectionDecl* s : catalogue::kDocumentSections)
+            progress_.addToTotal(data_.requireTable(s->table).recordCount());
     }
 
     void run(Checker& checker) {
-        checker.header(
-            record(kHeaderSection, tableOf(data_, "AHead").recordCount() > 0 ? 0 : -1, -1, nullptr, -1));
+        checker.header(record(kHeaderSection,
+                              data_.requireTable(kHeaderSection.table).recordCount() > 0 ? 0 : -1, -1,
+                              nullptr, -1));
 
-        const StagingTable& entities = tableOf(data_, "AEntities");
+        const StagingTable& entities = data_.requireTable(kEntitySection.table);
         checker.expect(kEntitySection, entities.recordCount());
         for (int i = 0; i < entities.recordCount(); ++i) {
             progress_.step();
@@ -756,15 +741,17 @@ public:
         }
 
         // The partners and the first block of each project, found through one pass each.
-        const StagingTable& partners = tableOf(data_, "AProjectPartner");
-        const StagingTable& blocks = tableOf(data_, "ABlock");
-        const int partnerPid = partners.requireField(u"PID"_qs);
-        const int blockPid = blocks.requireField(u"PID"_qs);
+        const catalogue::NestedDecl& partnerDecl = kProjectSection.nested.front();
+        const catalogue::SecondTableDecl& blockDecl = *kProjectSection.second;
+        const StagingTable& partners = data_.requireTable(kPartnerSection.table);
+        const StagingTable& blocks = data_.requireTable(blockDecl.table);
+        const int partnerPid = partners.requireField(QLatin1String(partnerDecl.link));
+        const int blockPid = blocks.requireField(QLatin1String(blockDecl.link));
         const RowsByKey partnerRows = rowsByKey(partners, partnerPid);
         const RowsByKey blockRows = rowsByKey(blocks, blockPid);
 
-        const StagingTable& projects = tableOf(data_, "AProject");
-        const int projectId = projects.requireField(u"ID"_qs);
+        const StagingTable& projects = data_.requireTable(kProjectSection.table);
+        const int projectId = projects.requireField(QLatin1String(partnerDecl.key));
         QSet<QString> projectIds;
         for (int i = 0; i < projects.recordCount(); ++i) {
             progress_.step();
@@ -783,22 +770,25 @@ public:
         for (int j = 0; j < partners.recordCount(); ++j) {
             const QString pid = keyText(partners.valueAt(j, partnerPid));
             if (!projectIds.contains(pid))
-                checker.unwritten(RowNotWritten, "AProjectPartner", j, "PID", {quoted(pid), u"AProject"_qs});
+                checker.unwritten(RowNotWritten, kPartnerSection.table, j, partnerDecl.link,
+                                  {quoted(pid), QLatin1String(kProjectSection.table)});
         }
         for (int b = 0; b < blocks.recordCount(); ++b) {
             const QString pid = keyText(blocks.valueAt(b, blockPid));
             if (!projectIds.contains(pid))
-                checker.unwritten(RowNotWritten, "ABlock", b, "PID", {quoted(pid), u"AProject"_qs});
+                checker.unwritten(RowNotWritten, blockDecl.table, b, blockDecl.link,
+                                  {quoted(pid), QLatin1String(kProjectSection.table)});
             else if (const int first = blockRows.value(pid).front(); first != b)
-                checker.unwritten(RowExtraBlock, "ABlock", b, "PID",
+                checker.unwritten(RowExtraBlock, blockDecl.table, b, blockDecl.link,
                                   {quoted(pid), QString::number(first + 1)});
         }
 
-        const StagingTable& persons = tableOf(data_, "APersons");
-        const StagingTable& roles = tableOf(data_, "ARoles");
-        const int rolePid = roles.requireField(u"pid"_qs);
+        const catalogue::NestedDecl& roleDecl = kPersonSection.nested.front();
+        const StagingTable& persons = data_.requireTable(kPersonSection.table);
+        const StagingTable& roles = data_.requireTable(kRoleSection.table);
+        const int rolePid = roles.requireField(QLatin1String(roleDecl.link));
         const RowsByKey roleRows = rowsByKey(roles, rolePid);
-        const int personId = persons.requireField(u"id"_qs);
+        const int personId = persons.requireField(QLatin1String(roleDecl.key));
         for (int i = 0; i < persons.recordCount(); ++i) {
             progress_.step();
             const QString path = itemPath({}, kPersonSection, i);
@@ -816,11 +806,11 @@ public:
         for (int k = 0; k < roles.recordCount(); ++k) {
             const QVariant pid = roles.valueAt(k, rolePid);
             if (!pid.isValid() || !personIds.contains(keyText(pid)))
-                checker.unwritten(RowNotWritten, "ARoles", k, "pid",
-                                  {quoted(pid.toString()), u"APersons"_qs});
+                checker.unwritten(RowNotWritten, kRoleSection.table, k, roleDecl.link,
+                                  {quoted(pid.toString()), QLatin1String(kPersonSection.table)});
         }
 
-        const StagingTable& expenses = tableOf(data_, "AExpenses");
+        const StagingTable& expenses = data_.requireTable(kExpenseSection.table);
         checker.expect(kExpenseSection, expenses.recordCount());
         for (int i = 0; i < expenses.recordCount(); ++i) {
             progress_.step();
@@ -864,7 +854,7 @@ private:
         if (const std::vector<Column>* known = columns_.find(&s)) return *known;
         std::vector<Column> list;
         for (const FieldDecl& d : s.fields) {
-            const StagingTable& t = tableOf(data_, d.table ? d.table : s.table);
+            const StagingTable& t = data_.requireTable(d.table ? d.table : s.table);
             list.push_back({&t, t.requireField(QLatin1String(d.field))});
         }
         return columns_[&s] = std::move(list);
@@ -945,7 +935,7 @@ void reportPreparedNotes(const TVantrelData& data, Checker& checker) {
     QHash<QString, RowsByKey> rowsOf; // "table.keyField" -> its rows by key
     for (const PreparedValueNote& n : data.preparedNotes) {
         const QByteArray table = n.table.toLatin1(), field = n.field.toLatin1();
-        const StagingTable& t = tableOf(data, table.constData());
+        const StagingTable& t = data.requireTable(table.constData());
         const QString indexName = n.table + u'.' + n.keyField;
         if (!rowsOf.contains(indexName))
             rowsOf.insert(indexName, t.storedRowsByKey(t.requireField(n.keyField)));

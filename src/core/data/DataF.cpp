@@ -1,5 +1,7 @@
 #include "DataF.h"
 
+#include "Error.h"
+
 #include "staging/CodeLists.h"
 
 #include <QCoreApplication>
@@ -129,6 +131,15 @@ StagingTable* TVantrelData::table(const QString& name) {
                             &AExpenses, &AStatus, &AProjectType, &AEType, &AExpenseT})
         if (t->name().compare(name, Qt::CaseInsensitive) == 0) return t;
     return nullptr;
+}
+
+const StagingTable* TVantrelData::table(const QString& name) const {
+    return const_cast<TVantrelData*>(this)->table(name);
+}
+
+const StagingTable& TVantrelData::requireTable(const char* name) const {
+    if (const StagingTable* t = table(QLatin1String(name)); t && t->name() == QLatin1String(name)) return *t;
+    throw Error(QStringLiteral("no staging table ") + QLatin1String(name));
 }
 
 void TVantrelData::APersonsAfterInsert(StagingTable& table) {

@@ -52,6 +52,9 @@ public:
     // The eight data tables in the order preparation empties them.
     std::vector<StagingTable*> dataTables();
     StagingTable* table(const QString& name); // by name, any letter case; nullptr when unknown
+    const StagingTable* table(const QString& name) const;
+    // By its name exactly, as the catalogue of the format names it; throws when there is none.
+    const StagingTable& requireTable(const char* name) const;
 
     void APersonsAfterInsert(StagingTable& table);
     void ARolesAfterInsert(StagingTable& table);

@@ -66,15 +66,26 @@ const FieldDecl kExpense[] = {
     {"Description", "description", F::Text},
 };
 
+const NestedDecl kProjectNested[] = {{&kPartnerSection, "PID", "ID", "Block/Dg"}};
+const SecondTableDecl kProjectBlock{"ABlock", "PID", "ID"};
+const NestedDecl kPersonNested[] = {{&kRoleSection, "pid", "id", nullptr}};
+
 } // namespace
 
 const SectionDecl kHeaderSection{"", "", "AHead", kHeader};
-const SectionDecl kProjectSection{"Projects", "Project", "AProject", kProject};
+const SectionDecl kProjectSection{"Projects", "Project",      "AProject",
+                                  kProject,   kProjectNested, &kProjectBlock};
 const SectionDecl kPartnerSection{"Partners", "Partner", "AProjectPartner", kPartner};
 const SectionDecl kEntitySection{"Entities", "Entity", "AEntities", kEntity};
-const SectionDecl kPersonSection{"RelatedPeople", "Person", "APersons", kPerson};
+const SectionDecl kPersonSection{"RelatedPeople", "Person", "APersons", kPerson, kPersonNested};
 const SectionDecl kRoleSection{"Roles", "Role", "ARoles", kRole};
 const SectionDecl kExpenseSection{"Expenses", "Expense", "AExpenses", kExpense};
+
+namespace {
+const SectionDecl* const kInDocumentOrder[] = {&kProjectSection, &kEntitySection, &kPersonSection,
+                                               &kExpenseSection};
+}
+const std::span<const SectionDecl* const> kDocumentSections = kInDocumentOrder;
 
 const FieldDecl* fieldOf(std::string_view item, std::string_view element) {
     for (const SectionDecl* s : {&kHeaderSection, &kProjectSection, &kPartnerSection, &kEntitySection,

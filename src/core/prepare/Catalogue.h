@@ -1,8 +1,9 @@
 #pragma once
 // The catalogue of the exchange document: for each section and item kind, its values in the order the
 // export writes them, each with the staging table and field it is read into and written from, its value form
-// and what it means (a key, a reference, a code, a date ...). The check takes its rules of every value from
-// it and the diff its forms; a value added to the format is one line here plus its staging field.
+// and what it means (a key, a reference, a code, a date ...). The export writes by walking it, the import
+// reads by it (which elements it reads, each value in its form), the check takes its rules of every value
+// from it and the diff its forms; a value added to the format is one line here plus its staging field.
 
 #include "ValueForms.h"
 
@@ -39,15 +40,47 @@ struct FieldDecl {
     Form form;
     Meaning meaning = Meaning::None;
     const char* table = nullptr;
+
+    // Whether the value lives in the table `second` (null: in its section's own table).
+    bool livesIn(const char* second) const {
+        return table ? second && std::string_view(table) == second : !second;
+    }
+};
+
+struct SectionDecl;
+
+// A collection inside each item of a section (a project's "Partners"): its items are the rows of the inner
+// section's table whose `link` field holds the outer row's `key` field, in table order, written before the
+// outer item's element `before` (at its end when null).
+struct NestedDecl {
+    const SectionDecl* section;
+    const char* link;
+    const char* key;
+    const char* before;
+
+    // Whether the collection stands right before the value at `element` (null: at the item's end).
+    bool standsBefore(const char* element) const {
+        return before ? element && std::string_view(element) == before : !element;
+    }
+};
+
+// The table that the fields naming one (`FieldDecl::table`) come from: its first row whose `link` field
+// holds the item's `key` field; without such a row they are written empty.
+struct SecondTableDecl {
+    const char* table;
+    const char* link;
+    const char* key;
 };
 
 // A section: where its items stand in the document ("" collection: the root's own children), the staging
-// table its rows live in, and its fields.
+// table its rows live in, its fields, the collections inside its items and the second table of its fields.
 struct SectionDecl {
     const char* collection;
     const char* item;
     const char* table;
     std::span<const FieldDecl> fields;
+    std::span<const NestedDecl> nested = {};
+    const SecondTableDecl* second = nullptr;
 };
 
 extern const SectionDecl kHeaderSection;
@@ -57,6 +90,9 @@ extern const SectionDecl kEntitySection;
 extern const SectionDecl kPersonSection;
 extern const SectionDecl kRoleSection;
 extern const SectionDecl kExpenseSection;
+
+// The root's sections in the order the export writes them, after the header's values.
+extern const std::span<const SectionDecl* const> kDocumentSections;
 
 // The value at `element` ("Amount", "Address/City") of an item tagged `item` ("Expense"; "" for the
 // header), or null when the catalogue has none there.

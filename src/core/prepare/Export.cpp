@@ -1,17 +1,21 @@
 #include "prepare/Export.h"
 
 #include "Error.h"
+#include "Keys.h"
 #include "ValueForms.h"
 #include "data/DataF.h"
 #include "exchange/DocumentWriter.h"
 #include "exchange/ECDataExchangev20.h"
 #include "exchange/XmlChars.h"
+#include "prepare/Catalogue.h"
 
 #include <QDate>
 #include <QHash>
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,75 +25,74 @@ using namespace exchange;
 
 namespace {
 
-// The fields of one staging table by name, each looked up in the table once: the writers name the same
-// few fields for every row, each by a literal whose text stays where it is, so a name is first known by
-// where its text lies.
-class Fields {
-public:
-    explicit Fields(const StagingTable& t) : table(t) {}
-    int operator()(const QString& name) const {
-        for (const Known& k : known_)
-            if (k.text == name.constData() && k.name.size() == name.size()) return k.field;
-        for (const Known& k : known_)
-            if (k.name == name) {
-                known_.push_back({name, name.constData(), k.field});
-                return k.field;
-            }
-        known_.push_back({name, name.constData(), table.requireField(name)});
-        return known_.back().field;
-    }
-    const StagingTable& table;
+using catalogue::FieldDecl;
+using catalogue::NestedDecl;
+using catalogue::SectionDecl;
+using forms::Form;
 
-private:
-    struct Known {
-        QString name; // held, so that its text stays where `text` points
-        const QChar* text;
-        int field;
-    };
-    mutable std::vector<Known> known_;
-};
-
-// One stored row of a staging table, found once by position, and its values as the document writes them,
-// in UTF-8: text as stored, integers with 0 for no value, ids empty for no value, amounts by "0.##". A text
-// is read from the row's own bytes; a value made here lasts until the row's next value is asked for.
+// One stored row of a staging table and its values as the document writes them, in UTF-8, each in its
+// form: text as stored, integers with 0 for no value, ids empty for no value, amounts by "0.##". A text is
+// read from the row's own bytes; a value made here lasts until the row's next value is asked for.
 class At {
 public:
-    At(const Fields& fields, int row) : fields_(fields), stored_(fields.table.storedRow(row)) {}
+    At(const StagingTable& table, int row) : table_(table), stored_(table.storedRow(row)) {}
     // A text a document cannot hold is refused, never cut or written as a reference no reader accepts.
-    std::string_view text(const QString& f) const {
-        const int field = fields_(f);
+    std::string_view text(int field) const {
         const std::string_view t = stored_.utf8(field, buffer_);
         if (const auto c = firstCharacterXmlCannotHold(t))
             throw Error(QStringLiteral("%1.%2 holds the character %3, which an XML document cannot hold")
-                            .arg(fields_.table.name(), fields_.table.fieldName(field), characterName(*c)));
+                            .arg(table_.name(), table_.fieldName(field), characterName(*c)));
         return t;
     }
-    int integer(const QString& f) const { return stored_.integer(fields_(f)); }
-    bool boolean(const QString& f) const { return stored_.boolean(fields_(f)); }
-    std::string_view id(const QString& f) const {
-        const int field = fields_(f);
+    std::string_view id(int field) const {
         if (stored_.isNull(field)) return {};
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, stored_.integer(field)).ptr;
         buffer_.assign(digits, end);
         return buffer_;
     }
-    std::string_view amount(const QString& f) const {
-        return forms::writeAmount(stored_.real(fields_(f)), buffer_);
+    // The value of `field` written by `out` as the element `name`, in `form`.
+    template <class Out> void write(const Out& out, std::string_view name, Form form, int field) const {
+        switch (form) {
+        case Form::Text:
+            return out.text(name, text(field));
+        case Form::Integer:
+            return out.integer(name, stored_.integer(field));
+        case Form::Id:
+            return out.text(name, id(field));
+        case Form::Boolean:
+            return out.boolean(name, stored_.boolean(field));
+        case Form::Amount:
+            return out.text(name, forms::writeAmount(stored_.real(field), buffer_));
+        }
     }
 
 private:
-    const Fields& fields_;
+    const StagingTable& table_;
     StagingTable::StoredRow stored_;
     mutable std::string buffer_;
 };
+
+// A value of a row that is not there (a project without a block): what an empty field of its form gives.
+template <class Out> void writeEmpty(const Out& out, std::string_view name, Form form) {
+    switch (form) {
+    case Form::Integer:
+        return out.integer(name, 0);
+    case Form::Boolean:
+        return out.boolean(name, false);
+    case Form::Amount:
+        return out.text(name, "0");
+    default:
+        return out.text(name, {});
+    }
+}
 
 // The rows of a detail table whose link field holds a given value (as a filter FIELD='value' would keep
 // them), in table order; built in one pass.
 class DetailIndex {
 public:
-    DetailIndex(const StagingTable& t, const QString& field)
-        : t_(t), field_(t.requireField(field)), rows_(t.storedRowsByKey(field_)) {}
+    DetailIndex(const StagingTable& t, const char* field)
+        : t_(t), field_(t.requireField(QLatin1String(field))), rows_(t.storedRowsByKey(field_)) {}
     const std::vector<int>& rowsOf(const QString& value) const {
         static const std::vector<int> none;
         const auto it = rows_.constFind(t_.filterKey(field_, value));
@@ -99,93 +102,120 @@ public:
 private:
     const StagingTable& t_;
     int field_;
-    QHash<QString, std::vector<int>> rows_;
-};
-
-struct Indexes {
-    DetailIndex partners; // AProjectPartner by PID
-    DetailIndex blocks;   // ABlock by PID
-    DetailIndex roles;    // ARoles by pid
-    Fields partner, block, role;
+    RowsByKey rows_;
 };
 
 // --- The document's shape ------------------------------------------------------------------------------
-// Written once for two outputs, `Out`: elements built in the document model's tree (ModelElement below),
-// or written straight to the file as text (DocumentWriter::Element). An Out offers text(name, utf8),
-// integer(name, n), boolean(name, b), element(name) for an element of elements, and collection(name,
-// itemName), whose item() is a new item at the end; elements come in the order of the calls.
+// Written by the catalogue for two outputs, `Out`: elements built in the document model's tree
+// (ModelElement below), or written straight to the file as text (DocumentWriter::Element). An Out offers
+// text(name, utf8), integer(name, n), boolean(name, b), element(name) for an element of elements, and
+// collection(name, itemName), whose item() is a new item at the end; elements come in the order of the
+// calls.
 
-// Returns the number of partners written.
-template <class Out> int writeProject(const Indexes& ix, const At& t, const Out& p) {
-    const std::string projectId(t.text(u"ID"_qs));
-    p.text("Id", projectId);
-    p.integer("Status", t.integer(u"Status"_qs));
-    p.text("Name", t.text(u"Name"_qs));
-    p.element("Beneficiary").text("EntityId", t.text(u"BeneficiaryID"_qs));
-    p.text("StartDate", t.text(u"Start"_qs));
-    p.text("EndDate", t.text(u"End"_qs));
-    p.text("ECFinancialAssistance", t.text(u"ECFinance"_qs));
-    p.text("OtherContributions", t.text(u"OtherCont"_qs));
-    p.text("Income", t.text(u"Income"_qs));
-    p.text("TotalCost", t.text(u"TotalCost"_qs));
-    p.integer("ThematicObjective", t.integer(u"Objective"_qs));
-    const QString key = QString::fromUtf8(projectId);
-    const std::vector<int>& partners = ix.partners.rowsOf(key);
-    if (!partners.empty()) {
-        const auto list = p.collection("Partners", "Partner");
-        for (int row : partners)
-            list.item().text("Id", At(ix.partner, row).id(u"ID"_qs));
+// A section's fields and collections, looked up in the staging tables once for the walk over its rows.
+class Section {
+public:
+    Section(const TVantrelData& data, const SectionDecl& decl)
+        : decl_(decl), table_(data.requireTable(decl.table)) {
+        if (decl.second) {
+            second_ = &data.requireTable(decl.second->table);
+            secondRows_.emplace(*second_, decl.second->link);
+            secondKey_ = table_.requireField(QLatin1String(decl.second->key));
+        }
+        for (const FieldDecl& f : decl.fields)
+            fields_.push_back((f.table ? *second_ : table_).requireField(QLatin1String(f.field)));
+        for (const NestedDecl& n : decl.nested)
+            nested_.push_back({n, std::make_unique<Section>(data, *n.section),
+                               DetailIndex(data.requireTable(n.section->table), n.link),
+                               table_.requireField(QLatin1String(n.key)), 0});
     }
-    const std::vector<int>& blocks = ix.blocks.rowsOf(key);
-    const bool found = !blocks.empty();
-    const At block(ix.block, found ? blocks.front() : -1);
-    const auto b = p.element("Block");
-    b.text("Dg", found ? block.text(u"DG"_qs) : std::string_view());
-    b.integer("ProjectType", found ? block.integer(u"Projecttype"_qs) : 0);
-    return static_cast<int>(partners.size());
-}
 
-template <class Out> void writeEntity(const At& t, const Out& e) {
-    e.text("Id", t.id(u"ID"_qs));
-    e.text("Name", t.text(u"Name"_qs));
-    e.text("VAT", t.text(u"VAT"_qs));
-    e.integer("Type", t.integer(u"EType"_qs));
-    e.boolean("CorrProcurementProcedure", t.boolean(u"Correction"_qs));
-    e.text("Turnover", t.amount(u"Turnover"_qs));
-    const auto address = e.element("Address");
-    address.text("Street", t.text(u"Street"_qs));
-    address.text("ExtraInfo", t.text(u"ExtraInfo"_qs));
-    address.text("Number", t.text(u"Number"_qs));
-    address.text("ZipCode", t.text(u"ZipCode"_qs));
-    address.text("City", t.text(u"City"_qs));
-    address.text("Country", t.text(u"Country"_qs));
-}
-
-// Returns the number of roles written.
-template <class Out> int writePerson(const Indexes& ix, const At& t, const Out& person) {
-    person.text("FirstName", t.text(u"FirstName"_qs));
-    person.text("LastName", t.text(u"LastName"_qs));
-    const std::vector<int>& roles = ix.roles.rowsOf(QString::fromUtf8(t.id(u"id"_qs)));
-    if (roles.empty()) return 0;
-    const auto list = person.collection("Roles", "Role");
-    for (int row : roles) {
-        const At role(ix.role, row);
-        const auto r = list.item();
-        r.text("ProjectId", role.text(u"projectid"_qs));
-        r.text("Function", role.text(u"function"_qs));
+    const SectionDecl& decl() const { return decl_; }
+    const StagingTable& table() const { return table_; }
+    // The items written inside the items of this section, of the nested section `s`.
+    int nestedItems(const SectionDecl& s) const {
+        for (const Nested& n : nested_)
+            if (n.decl.section == &s) return n.items;
+        return 0;
     }
-    return static_cast<int>(roles.size());
-}
 
-template <class Out> void writeExpense(const At& t, const Out& x) {
-    x.text("Id", t.id(u"id"_qs));
-    x.text("ProjectId", t.text(u"projectid"_qs));
-    x.integer("Type", t.integer(u"ExpType"_qs));
-    x.text("InvoiceDate", t.text(u"invoicedate"_qs));
-    x.text("PaymentDate", t.text(u"paymentdate"_qs));
-    x.text("Amount", t.amount(u"amounteur"_qs));
-    x.text("Description", t.text(u"description"_qs));
-}
+    // The item of stored row `row`: its values in the catalogue's order, the values below one element
+    // ("Address/City") inside it, and its collections before the element they stand before.
+    template <class Out> void write(int row, const Out& item) {
+        const At at(table_, row);
+        const int secondRow = secondRowOf(row);
+        const std::optional<At> second =
+            secondRow >= 0 ? std::optional<At>(std::in_place, *second_, secondRow) : std::nullopt;
+        const std::span<const FieldDecl> fields = decl_.fields;
+        for (size_t i = 0; i < fields.size();) {
+            writeCollectionsBefore(fields[i].element, row, item);
+            const std::string_view element = fields[i].element;
+            const size_t slash = element.find('/');
+            if (slash == std::string_view::npos) {
+                writeValue(at, second, i, item, element);
+                ++i;
+                continue;
+            }
+            // The values below one element, written inside it while their paths share its name.
+            const std::string_view outer = element.substr(0, slash);
+            const auto inner = item.element(outer);
+            for (; i < fields.size() &&
+                   std::string_view(fields[i].element).substr(0, slash + 1) == element.substr(0, slash + 1);
+                 ++i)
+                writeValue(at, second, i, inner, std::string_view(fields[i].element).substr(slash + 1));
+        }
+        writeCollectionsBefore(nullptr, row, item);
+    }
+
+private:
+    struct Nested {
+        const NestedDecl& decl;
+        std::unique_ptr<Section> section;
+        DetailIndex rows;
+        int key; // the field of this section's table that the inner rows link to
+        int items;
+    };
+
+    int secondRowOf(int row) const {
+        if (!second_) return -1;
+        const std::vector<int>& rows = secondRows_->rowsOf(keyText(table_.storedValue(row, secondKey_)));
+        return rows.empty() ? -1 : rows.front(); // a later row of the same item is not written
+    }
+
+    template <class Out>
+    void writeValue(const At& at, const std::optional<At>& second, size_t i, const Out& out,
+                    std::string_view name) const {
+        const FieldDecl& f = decl_.fields[i];
+        if (!f.table)
+            at.write(out, name, f.form, fields_[i]);
+        else if (second)
+            second->write(out, name, f.form, fields_[i]);
+        else
+            writeEmpty(out, name, f.form);
+    }
+
+    // The collections that stand before the element `element` (null: at the end), each written when the
+    // item has rows for it.
+    template <class Out> void writeCollectionsBefore(const char* element, int row, const Out& item) {
+        for (Nested& n : nested_) {
+            if (!n.decl.standsBefore(element)) continue;
+            const std::vector<int>& rows = n.rows.rowsOf(keyText(table_.storedValue(row, n.key)));
+            if (rows.empty()) continue;
+            const auto list = item.collection(n.section->decl().collection, n.section->decl().item);
+            for (int innerRow : rows)
+                n.section->write(innerRow, list.item());
+            n.items += int(rows.size());
+        }
+    }
+
+    const SectionDecl& decl_;
+    const StagingTable& table_;
+    std::vector<int> fields_; // the staging field of each of the catalogue's fields, in its table
+    const StagingTable* second_ = nullptr;
+    std::optional<DetailIndex> secondRows_;
+    int secondKey_ = -1;
+    std::vector<Nested> nested_;
+};
 
 // The model's output: elements placed in the document's tree by the views' own setters, as the generated
 // accessors place them (Set_Id is text "Id", Get_Address the element "Address", Insert a new item).
@@ -194,12 +224,19 @@ class ModelElement : public TXMLNode {
 public:
     using TXMLNode::TXMLNode;
     explicit ModelElement(const TXMLNode& node) : TXMLNode(node) {}
-    void text(const char* name, std::string_view utf8) const {
-        setValue<ValueKind::Text>(name, QString::fromUtf8(utf8));
+    // Names are the catalogue's, a part of one ("Address" of "Address/City") made a string of its own.
+    void text(std::string_view name, std::string_view utf8) const {
+        setValue<ValueKind::Text>(std::string(name).c_str(), QString::fromUtf8(utf8));
     }
-    void integer(const char* name, int n) const { setValue<ValueKind::Integer>(name, n); }
-    void boolean(const char* name, bool b) const { setValue<ValueKind::Boolean>(name, b); }
-    ModelElement element(const char* name) const { return childNode<ModelElement>(name); }
+    void integer(std::string_view name, int n) const {
+        setValue<ValueKind::Integer>(std::string(name).c_str(), n);
+    }
+    void boolean(std::string_view name, bool b) const {
+        setValue<ValueKind::Boolean>(std::string(name).c_str(), b);
+    }
+    ModelElement element(std::string_view name) const {
+        return childNode<ModelElement>(std::string(name).c_str());
+    }
     ModelCollection collection(const char* name, const char* itemName) const;
 };
 
@@ -228,23 +265,21 @@ void finished(const ModelCollection& items, const ModelElement& item) {
     items.finished(item);
 }
 
-// One item per stored row of `table`, in table order, in the collection `name` of `root`, which comes into
-// being with its first item.
-template <class Out, class WriteFn>
-int writeSection(const StagingTable& table, ProgressCounter& progress, const Out& root, const char* name,
-                 const char* itemName, WriteFn write) {
-    const Fields fields(table);
-    const int count = table.storedRowCount();
+// One item per stored row of the section's table, in table order, in its collection of `root`, which
+// comes into being with its first item.
+template <class Out> int writeSection(Section& section, ProgressCounter& progress, const Out& root) {
+    const SectionDecl& decl = section.decl();
+    const int count = section.table().storedRowCount();
     if (count == 0) return 0;
-    const auto items = root.collection(name, itemName);
+    const auto items = root.collection(decl.collection, decl.item);
     for (int i = 0; i < count; ++i) {
         progress.step();
         const auto item = items.item();
         try {
-            write(At(fields, i), item);
+            section.write(i, item);
         } catch (const Error& e) { // named by the item: "Expenses/Expense[3]: ..."
             throw Error(QStringLiteral("%1/%2[%3]: %4")
-                            .arg(QLatin1String(name), QLatin1String(itemName))
+                            .arg(QLatin1String(decl.collection), QLatin1String(decl.item))
                             .arg(i + 1)
                             .arg(e.message()));
         }
@@ -253,35 +288,33 @@ int writeSection(const StagingTable& table, ProgressCounter& progress, const Out
     return count;
 }
 
+// Where the export counts the items of each section it writes.
+int& countOf(ExportSummary& s, const SectionDecl& decl) {
+    static const std::pair<const SectionDecl*, int ExportSummary::*> kCounts[] = {
+        {&catalogue::kProjectSection, &ExportSummary::projects},
+        {&catalogue::kPartnerSection, &ExportSummary::projectPartners},
+        {&catalogue::kEntitySection, &ExportSummary::entities},
+        {&catalogue::kPersonSection, &ExportSummary::persons},
+        {&catalogue::kRoleSection, &ExportSummary::roles},
+        {&catalogue::kExpenseSection, &ExportSummary::expenses}};
+    for (const auto& [section, count] : kCounts)
+        if (section == &decl) return s.*count;
+    throw Error(QStringLiteral("no count of ") + QLatin1String(decl.collection));
+}
+
 template <class Out>
 ExportSummary writeDocument(const TVantrelData& data, const Out& root, ProgressCounter& counter) {
-    const Indexes ix{DetailIndex(data.AProjectPartner, u"PID"_qs),
-                     DetailIndex(data.ABlock, u"PID"_qs),
-                     DetailIndex(data.ARoles, u"pid"_qs),
-                     Fields(data.AProjectPartner),
-                     Fields(data.ABlock),
-                     Fields(data.ARoles)};
-    // The header is the current row of its table (the first, as a preparation or an import leaves it).
-    const Fields headFields(data.AHead);
-    const At head(headFields, std::max(0, data.AHead.currentRow()));
-    root.text("Source", head.text(u"Source"_qs));
-    root.text("Date", head.text(u"Date"_qs));
-    root.text("Author", head.text(u"Author"_qs));
-    root.text("ManagingAuthorityId", head.text(u"Authority"_qs));
-    root.text("OperationalProgramId", head.text(u"OP"_qs));
-    root.text("MemberState", head.text(u"MS"_qs));
-    root.text("Currency", head.text(u"Currency"_qs));
-
+    // The header's values are the root's own, from the current row of its table (the first, as a
+    // preparation or an import leaves it).
+    Section header(data, catalogue::kHeaderSection);
+    header.write(std::max(0, data.AHead.currentRow()), root);
     ExportSummary s;
-    s.projects =
-        writeSection(data.AProject, counter, root, "Projects", "Project",
-                     [&](const At& t, const auto& p) { s.projectPartners += writeProject(ix, t, p); });
-    s.entities = writeSection(data.AEntities, counter, root, "Entities", "Entity",
-                              [&](const At& t, const auto& e) { writeEntity(t, e); });
-    s.persons = writeSection(data.APersons, counter, root, "RelatedPeople", "Person",
-                             [&](const At& t, const auto& p) { s.roles += writePerson(ix, t, p); });
-    s.expenses = writeSection(data.AExpenses, counter, root, "Expenses", "Expense",
-                              [&](const At& t, const auto& x) { writeExpense(t, x); });
+    for (const SectionDecl* decl : catalogue::kDocumentSections) {
+        Section section(data, *decl);
+        countOf(s, *decl) = writeSection(section, counter, root);
+        for (const NestedDecl& n : decl->nested)
+            countOf(s, *n.section) = section.nestedItems(*n.section);
+    }
     return s;
 }
 

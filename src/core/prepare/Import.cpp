@@ -4,11 +4,15 @@
 #include "ValueForms.h"
 #include "data/DataF.h"
 #include "exchange/ECDataExchangev20.h"
+#include "prepare/Catalogue.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -16,20 +20,23 @@
 namespace vantrel {
 
 using namespace exchange;
+using catalogue::FieldDecl;
+using catalogue::SectionDecl;
+using forms::Form;
 
 namespace {
 
 // Where an item stands in the file, "Entities/Entity[3]", below its parent item if it has one; the text is
 // made only for a message.
 struct Where {
-    const char16_t* section = nullptr; // null: the root itself
-    const char16_t* tag = nullptr;
+    const char* section = nullptr; // null: the root itself
+    const char* tag = nullptr;
     int index = 0;
     const Where* parent = nullptr;
     QString text() const {
         if (!section) return {};
-        QString own = QString::fromUtf16(section) + u'/' + QString::fromUtf16(tag) + u'[' +
-                      QString::number(index + 1) + u']';
+        QString own =
+            QLatin1String(section) + u'/' + QLatin1String(tag) + u'[' + QString::number(index + 1) + u']';
         return parent ? parent->text() + u'/' + own : own;
     }
     // The path of one of the item's elements: "Entities/Entity[3]/Id".
@@ -53,15 +60,15 @@ int integerId(std::string_view utf8) {
     if (const auto id = forms::readId(utf8)) return *id;
     forms::throwFault(forms::Fault::NotInteger, QString::fromUtf8(utf8));
 }
-int integerId(const QString& text) {
-    if (const auto id = forms::readId(text)) return *id;
-    forms::throwFault(forms::Fault::NotInteger, text);
-}
 
-// An amount as the export will write it back: finite and within ±kMaxAmount.
-double amount(std::string_view utf8) {
+// An amount as the export will write it back: finite and within ±kMaxAmount; noted in `rewritten` when the
+// export will write it otherwise than the file holds it (more than two decimals).
+double amount(std::string_view utf8, const Where& where, std::string_view element, NotRead& rewritten) {
     const forms::Amount a = forms::readAmount(utf8);
     if (!a) forms::throwFault(a.fault, QString::fromUtf8(utf8));
+    if (const QString written = forms::rewrittenAmount(utf8, a.value); !written.isEmpty())
+        rewritten.note(where.of(element) + u": " + forms::quoteValue(QString::fromUtf8(utf8)) +
+                       u" is written " + written);
     return a.value;
 }
 
@@ -82,6 +89,13 @@ private:
     static QString idText(const QString& id) { return id; }
     static QString idText(int id) { return QString::number(id); }
     std::unordered_map<Key, int> seen_; // the index of the item that has it
+};
+
+// The keys of one section met so far: ids by their number, as the import compares them, texts as they
+// stand.
+struct Keys {
+    UniqueIds<int> ids;
+    UniqueIds<QString> texts;
 };
 
 // Where the items of one section go: rows of a staging table or, when the file is only counted, through
@@ -118,62 +132,85 @@ private:
 };
 
 // --- What the import reads --------------------------------------------------------------------------
-// The elements read below each kind of element, by local name, in a declarative table, in the order the
-// export writes them (looked in first): each is read once, and either holds a value, elements of its own
-// (`below`), or a collection of items of one name (`item`).
+// The elements read below each kind of element, by local name, in the order the export writes them
+// (looked in first), made from the catalogue of the format: each is read once, and either holds a value,
+// elements of its own (`below`), or a collection of items of one name (`item`).
 // Anything else in a document (another name, a second element of a name read once, a collection's item of
 // another name) has no place in the tables: the import reports it, so that it is never lost without a word.
 struct Elements;
-struct ElementRead { // names are literals, so their views end with a NUL
+struct ElementRead { // names end with a NUL
     std::string_view name;
     const Elements* below = nullptr;     // its own elements
     std::string_view item = {};          // a collection of these items ...
     const Elements* itemBelow = nullptr; // ... each with these elements
 };
 struct Elements {
-    std::initializer_list<ElementRead> read;
+    std::vector<ElementRead> read;
+    const Elements* belowOf(std::string_view name) const {
+        for (const ElementRead& r : read)
+            if (r.name == name) return r.below;
+        return nullptr;
+    }
 };
 
-const Elements kAddressRead{{{"Street"}, {"ExtraInfo"}, {"Number"}, {"ZipCode"}, {"City"}, {"Country"}}};
-const Elements kEntityRead{{{"Id"},
-                            {"Name"},
-                            {"VAT"},
-                            {"Type"},
-                            {"CorrProcurementProcedure"},
-                            {"Turnover"},
-                            {"Address", &kAddressRead}}};
-const Elements kBeneficiaryRead{{{"EntityId"}}};
-const Elements kPartnerRead{{{"Id"}}};
-const Elements kBlockRead{{{"Dg"}, {"ProjectType"}}};
-const Elements kProjectRead{{{"Id"},
-                             {"Status"},
-                             {"Name"},
-                             {"Beneficiary", &kBeneficiaryRead},
-                             {"StartDate"},
-                             {"EndDate"},
-                             {"ECFinancialAssistance"},
-                             {"OtherContributions"},
-                             {"Income"},
-                             {"TotalCost"},
-                             {"ThematicObjective"},
-                             {"Partners", nullptr, "Partner", &kPartnerRead},
-                             {"Block", &kBlockRead}}};
-const Elements kRoleRead{{{"ProjectId"}, {"Function"}}};
-const Elements kPersonRead{{{"FirstName"}, {"LastName"}, {"Roles", nullptr, "Role", &kRoleRead}}};
-const Elements kExpenseRead{
-    {{"Id"}, {"ProjectId"}, {"Type"}, {"InvoiceDate"}, {"PaymentDate"}, {"Amount"}, {"Description"}}};
-// The root's own elements; its collections' items are looked at one by one as they are read.
-const Elements kRootRead{{{"Source"},
-                          {"Date"},
-                          {"Author"},
-                          {"ManagingAuthorityId"},
-                          {"OperationalProgramId"},
-                          {"MemberState"},
-                          {"Currency"},
-                          {"Projects", nullptr, "Project"},
-                          {"Entities", nullptr, "Entity"},
-                          {"RelatedPeople", nullptr, "Person"},
-                          {"Expenses", nullptr, "Expense"}}};
+// The elements of the root and of each section's items, built from the catalogue once.
+class Shapes {
+public:
+    static const Shapes& get() {
+        static const Shapes shapes;
+        return shapes;
+    }
+    const Elements& root() const { return *root_; }
+    const Elements& of(const SectionDecl& s) const {
+        for (const auto& [section, elements] : items_)
+            if (section == &s) return *elements;
+        Q_UNREACHABLE();
+    }
+
+private:
+    Shapes() {
+        Elements& root = elements_.emplace_back();
+        for (const FieldDecl& f : catalogue::kHeaderSection.fields)
+            root.read.push_back({f.element});
+        for (const SectionDecl* s : catalogue::kDocumentSections)
+            root.read.push_back({s->collection, nullptr, s->item});
+        root_ = &root;
+        for (const SectionDecl* s : catalogue::kDocumentSections)
+            build(*s);
+    }
+
+    const Elements& build(const SectionDecl& s) {
+        Elements& e = elements_.emplace_back();
+        const auto collectionsBefore = [&](const char* element) {
+            for (const catalogue::NestedDecl& n : s.nested)
+                if (n.standsBefore(element))
+                    e.read.push_back({n.section->collection, nullptr, n.section->item, &build(*n.section)});
+        };
+        Elements* below = nullptr; // the elements of the last element of elements
+        for (const FieldDecl& f : s.fields) {
+            collectionsBefore(f.element);
+            const std::string_view path = f.element;
+            const size_t slash = path.find('/');
+            if (slash == std::string_view::npos) {
+                e.read.push_back({path});
+                continue;
+            }
+            if (e.read.empty() || e.read.back().name != path.substr(0, slash)) {
+                below = &elements_.emplace_back();
+                e.read.push_back({names_.emplace_back(path.substr(0, slash)), below});
+            }
+            below->read.push_back({path.substr(slash + 1)}); // the end of a literal
+        }
+        collectionsBefore(nullptr);
+        items_.emplace_back(&s, &e);
+        return e;
+    }
+
+    std::deque<std::string> names_; // the names that are the first part of a path, each ending with a NUL
+    std::deque<Elements> elements_;
+    std::vector<std::pair<const SectionDecl*, const Elements*>> items_;
+    const Elements* root_ = nullptr;
+};
 
 using detail::localName;
 
@@ -257,6 +294,7 @@ public:
     }
 
     pugi::xml_node element() const { return element_; }
+    const Elements& elements() const { return read_; }
     struct Found {
         pugi::xml_node element; // null when there is none
         bool plain = false;     // in the parent's namespace for certain
@@ -309,7 +347,6 @@ class Item {
 public:
     Item(Rows& rows, const Where& where, const Children* children = nullptr, bool autoCreate = true)
         : rows_(rows), where_(where), children_(children), autoCreate_(autoCreate) {}
-    const Where& where() const { return where_; }
 
     // Sets `field` from the text of the item's element `element`: as it is, converted from its UTF-8, or
     // read as a value of kind K.
@@ -322,39 +359,76 @@ public:
     template <ValueKind K> void put(int field, std::string_view element) const {
         at(where_, element, [&] { rows_.set(field, detail::valueOf<K>(utf8(element))); });
     }
-    template <ValueKind K = ValueKind::Text, typename... Convert>
-    void put(const QString& field, std::string_view element, Convert... convert) const {
-        if constexpr (K == ValueKind::Text)
-            put(rows_.field(field), element, convert...);
-        else
-            put<K>(rows_.field(field), element);
-    }
-    // Sets `field` from what `read` reads, at the path `element` below the item.
-    template <typename Read> void putRead(const QString& field, std::string_view element, Read read) const {
-        const int f = rows_.field(field);
-        at(where_, element, [&] { rows_.set(f, read()); });
-    }
-
     // The text of the item's element `name` as an accessor reads it: a missing element is empty (the
     // accessor would create it empty) or, where the document creates none, an error; else the element must
     // be in the item's namespace and hold one text.
-    std::string_view utf8(std::string_view name) const {
-        const auto [e, plain] = (*children_)[name];
-        if (!e) {
-            if (!autoCreate_) detail::notFound(name);
-            return "";
-        }
-        if (!plain && !detail::inNamespaceOf(children_->element(), e))
-            detail::wrongNamespace(children_->element(), e);
-        return detail::textOf(e);
+    // A path ("Address/City") reads the element below the item's element of elements in the same way.
+    std::string_view utf8(std::string_view path) const {
+        const size_t slash = path.find('/');
+        if (slash == std::string_view::npos) return textOf(elementIn(*children_, path));
+        const std::string_view outer = path.substr(0, slash);
+        const pugi::xml_node e = elementIn(*children_, outer);
+        if (!e) return "";
+        const Children inner(e, *children_->elements().belowOf(outer));
+        return textOf(elementIn(inner, path.substr(slash + 1)));
     }
 
+    // Reads the item's values by the catalogue: each field of `s` whose table is `table` (null: the
+    // section's own) from its element, in its form, into the row being made; a key is also added to `keys`.
+    void readValues(const SectionDecl& s, const char* table, std::span<const int> fields, Keys* keys,
+                    NotRead& rewritten) const;
+
 private:
+    pugi::xml_node elementIn(const Children& children, std::string_view name) const {
+        const auto [e, plain] = children[name];
+        if (!e) {
+            if (!autoCreate_) detail::notFound(name);
+            return {};
+        }
+        if (!plain && !detail::inNamespaceOf(children.element(), e))
+            detail::wrongNamespace(children.element(), e);
+        return e;
+    }
+    static std::string_view textOf(pugi::xml_node e) { return e ? detail::textOf(e) : std::string_view(""); }
+
     Rows& rows_;
     Where where_;
     const Children* children_;
     bool autoCreate_;
 };
+
+void Item::readValues(const SectionDecl& s, const char* table, std::span<const int> fields, Keys* keys,
+                      NotRead& rewritten) const {
+    size_t k = 0;
+    for (const FieldDecl& f : s.fields) {
+        if (!f.livesIn(table)) continue;
+        const int field = fields[k++];
+        const std::string_view element = f.element;
+        const bool key = keys && f.meaning == catalogue::Meaning::Key;
+        switch (f.form) {
+        case Form::Text:
+            put(field, element);
+            if (key) keys->texts.add(QString::fromUtf8(utf8(element)), where_);
+            break;
+        case Form::Integer:
+            put<ValueKind::Integer>(field, element);
+            break;
+        case Form::Boolean:
+            put<ValueKind::Boolean>(field, element);
+            break;
+        case Form::Id: {
+            const int id = at(where_, element, [&] { return integerId(utf8(element)); });
+            if (key) keys->ids.add(id, where_);
+            at(where_, element, [&] { rows_.set(field, id); });
+            break;
+        }
+        case Form::Amount:
+            put(field, element,
+                [&](std::string_view text) { return amount(text, where_, element, rewritten); });
+            break;
+        }
+    }
+}
 
 // How a document is read: into tables, or only counted, each value going through the checks that storing
 // it would pass and no further. `consume`: each item leaves the tree once read, so that the document and
@@ -382,7 +456,7 @@ public:
         rewritten_ = &s.rewritten;
         const Path top;
         const Notes notes{top, s.notRead};
-        readHeader(Children(root_.DOMNode(), kRootRead, &notes));
+        readHeader(Children(root_.DOMNode(), Shapes::get().root(), &notes));
         s.entities = readEntities();
         readProjects(s);
         readPeople(s);
@@ -400,186 +474,121 @@ private:
         return Children(item.DOMNode(), read, &notes);
     }
 
+    // The staging fields of a section's values in `table` (null: its own), in the catalogue's order,
+    // looked up once for the walk over its items.
+    std::vector<int> fieldsOf(const SectionDecl& s, const char* table, const Rows& rows) const {
+        std::vector<int> fields;
+        for (const FieldDecl& f : s.fields)
+            if (f.livesIn(table)) fields.push_back(rows.field(QLatin1String(f.field)));
+        return fields;
+    }
+
     void readHeader(const Children& elements) {
         Rows t(scratch_.AHead, mode_.store);
         const Item h(t, Where{}, &elements, autoCreate_); // the header's elements are the root's own
         t.begin();
-        h.put(u"OP"_qs, "OperationalProgramId");
-        h.put(u"MS"_qs, "MemberState");
-        h.put(u"Currency"_qs, "Currency");
+        h.readValues(catalogue::kHeaderSection, nullptr, fieldsOf(catalogue::kHeaderSection, nullptr, t),
+                     nullptr, *rewritten_);
         t.set(u"ID"_qs, 1);
-        h.put(u"Date"_qs, "Date");
-        h.put(u"Author"_qs, "Author");
-        h.put(u"Authority"_qs, "ManagingAuthorityId");
-        h.put(u"Source"_qs, "Source");
         t.end();
     }
 
-    int readEntities() {
-        const IXMLECDataExchangeXmlFormat_Entities entities = root_.Get_Entities();
-        const int count = counts_.entities;
-        Rows t(scratch_.AEntities, mode_.store);
-        UniqueIds<int> ids;
+    // The items of a section below the root, each with its values read by the catalogue into a row of the
+    // section's table and `more` reading what else belongs to it.
+    template <typename Collection, typename ItemAt, typename More>
+    int readSection(const SectionDecl& s, const Collection& items, int count, ItemAt itemAt, More more) {
+        Rows t(*scratch_.table(QLatin1String(s.table)), mode_.store);
+        const std::vector<int> fields = fieldsOf(s, nullptr, t);
+        Keys keys;
         for (int i = 0; i < count; ++i) {
             progress_.step();
-            const Where where{u"Entities", u"Entity", i};
-            const IXMLEntity e = entities.Get_Entity(position(i));
-            const Children elements = childrenOf(e, kEntityRead, where);
+            const Where where{s.collection, s.item, i};
+            const auto item = itemAt(items, position(i));
+            const Children elements = childrenOf(item, Shapes::get().of(s), where);
             const Item x(t, where, &elements, autoCreate_);
-            const IXMLAddress address = e.Get_Address();
             t.begin();
-            const int id = at(where, "Id", [&] { return integerId(x.utf8("Id")); });
-            ids.add(id, where);
-            t.set(u"ID"_qs, id);
-            x.put(u"Name"_qs, "Name");
-            x.put(u"VAT"_qs, "VAT");
-            x.put<ValueKind::Integer>(u"EType"_qs, "Type");
-            x.put<ValueKind::Boolean>(u"Correction"_qs, "CorrProcurementProcedure");
-            x.put(u"Turnover"_qs, "Turnover",
-                  [&](std::string_view text) { return amount(text, where, "Turnover"); });
-            x.putRead(u"Number"_qs, "Address/Number", [&] { return address.Get_Number(); });
-            x.putRead(u"City"_qs, "Address/City", [&] { return address.Get_City(); });
-            x.putRead(u"Street"_qs, "Address/Street", [&] { return address.Get_Street(); });
-            x.putRead(u"ExtraInfo"_qs, "Address/ExtraInfo", [&] { return address.Get_ExtraInfo(); });
-            x.putRead(u"ZipCode"_qs, "Address/ZipCode", [&] { return address.Get_ZipCode(); });
-            x.putRead(u"Country"_qs, "Address/Country", [&] { return address.Get_Country(); });
+            x.readValues(s, nullptr, fields, &keys, *rewritten_);
+            more(t, item, elements, where, i);
             t.end();
-            done(entities);
+            done(items);
         }
         return count;
+    }
+
+    // The items of the collection `n` of one item at `parent`, each a row of its table linked to the item
+    // by `key`.
+    template <typename Collection, typename ItemAt>
+    int readNested(const catalogue::NestedDecl& n, const Collection& items, ItemAt itemAt, Rows& rows,
+                   const std::vector<int>& fields, const QVariant& key, const Where& parent) {
+        const int count = items.Count();
+        for (int j = 0; j < count; ++j) {
+            const auto item = itemAt(items, j);
+            const Children elements(item.DOMNode(), Shapes::get().of(*n.section));
+            const Item x(rows, Where{n.section->collection, n.section->item, j, &parent}, &elements,
+                         autoCreate_);
+            rows.begin();
+            x.readValues(*n.section, nullptr, fields, nullptr, *rewritten_);
+            rows.set(QLatin1String(n.link), key);
+            rows.end();
+        }
+        return count;
+    }
+
+    int readEntities() {
+        return readSection(
+            catalogue::kEntitySection, root_.Get_Entities(), counts_.entities,
+            [](const auto& c, int i) { return c.Get_Entity(i); },
+            [](Rows&, const auto&, const Children&, const Where&, int) {});
     }
 
     void readProjects(ImportSummary& s) {
-        const IXMLECDataExchangeXmlFormat_Projects projects = root_.Get_Projects();
-        const int count = counts_.projects;
-        s.projects = count;
-        Rows t(scratch_.AProject, mode_.store);
-        Rows partnerRows(scratch_.AProjectPartner, mode_.store);
+        const catalogue::SectionDecl& section = catalogue::kProjectSection;
+        const catalogue::NestedDecl& partnersDecl = section.nested.front();
+        Rows partners(scratch_.AProjectPartner, mode_.store);
         Rows blocks(scratch_.ABlock, mode_.store);
-        UniqueIds<QString> ids;
-        for (int i = 0; i < count; ++i) {
-            progress_.step();
-            const Where where{u"Projects", u"Project", i};
-            const IXMLProject p = projects.Get_Project(position(i));
-            const Children elements = childrenOf(p, kProjectRead, where);
-            const Item x(t, where, &elements, autoCreate_);
-            const QString projectId = at(where, "Id", [&] { return QString::fromUtf8(x.utf8("Id")); });
-            t.begin();
-            x.putRead(u"ID"_qs, "Id", [&] { return projectId; });
-            ids.add(projectId, where);
-            x.put<ValueKind::Integer>(u"Status"_qs, "Status");
-            x.put(u"Start"_qs, "StartDate");
-            x.put(u"End"_qs, "EndDate");
-            x.put(u"ECFinance"_qs, "ECFinancialAssistance");
-            x.put(u"OtherCont"_qs, "OtherContributions");
-            x.put(u"Income"_qs, "Income");
-            x.put(u"TotalCost"_qs, "TotalCost");
-            x.put<ValueKind::Integer>(u"Objective"_qs, "ThematicObjective");
-            x.putRead(u"BeneficiaryID"_qs, "Beneficiary/EntityId",
-                      [&] { return p.Get_Beneficiary().Get_EntityId(); });
-            t.set(u"PID"_qs, 1);
-            x.put(u"Name"_qs, "Name");
-            t.end();
-
-            const IXMLProject_Partners partners = p.Get_Partners();
-            const int partnerCount = partners.Count();
-            for (int j = 0; j < partnerCount; ++j) {
-                const IXMLProject_Partners_Partner partner = partners.Get_Partner(j);
-                const Where at{u"Partners", u"Partner", j, &where};
-                const Item r(partnerRows, at);
-                partnerRows.begin();
-                r.putRead(u"ID"_qs, "Id", [&] { return integerId(partner.Get_Id()); });
-                partnerRows.set(u"PID"_qs, projectId);
-                partnerRows.end();
-            }
-            s.projectPartners += partnerCount;
-
-            const IXMLBlock block = p.Get_Block();
-            blocks.begin();
-            blocks.set(u"PID"_qs, projectId);
-            const Item b(blocks, where);
-            b.putRead(u"DG"_qs, "Block/Dg", [&] { return block.Get_Dg(); });
-            b.putRead(u"Projecttype"_qs, "Block/ProjectType", [&] { return block.Get_ProjectType(); });
-            blocks.end();
-            done(projects);
-        }
+        const std::vector<int> partnerFields = fieldsOf(*partnersDecl.section, nullptr, partners);
+        const std::vector<int> blockFields = fieldsOf(section, section.second->table, blocks);
+        s.projects = readSection(
+            section, root_.Get_Projects(), counts_.projects,
+            [](const auto& c, int i) { return c.Get_Project(i); },
+            [&](Rows& t, const IXMLProject& p, const Children& elements, const Where& where, int) {
+                t.set(u"PID"_qs, 1);
+                const QString projectId =
+                    QString::fromUtf8(Item(t, where, &elements, autoCreate_).utf8("Id"));
+                s.projectPartners += readNested(
+                    partnersDecl, p.Get_Partners(), [](const auto& c, int j) { return c.Get_Partner(j); },
+                    partners, partnerFields, projectId, where);
+                // Its block, a row of the second table linked to it.
+                blocks.begin();
+                blocks.set(QLatin1String(section.second->link), projectId);
+                Item(blocks, where, &elements, autoCreate_)
+                    .readValues(section, section.second->table, blockFields, nullptr, *rewritten_);
+                blocks.end();
+            });
     }
 
     void readPeople(ImportSummary& s) {
-        const IXMLECDataExchangeXmlFormat_RelatedPeople people = root_.Get_RelatedPeople();
-        const int count = counts_.persons;
-        s.persons = count;
-        Rows persons(scratch_.APersons, mode_.store);
+        const catalogue::SectionDecl& section = catalogue::kPersonSection;
+        const catalogue::NestedDecl& rolesDecl = section.nested.front();
         Rows roles(scratch_.ARoles, mode_.store);
-        for (int i = 0; i < count; ++i) {
-            progress_.step();
-            const int n = i + 1; // persons are numbered from 1 in document order
-            const Where where{u"RelatedPeople", u"Person", i};
-            const IXMLPerson person = people.Get_Person(position(i));
-            const Children elements = childrenOf(person, kPersonRead, where);
-            const Item x(persons, where, &elements, autoCreate_);
-            persons.begin();
-            x.put(u"FirstName"_qs, "FirstName");
-            x.put(u"LastName"_qs, "LastName");
-            persons.set(u"id"_qs, n);
-            persons.end();
-            const IXMLPerson_Roles list = person.Get_Roles();
-            const int roleCount = list.Count();
-            for (int k = 0; k < roleCount; ++k) {
-                const IXMLPerson_Roles_Role role = list.Get_Role(k);
-                const Item r(roles, Where{u"Roles", u"Role", k, &where});
-                roles.begin();
-                roles.set(u"pid"_qs, n);
-                r.putRead(u"projectid"_qs, "ProjectId", [&] { return role.Get_ProjectId(); });
-                r.putRead(u"function"_qs, "Function", [&] { return role.Get_Function_(); });
-                roles.end();
-            }
-            s.roles += roleCount;
-            done(people);
-        }
+        const std::vector<int> roleFields = fieldsOf(*rolesDecl.section, nullptr, roles);
+        s.persons = readSection(
+            section, root_.Get_RelatedPeople(), counts_.persons,
+            [](const auto& c, int i) { return c.Get_Person(i); },
+            [&](Rows& t, const IXMLPerson& person, const Children&, const Where& where, int i) {
+                const int n = i + 1; // persons are numbered from 1 in document order
+                t.set(QLatin1String(rolesDecl.key), n);
+                s.roles += readNested(
+                    rolesDecl, person.Get_Roles(), [](const auto& c, int k) { return c.Get_Role(k); }, roles,
+                    roleFields, n, where);
+            });
     }
 
     int readExpenses() {
-        const IXMLECDataExchangeXmlFormat_Expenses expenses = root_.Get_Expenses();
-        const int count = counts_.expenses;
-        Rows t(scratch_.AExpenses, mode_.store);
-        // The fields, found once for the walk over every expense.
-        const auto field = [&](const char16_t* name) { return t.field(QString::fromUtf16(name)); };
-        const int idField = field(u"id"), amountField = field(u"amounteur"),
-                  invoicedField = field(u"invoicedate"), paidField = field(u"paymentdate"),
-                  projectField = field(u"projectid"), typeField = field(u"ExpType"),
-                  descriptionField = field(u"description");
-        UniqueIds<int> ids;
-        for (int i = 0; i < count; ++i) {
-            progress_.step();
-            const Where where{u"Expenses", u"Expense", i};
-            const IXMLExpense e = expenses.Get_Expense(position(i));
-            const Children elements = childrenOf(e, kExpenseRead, where);
-            const Item x(t, where, &elements, autoCreate_);
-            t.begin();
-            const int id = at(where, "Id", [&] { return integerId(x.utf8("Id")); });
-            ids.add(id, where);
-            t.set(idField, id);
-            x.put(amountField, "Amount",
-                  [&](std::string_view text) { return amount(text, where, "Amount"); });
-            x.put(invoicedField, "InvoiceDate");
-            x.put(paidField, "PaymentDate");
-            x.put(projectField, "ProjectId");
-            x.put<ValueKind::Integer>(typeField, "Type");
-            x.put(descriptionField, "Description");
-            t.end();
-            done(expenses);
-        }
-        return count;
-    }
-
-    // An amount, noted when the export will write it otherwise than the file holds it.
-    double amount(std::string_view text, const Where& where, std::string_view element) const {
-        const double value = vantrel::amount(text);
-        if (const QString written = forms::rewrittenAmount(text, value); !written.isEmpty())
-            rewritten_->note(where.of(element) + u": " + forms::quoteValue(QString::fromUtf8(text)) +
-                             u" is written " + written);
-        return value;
+        return readSection(
+            catalogue::kExpenseSection, root_.Get_Expenses(), counts_.expenses,
+            [](const auto& c, int i) { return c.Get_Expense(i); },
+            [](Rows&, const auto&, const Children&, const Where&, int) {});
     }
 
     // Where the item at `index` of a section stands now: at the front when the items before it are gone.
@@ -627,29 +636,19 @@ void noteNotRead(const XMLDocument& doc, NotRead& out) {
     if (!root) return;
     const Path top;
     const Notes rootNotes{top, out};
-    const Children sections(root, kRootRead, &rootNotes);
+    const Children sections(root, Shapes::get().root(), &rootNotes);
     // The items of each section read, as the import reads them: the items of the first collection of the
-    // name, each by its own table.
-    const struct {
-        const char16_t* section;
-        const char16_t* item;
-        const Elements& read;
-    } kinds[] = {{u"Entities", u"Entity", kEntityRead},
-                 {u"Projects", u"Project", kProjectRead},
-                 {u"RelatedPeople", u"Person", kPersonRead},
-                 {u"Expenses", u"Expense", kExpenseRead}};
-    for (const auto& kind : kinds) {
-        const std::string section = QString::fromUtf16(kind.section).toStdString();
-        const std::string item = QString::fromUtf16(kind.item).toStdString();
-        const pugi::xml_node collection = sections[section].element;
+    // name, each by its own elements.
+    for (const SectionDecl* s : catalogue::kDocumentSections) {
+        const pugi::xml_node collection = sections[s->collection].element;
         if (!collection) continue;
         int index = 0;
         for (pugi::xml_node e = collection.first_child(); e; e = e.next_sibling()) {
-            if (e.type() != pugi::node_element || !detail::nameMatches(e.name(), item.c_str())) continue;
-            const Where where{kind.section, kind.item, index++};
+            if (e.type() != pugi::node_element || !detail::nameMatches(e.name(), s->item)) continue;
+            const Where where{s->collection, s->item, index++};
             const Path path{.item = &where};
             const Notes notes{path, out};
-            Children(e, kind.read, &notes);
+            Children(e, Shapes::get().of(*s), &notes);
         }
     }
 }
