@@ -583,27 +583,45 @@ public:
         bool foreign = false;
     };
 
-    // The element children of one element, the first of each local name, found in one pass.
+    // The element children of one element, the first of each local name, found in one pass. An item has
+    // a handful of names: they are kept in place, and only an item of many names takes memory for more.
     class Children {
     public:
         Children(const DocumentSource& source, pugi::xml_node parent) : parent_(parent) {
             for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element) continue;
                 const std::string_view name = localName(c.name());
-                if (std::none_of(list_.begin(), list_.end(), [&](const auto& e) { return e.first == name; }))
-                    list_.emplace_back(name, Found{c, !source.inNamespace(c, parent)});
+                if (find(name)) continue;
+                const Entry entry{name, Found{c, !source.inNamespace(c, parent)}};
+                if (count_ < first_.size())
+                    first_[count_++] = entry;
+                else
+                    more_.push_back(entry);
             }
         }
         pugi::xml_node parent() const { return parent_; }
         Found operator[](std::string_view name) const {
-            for (const auto& [known, found] : list_)
-                if (known == name) return found;
-            return {};
+            const Entry* e = find(name);
+            return e ? e->found : Found{};
         }
 
     private:
+        struct Entry {
+            std::string_view name;
+            Found found;
+        };
+        const Entry* find(std::string_view name) const {
+            for (size_t i = 0; i < count_; ++i)
+                if (first_[i].name == name) return &first_[i];
+            for (const Entry& e : more_)
+                if (e.name == name) return &e;
+            return nullptr;
+        }
+
         pugi::xml_node parent_;
-        std::vector<std::pair<std::string_view, Found>> list_;
+        std::array<Entry, 16> first_;
+        size_t count_ = 0;
+        std::vector<Entry> more_;
     };
 
     // The element at `path` ("Address/City") below the element whose children `top` holds; `below` keeps
