@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "data/DataF.h"
 #include "exchange/XMLDocument.h"
+#include "prepare/Catalogue.h"
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "support/Errors.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -259,6 +261,82 @@ TEST(Export, ProgressCountsEveryItemAndCanStopTheWork) {
     EXPECT_THROW(importArachneXml(other, doc, out, [](int done, int) { return done < 5; }), Cancelled);
     EXPECT_EQ(dump(other), before);
     EXPECT_EQ(importArachneXml(other, doc, out, [](int, int) { return true; }).entities, 2);
+}
+
+// Walks the catalogue of the format: a value added to it is written and read back without another line of
+// the export or the import, so that this test covers it too. One row of each table, every value of the
+// catalogue distinct, the rows linked as the catalogue links them; each value must come back into its own
+// field, and stand in the file at its own path.
+TEST(ExportImport, EveryValueOfTheCatalogueGoesOutAndComesBackIntoItsField) {
+    using namespace catalogue;
+    TVantrelData data;
+    for (StagingTable* t : data.dataTables())
+        t->open();
+    std::vector<const SectionDecl*> sections{&kHeaderSection};
+    for (const SectionDecl* s : kDocumentSections) {
+        sections.push_back(s);
+        for (const NestedDecl& n : s->nested)
+            sections.push_back(n.section);
+    }
+    QHash<QString, std::vector<std::pair<QString, QVariant>>> rows; // table -> its one row
+    int n = 0;
+    const auto valueOf = [&](const FieldDecl& f) -> QVariant {
+        ++n;
+        switch (f.form) {
+        case forms::Form::Text:
+            return QStringLiteral("v%1 ä😀").arg(n);
+        case forms::Form::Integer:
+        case forms::Form::Id:
+            return 100 + n;
+        case forms::Form::Boolean:
+            return true;
+        case forms::Form::Amount:
+            return n + 0.25;
+        }
+        return {};
+    };
+    for (const SectionDecl* s : sections)
+        for (const FieldDecl& f : s->fields)
+            rows[QLatin1String(f.table ? f.table : s->table)].push_back({QLatin1String(f.field), valueOf(f)});
+    // The links: the project's key in its partner's and block's rows, the person's number in its role's.
+    const QVariant projectKey =
+        std::find_if(rows[u"AProject"_qs].begin(), rows[u"AProject"_qs].end(), [](const auto& v) {
+            return v.first == u"ID"_qs;
+        })->second;
+    for (const NestedDecl& nd : kProjectSection.nested)
+        rows[QLatin1String(nd.section->table)].push_back({QLatin1String(nd.link), projectKey});
+    rows[QLatin1String(kProjectSection.second->table)].push_back(
+        {QLatin1String(kProjectSection.second->link), projectKey});
+    for (const NestedDecl& nd : kPersonSection.nested)
+        rows[QLatin1String(nd.section->table)].push_back({QLatin1String(nd.link), 1}); // the first person
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        add(*data.table(it.key()), it.value());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"all.xml"_qs);
+    exchange::XMLDocument doc;
+    exportArachneXml(data, doc, file);
+    const QByteArray text = readFile(file);
+    TVantrelData back;
+    importArachneXml(back, doc, file);
+
+    for (const SectionDecl* s : sections) {
+        for (const FieldDecl& f : s->fields) {
+            const QString table = QLatin1String(f.table ? f.table : s->table);
+            SCOPED_TRACE(QString(table + u'.' + QLatin1String(f.field)).toStdString());
+            const StagingTable& before = *data.table(table);
+            const StagingTable& after = *back.table(table);
+            ASSERT_EQ(after.recordCount(), 1);
+            const int field = before.requireField(QLatin1String(f.field));
+            const QVariant value = before.valueAt(0, field);
+            EXPECT_EQ(after.valueAt(0, field).toString(), value.toString());
+            // The element's own name holds the value (the last part of its path, inside the item).
+            const QString element = QString::fromLatin1(f.element).section(u'/', -1);
+            const QString written = f.form == forms::Form::Boolean ? u"true"_qs : value.toString();
+            EXPECT_TRUE(text.contains((u'<' + element + u'>' + written + u"</" + element + u'>').toUtf8()))
+                << f.element;
+        }
+    }
 }
 
 TEST(Import, ReadsBackInReverseOrderAndTwiceRestores) {
