@@ -263,7 +263,7 @@ bool inList(const CodeList& list, int code) {
 // projects (each with its partners), people (each with its roles), expenses; then finish().
 class Checker {
 public:
-    explicit Checker(const TVantrelData& widthsFrom) : widths_(widthsFrom) {}
+    explicit Checker(const StagingData& widthsFrom) : widths_(widthsFrom) {}
 
     void header(const Record& r) { fields(r); }
     // Room for the keys of a section's `count` items, known ahead: the key table then grows once.
@@ -542,7 +542,7 @@ private:
         }
     }
 
-    const TVantrelData& widths_;
+    const StagingData& widths_;
     BySection<std::vector<int>> widthCache_;
     std::vector<Finding> findings_;
     BySection<ByText<int>> keys_; // section -> Id -> index of its first item + 1
@@ -741,7 +741,7 @@ private:
 // Reads the staging tables by position, each value in the form the export writes it.
 class StagingSource {
 public:
-    StagingSource(const TVantrelData& data, const Progress& progress) : data_(data), progress_(progress) {
+    StagingSource(const StagingData& data, const Progress& progress) : data_(data), progress_(progress) {
         for (const SectionDecl* s : catalogue::kDocumentSections)
             progress_.addToTotal(data_.requireTable(s->table).recordCount());
     }
@@ -897,7 +897,7 @@ private:
         return {};
     }
 
-    const TVantrelData& data_;
+    const StagingData& data_;
     ProgressCounter progress_;
 };
 
@@ -929,7 +929,7 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
         };
         noteNotRead(doc, notRead);
     });
-    const TVantrelData widths;
+    const StagingData widths;
     Checker checker(widths);
     DocumentSource(root, ns).run(checker);
     std::vector<Finding> findings = checker.finish();
@@ -949,7 +949,7 @@ std::vector<Finding> checkFile(const QString& fileName, const QString& namespace
 
 // The values the preparation wrote in place of eMS values (a NULL, a zero date, a cut text), where the tables
 // still hold them: a row that was removed, or whose value was corrected, is no finding.
-void reportPreparedNotes(const TVantrelData& data, Checker& checker) {
+void reportPreparedNotes(const StagingData& data, Checker& checker) {
     QHash<QString, RowsByKey> rowsOf; // "table.keyField" -> its rows by key
     for (const PreparedValueNote& n : data.preparedNotes) {
         const QByteArray table = n.table.toLatin1(), field = n.field.toLatin1();
@@ -965,7 +965,7 @@ void reportPreparedNotes(const TVantrelData& data, Checker& checker) {
     }
 }
 
-std::vector<Finding> checkStaging(const TVantrelData& data, const Progress& progress) {
+std::vector<Finding> checkStaging(const StagingData& data, const Progress& progress) {
     Checker checker(data);
     StagingSource(data, progress).run(checker);
     reportPreparedNotes(data, checker);

@@ -20,7 +20,7 @@
 
 namespace vantrel {
 
-class TVantrelData;
+class StagingData;
 namespace check {
 
 enum class Severity { Error, Warning };
@@ -57,7 +57,7 @@ std::vector<Finding> checkFile(const QString& fileName, const QString& namespace
 
 // Checks what the export would write from data's staging tables, reading rows by position. Reports one
 // step per project, entity, person and expense; a progress that returns false stops it (Error).
-std::vector<Finding> checkStaging(const TVantrelData& data, const Progress& progress = {});
+std::vector<Finding> checkStaging(const StagingData& data, const Progress& progress = {});
 
 QString severityName(Severity severity); // "error" or "warning"
 int errorCount(const std::vector<Finding>& findings);

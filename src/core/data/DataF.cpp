@@ -104,7 +104,7 @@ void fill(StagingTable& table, const CodeList& list) {
 
 } // namespace
 
-TVantrelData::TVantrelData(QObject* parent)
+StagingData::StagingData(QObject* parent)
     : QObject(parent), AHead(u"AHead"_qs, aHead(), this), AProject(u"AProject"_qs, aProject(), this),
       AProjectPartner(u"AProjectPartner"_qs, aProjectPartner(), this), ABlock(u"ABlock"_qs, aBlock(), this),
       AEntities(u"AEntities"_qs, aEntities(), this), APersons(u"APersons"_qs, aPersons(), this),
@@ -115,6 +115,18 @@ TVantrelData::TVantrelData(QObject* parent)
       AExpenseT(u"AExpenseT"_qs, codeFields(codeLists::expenseType), this) {
     APersons.setAfterInsert([this](StagingTable& t) { APersonsAfterInsert(t); });
     ARoles.setAfterInsert([this](StagingTable& t) { ARolesAfterInsert(t); });
+}
+
+StagingData::~StagingData() = default;
+
+void StagingData::openCodeLists() {
+    fill(AStatus, codeLists::status);
+    fill(AProjectType, codeLists::projectType);
+    fill(AEType, codeLists::entityType);
+    fill(AExpenseT, codeLists::expenseType);
+}
+
+TVantrelData::TVantrelData(QObject* parent) : StagingData(parent) {
     DataModuleCreate();
 }
 
@@ -122,32 +134,32 @@ TVantrelData::~TVantrelData() {
     DataModuleDestroy();
 }
 
-std::vector<StagingTable*> TVantrelData::dataTables() {
+std::vector<StagingTable*> StagingData::dataTables() {
     return {&AHead, &AProject, &ABlock, &AProjectPartner, &AEntities, &APersons, &ARoles, &AExpenses};
 }
 
-StagingTable* TVantrelData::table(const QString& name) {
+StagingTable* StagingData::table(const QString& name) {
     for (StagingTable* t : {&AHead, &AProject, &AProjectPartner, &ABlock, &AEntities, &APersons, &ARoles,
                             &AExpenses, &AStatus, &AProjectType, &AEType, &AExpenseT})
         if (t->name().compare(name, Qt::CaseInsensitive) == 0) return t;
     return nullptr;
 }
 
-const StagingTable* TVantrelData::table(const QString& name) const {
-    return const_cast<TVantrelData*>(this)->table(name);
+const StagingTable* StagingData::table(const QString& name) const {
+    return const_cast<StagingData*>(this)->table(name);
 }
 
-const StagingTable& TVantrelData::requireTable(const char* name) const {
+const StagingTable& StagingData::requireTable(const char* name) const {
     if (const StagingTable* t = table(QLatin1String(name)); t && t->name() == QLatin1String(name)) return *t;
     throw Error(QStringLiteral("no staging table ") + QLatin1String(name));
 }
 
-void TVantrelData::APersonsAfterInsert(StagingTable& table) {
+void StagingData::APersonsAfterInsert(StagingTable& table) {
     ++C;
     table.setValue(u"id"_qs, C);
 }
 
-void TVantrelData::ARolesAfterInsert(StagingTable& table) {
+void StagingData::ARolesAfterInsert(StagingTable& table) {
     // The person the role belongs to is the one current in APersons; 0 while it has no rows.
     const int person = APersons.isOpen() && APersons.currentRow() >= 0 ? APersons.asInteger(u"id"_qs) : 0;
     table.setValue(u"pid"_qs, person);
@@ -155,10 +167,7 @@ void TVantrelData::ARolesAfterInsert(StagingTable& table) {
 
 void TVantrelData::DataModuleCreate() {
     ems.emcConnection.disconnect();
-    fill(AStatus, codeLists::status);
-    fill(AProjectType, codeLists::projectType);
-    fill(AEType, codeLists::entityType);
-    fill(AExpenseT, codeLists::expenseType);
+    openCodeLists();
 }
 
 void TVantrelData::DataModuleDestroy() {
@@ -172,7 +181,7 @@ void TVantrelData::DataModuleDestroy() {
         t->close();
 }
 
-StagedTables::StagedTables() : data_(std::make_unique<TVantrelData>()) {
+StagedTables::StagedTables() : data_(std::make_unique<StagingData>()) {
     for (StagingTable* t : data_->dataTables())
         t->open();
 }
@@ -184,7 +193,7 @@ void StagedTables::handOver() {
     if (const QCoreApplication* app = QCoreApplication::instance()) data_->moveToThread(app->thread());
 }
 
-void StagedTables::commitTo(TVantrelData& target) {
+void StagedTables::commitTo(StagingData& target) {
     const auto from = data_->dataTables();
     const auto to = target.dataTables();
     for (size_t i = 0; i < to.size(); ++i)

@@ -1,7 +1,5 @@
 #pragma once
-// The data module: the one owner of the eMS source (its connection and six datasets), the staging tables,
-// the fixed code lists, the person counter `C` and the register (its connection and three tables).
-// Windows, the command line and the tests reach data only through it.
+// The data module (the eMS source, the staging data, the register) and the staging data built aside.
 
 #include "ems/EmsSource.h"
 #include "register/Register.h"
@@ -25,29 +23,29 @@ struct PreparedValueNote {
     QString note;     // what eMS held and what was written instead, as the preparation reports it
 };
 
-class TVantrelData : public QObject {
+// The staging part of the data module: the eight data tables, the fixed code lists, the person counter `C`
+// and the notes of the latest preparation. The export, the check, the import and the risk tests take only
+// this (const where they only read), and a preparation or an import builds one aside, without an eMS
+// source or a register. Not shared between threads: one thread at a time works on it, the one it belongs to
+// (QObject::thread()) or a worker the window's runner hands it to while nothing else can reach it.
+class StagingData : public QObject {
     Q_OBJECT
 public:
-    explicit TVantrelData(QObject* parent = nullptr); // builds every table and runs DataModuleCreate
-    ~TVantrelData() override;                         // runs DataModuleDestroy
-
-    // The eMS connection emcConnection and the datasets emsProgramme ... emsPersons, closed at creation.
-    ems::EmsSource ems;
+    explicit StagingData(QObject* parent = nullptr); // every table closed and empty
+    ~StagingData() override;
 
     // The eight data tables, closed and empty at creation.
     StagingTable AHead, AProject, AProjectPartner, ABlock, AEntities, APersons, ARoles, AExpenses;
-    // The code lists, open with their fixed rows from creation on.
+    // The code lists, open with their fixed rows once openCodeLists() has run (the data module runs it
+    // when it is created).
     StagingTable AStatus, AProjectType, AEType, AExpenseT;
+    void openCodeLists();
 
     // The person counter: numbers the rows inserted into APersons.
     int C = 0;
 
     // What the preparation that filled the tables wrote in place of eMS values; empty after an import.
     std::vector<PreparedValueNote> preparedNotes;
-
-    // The register connection DataConnection and the tables Risks, Controls and Involvement, closed at
-    // creation.
-    reg::Register reg;
 
     // The eight data tables in the order preparation empties them.
     std::vector<StagingTable*> dataTables();
@@ -58,12 +56,29 @@ public:
 
     void APersonsAfterInsert(StagingTable& table);
     void ARolesAfterInsert(StagingTable& table);
+};
+
+// The data module: the one owner of the eMS source, the staging data and the register. Windows, the command
+// line and the tests reach data only through it.
+class TVantrelData : public StagingData {
+    Q_OBJECT
+public:
+    explicit TVantrelData(QObject* parent = nullptr); // builds every table and runs DataModuleCreate
+    ~TVantrelData() override;                         // runs DataModuleDestroy
+
+    // The eMS connection emcConnection and the datasets emsProgramme ... emsPersons, closed at creation.
+    ems::EmsSource ems;
+
+    // The register connection DataConnection and the tables Risks, Controls and Involvement, closed at
+    // creation.
+    reg::Register reg;
+
     void DataModuleCreate();
     void DataModuleDestroy();
 };
 
 // The eight data tables and the person counter of one preparation or import, built aside (on any thread) in
-// a data module of their own, and put in place in one step.
+// staging data of their own, and put in place in one step.
 class StagedTables {
 public:
     StagedTables(); // the tables open and empty, the counter 0
@@ -71,16 +86,16 @@ public:
     StagedTables(StagedTables&&) noexcept;
     StagedTables& operator=(StagedTables&&) noexcept;
 
-    TVantrelData& data() { return *data_; }
+    StagingData& data() { return *data_; }
     // Hands the module over to the application's thread, where it is committed and destroyed; called by
     // the thread that built it.
     void handOver();
     // Replaces target's eight tables (and its counter and prepared notes) by these in constant time; these
     // are left empty, target's former rows being destroyed on a pool thread.
-    void commitTo(TVantrelData& target);
+    void commitTo(StagingData& target);
 
 private:
-    std::unique_ptr<TVantrelData> data_;
+    std::unique_ptr<StagingData> data_;
 };
 
 } // namespace vantrel

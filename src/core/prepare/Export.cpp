@@ -115,7 +115,7 @@ private:
 // A section's fields and collections, looked up in the staging tables once for the walk over its rows.
 class Section {
 public:
-    Section(const TVantrelData& data, const SectionDecl& decl)
+    Section(const StagingData& data, const SectionDecl& decl)
         : decl_(decl), table_(data.requireTable(decl.table)) {
         if (decl.second) {
             second_ = &data.requireTable(decl.second->table);
@@ -303,7 +303,7 @@ int& countOf(ExportSummary& s, const SectionDecl& decl) {
 }
 
 template <class Out>
-ExportSummary writeDocument(const TVantrelData& data, const Out& root, ProgressCounter& counter) {
+ExportSummary writeDocument(const StagingData& data, const Out& root, ProgressCounter& counter) {
     // The header's values are the root's own, from the current row of its table (the first, as a
     // preparation or an import leaves it).
     Section header(data, catalogue::kHeaderSection);
@@ -320,7 +320,7 @@ ExportSummary writeDocument(const TVantrelData& data, const Out& root, ProgressC
 
 // What both ways do first: every table must be open, the items are counted for the progress, and `doc` is
 // emptied and indents by a tab.
-void begin(const TVantrelData& data, XMLDocument& doc, ProgressCounter& counter) {
+void begin(const StagingData& data, XMLDocument& doc, ProgressCounter& counter) {
     for (const StagingTable* t : {&data.AHead, &data.AProject, &data.AProjectPartner, &data.ABlock,
                                   &data.AEntities, &data.APersons, &data.ARoles, &data.AExpenses})
         t->requireOpen();
@@ -336,7 +336,7 @@ void begin(const TVantrelData& data, XMLDocument& doc, ProgressCounter& counter)
 
 // Builds the document in `doc`'s tree, emptied first. With `saveTo`, the tree is written to that file as it
 // is built, so that it is never held whole, and `doc` is left empty.
-ExportSummary buildInModel(const TVantrelData& data, XMLDocument& doc, const Progress& progress,
+ExportSummary buildInModel(const StagingData& data, XMLDocument& doc, const Progress& progress,
                            const QString* saveTo, const std::function<bool()>& finishing = {}) {
     ProgressCounter counter(progress);
     begin(data, doc, counter);
@@ -353,7 +353,7 @@ ExportSummary buildInModel(const TVantrelData& data, XMLDocument& doc, const Pro
 
 // Writes the document straight to `fileName` as text: the bytes the model would save, without its tree.
 // `doc` is left as the model's way leaves it: empty, indenting by a tab.
-ExportSummary writeAsText(const TVantrelData& data, XMLDocument& doc, const QString& fileName,
+ExportSummary writeAsText(const StagingData& data, XMLDocument& doc, const QString& fileName,
                           const Progress& progress, const std::function<bool()>& finishing) {
     ProgressCounter counter(progress);
     begin(data, doc, counter);
@@ -370,11 +370,11 @@ ExportSummary writeAsText(const TVantrelData& data, XMLDocument& doc, const QStr
 
 } // namespace
 
-ExportSummary buildArachneXml(const TVantrelData& data, XMLDocument& doc, const Progress& progress) {
+ExportSummary buildArachneXml(const StagingData& data, XMLDocument& doc, const Progress& progress) {
     return buildInModel(data, doc, progress, nullptr);
 }
 
-ExportSummary exportArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
+ExportSummary exportArachneXml(StagingData& data, XMLDocument& doc, const QString& fileName,
                                const Progress& progress, const std::function<bool()>& finishing) {
     // The text is the model's layout with its default options; other options go through the model.
     if (doc.options() == XMLDocument().options())

@@ -14,7 +14,7 @@
 
 namespace vantrel {
 
-class TVantrelData;
+class StagingData;
 namespace exchange {
 class XMLDocument;
 }
@@ -22,14 +22,14 @@ class XMLDocument;
 using ExportSummary = SectionCounts;
 
 // Empties `doc` and builds the document from data's staging tables, without saving it. Throws Error.
-ExportSummary buildArachneXml(const TVantrelData& data, exchange::XMLDocument& doc,
+ExportSummary buildArachneXml(const StagingData& data, exchange::XMLDocument& doc,
                               const Progress& progress = {});
 
 // Empties `doc`, builds the document from data's staging tables, and saves it to `fileName` (atomically:
 // a failure leaves any existing file as it was). The document is written as it is built, never held
 // whole, and `doc` is left empty. `finishing`, when given, is asked once everything is built, before the
 // file is completed and put in place: false stops the export there, as a cancel does. Throws Error.
-ExportSummary exportArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
+ExportSummary exportArachneXml(StagingData& data, exchange::XMLDocument& doc, const QString& fileName,
                                const Progress& progress = {}, const std::function<bool()>& finishing = {});
 
 // The file name the save dialog suggests: "Arachne_Export_" and the date as yyyy-mm-dd.

@@ -607,7 +607,7 @@ private:
     Mode mode_;
     bool autoCreate_; // a missing element reads as empty, as the accessors read it
     StagedTables staged_;
-    TVantrelData& scratch_ = staged_.data();
+    StagingData& scratch_ = staged_.data();
 };
 
 ImportedData read(int personCounter, XMLDocument& doc, const Progress& progress, Mode mode) {
@@ -686,13 +686,13 @@ QString importNotes(const ImportSummary& summary) {
     return notes.join(u'\n');
 }
 
-void ImportedData::commitTo(TVantrelData& data) {
+void ImportedData::commitTo(StagingData& data) {
     tables.commitTo(data);
     for (StagingTable* t : data.dataTables())
         t->first();
 }
 
-ImportSummary importArachneXml(TVantrelData& data, XMLDocument& doc, const QString& fileName,
+ImportSummary importArachneXml(StagingData& data, XMLDocument& doc, const QString& fileName,
                                const Progress& progress) {
     doc.Clear();
     doc.LoadFromFile(fileName);

@@ -59,7 +59,7 @@ struct ImportedData {
     ImportSummary summary;
     StagedTables tables;
     // Replaces data's eight tables (and its person counter) by these, each on its first row.
-    void commitTo(TVantrelData& data);
+    void commitTo(StagingData& data);
 };
 
 // Empties `doc`, loads `fileName` into it and builds the tables from it aside, the person counter going on
@@ -73,7 +73,7 @@ ImportedData readArachneXml(int personCounter, exchange::XMLDocument& doc, const
 // Empties `doc`, loads `fileName` into it, and replaces the eight staging tables with its content. Each item
 // leaves `doc` once read, so that the document and the tables are never held whole together: `doc` keeps
 // only the rest. Throws Error.
-ImportSummary importArachneXml(TVantrelData& data, exchange::XMLDocument& doc, const QString& fileName,
+ImportSummary importArachneXml(StagingData& data, exchange::XMLDocument& doc, const QString& fileName,
                                const Progress& progress = {});
 
 // Empties `doc`, loads `fileName` into it and reads it as importArachneXml would, storing nothing: what the

@@ -462,7 +462,7 @@ private:
     const PrepareHeader& header_;
     ProgressCounter progress_;
     StagedTables staged_;
-    TVantrelData* scratch_ = &staged_.data();
+    StagingData* scratch_ = &staged_.data();
     QString prefix_;
     QHash<int, QString> projectNumbers_; // eMS project key -> project number, of the selected projects
     QHash<qint64, std::vector<int>> partnersByProject_; // eMS project key -> its partners' result rows
@@ -540,7 +540,7 @@ PreparedData buildArachneData(const PrepareSources& sources, const PrepareHeader
     return prepared;
 }
 
-PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,
+PrepareSummary prepareArachneData(StagingData& data, const PrepareSources& sources,
                                   const PrepareHeader& header, const Progress& progress) {
     PreparedData prepared = buildArachneData(sources, header, progress);
     prepared.tables.commitTo(data);

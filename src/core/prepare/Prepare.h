@@ -109,7 +109,7 @@ PreparedData buildArachneData(const PrepareSources& sources, const PrepareHeader
 
 // Fills data's eight staging tables (and its person counter and prepared notes) from the sources. Throws
 // Error, with the tables and the counter unchanged, when anything fails.
-PrepareSummary prepareArachneData(TVantrelData& data, const PrepareSources& sources,
+PrepareSummary prepareArachneData(StagingData& data, const PrepareSources& sources,
                                   const PrepareHeader& header, const Progress& progress = {});
 
 // The same from eMS as it is now: reads it in one snapshot (EmsSource::readForPreparation, which needs

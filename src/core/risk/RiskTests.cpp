@@ -125,7 +125,7 @@ struct Project {
 
 class Run {
 public:
-    Run(const TVantrelData& data, Source source, const Parameters& parameters, const Progress& progress)
+    Run(const StagingData& data, Source source, const Parameters& parameters, const Progress& progress)
         : source_(source), parameters_(parameters), progress_(progress) {
         readProjects(data.AProject);
         readExpenses(data.AExpenses);
@@ -552,7 +552,7 @@ int Report::flagged() const {
     return n;
 }
 
-Report runRiskTests(const TVantrelData& data, Source source, const Parameters& parameters,
+Report runRiskTests(const StagingData& data, Source source, const Parameters& parameters,
                     const Progress& progress) {
     return Run(data, source, parameters, progress).report();
 }

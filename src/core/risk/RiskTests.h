@@ -20,7 +20,7 @@
 
 namespace vantrel {
 
-class TVantrelData;
+class StagingData;
 
 namespace risk {
 
@@ -90,7 +90,7 @@ struct Report {
 enum class Source { Preparation, Document };
 
 // Runs every test over data's staging tables. A progress that returns false stops it (Error).
-Report runRiskTests(const TVantrelData& data, Source source, const Parameters& parameters = {},
+Report runRiskTests(const StagingData& data, Source source, const Parameters& parameters = {},
                     const Progress& progress = {});
 
 } // namespace risk

@@ -269,7 +269,7 @@ TEST(Export, ProgressCountsEveryItemAndCanStopTheWork) {
 // field, and stand in the file at its own path.
 TEST(ExportImport, EveryValueOfTheCatalogueGoesOutAndComesBackIntoItsField) {
     using namespace catalogue;
-    TVantrelData data;
+    StagingData data; // the staging data alone: no eMS source, no register
     for (StagingTable* t : data.dataTables())
         t->open();
     std::vector<const SectionDecl*> sections{&kHeaderSection};
@@ -317,7 +317,7 @@ TEST(ExportImport, EveryValueOfTheCatalogueGoesOutAndComesBackIntoItsField) {
     exchange::XMLDocument doc;
     exportArachneXml(data, doc, file);
     const QByteArray text = readFile(file);
-    TVantrelData back;
+    StagingData back;
     importArachneXml(back, doc, file);
 
     for (const SectionDecl* s : sections) {
