@@ -1,6 +1,7 @@
 #include "grid/GridFilterModel.h"
 
 #include "Dataset.h"
+#include "UserForms.h"
 #include "grid/GridColumnsModel.h"
 #include "grid/GridValues.h"
 
@@ -28,7 +29,10 @@ void GridFilterModel::setColumnFilter(int column, const QString& text) {
             break;
         }
     c.operand = t;
-    c.number = t.toDouble(&c.numeric);
+    // A number as the user's locale writes it ("1.234,5" in German) compares as its plain form, in which
+    // the cells are matched.
+    if (auto plain = forms::plainOfLocaleNumber(t, QLocale())) c.plainOperand = *plain;
+    c.number = (c.plainOperand.isEmpty() ? t : QStringView(c.plainOperand)).toDouble(&c.numeric);
     if (conditions_[static_cast<size_t>(column)].text == text) return;
     conditions_[static_cast<size_t>(column)] = c;
     refilter();
@@ -160,7 +164,8 @@ void GridFilterModel::setLink(Dataset* dataset, int field, const QVariant& value
 bool GridFilterModel::matches(const Condition& c, const QString& shown) const {
     switch (c.op) {
     case Condition::Contains:
-        return shown.contains(c.operand, Qt::CaseInsensitive);
+        return shown.contains(c.operand, Qt::CaseInsensitive) ||
+               (!c.plainOperand.isEmpty() && shown.contains(c.plainOperand));
     case Condition::Equal:
     case Condition::NotEqual: {
         bool same = shown.compare(c.operand, Qt::CaseInsensitive) == 0;
