@@ -47,6 +47,19 @@
 
 namespace vantrel::grid {
 
+namespace {
+// The declared sums, those of money with two decimals as their cells show, whatever the declared format.
+std::vector<GridSum> sumsInCents(const GridDeclaration& declaration) {
+    std::vector<GridSum> sums = declaration.sums;
+    for (GridSum& s : sums)
+        if (std::any_of(declaration.columns.begin(), declaration.columns.end(), [&](const GridColumn& c) {
+                return c.amount && !c.lookup && c.field.compare(s.field, Qt::CaseInsensitive) == 0;
+            }))
+            s.format = s.format.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".00");
+    return sums;
+}
+} // namespace
+
 DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     : QWidget(parent), dataset_(declaration.dataset),
       readOnly_(declaration.readOnly || (declaration.dataset && declaration.dataset->isReadOnly())) {
@@ -75,7 +88,7 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     bracketBegin(dataset_);
     connect(dataset_, &Dataset::dataChanged, this, &DataGrid::beginChange);
 
-    sums_ = new GridSums(dataset_, declaration.sums, this); // before the models: see GridSums
+    sums_ = new GridSums(dataset_, sumsInCents(declaration), this); // before the models: see GridSums
     columns_ = new GridColumnsModel(dataset_, declaration.columns, readOnly_, this);
     columns_->setErrorHandler([this](const QString& message) { reportError(message); });
     filter_ = new GridFilterModel(this);
