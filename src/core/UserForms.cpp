@@ -79,15 +79,21 @@ QString userOfPlainNumber(const QString& plain, const QLocale& locale) {
     return user;
 }
 
+QString userDateFormat(const QLocale& locale) {
+    if (!hasOwnForm(locale)) return u"yyyy-MM-dd"_qs;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(u"yyyy"_qs)) format.replace(u"yy"_qs, u"yyyy"_qs);
+    return format;
+}
+
 std::optional<QDate> readUserDate(QStringView text, const QLocale& locale) {
     const QStringView t = text.trimmed();
     if (const auto d = readDate(t)) return d;
     if (!hasOwnForm(locale)) return std::nullopt;
     // Day and month in one or two digits ("d" and "M" take either), the year in four or two.
-    QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString format = userDateFormat(locale);
     format.replace(u"dd"_qs, u"d"_qs).replace(u"MM"_qs, u"M"_qs);
-    const bool shortYear = !format.contains(u"yyyy"_qs);
-    if (shortYear) format.replace(u"yy"_qs, u"yyyy"_qs);
+    const bool shortYear = !locale.dateFormat(QLocale::ShortFormat).contains(u"yyyy"_qs);
     QDate d = locale.toDate(t.toString(), format);
     if (!d.isValid() && shortYear) {
         format.replace(u"yyyy"_qs, u"yy"_qs);

@@ -38,6 +38,10 @@ bool isPlainOnlyNumber(QStringView text, const QLocale& locale);
 // any other text as it is.
 QString userOfPlainNumber(const QString& plain, const QLocale& locale);
 
+// The locale's short date format with the year in four digits ("dd.MM.yyyy" in German), as spreadsheets
+// copy dates; "yyyy-MM-dd" for the C locale.
+QString userDateFormat(const QLocale& locale);
+
 // A date as the user writes it: yyyy-mm-dd, or the locale's short form with the day and month in one or
 // two digits and the year in four (or in two, meaning 20yy); nothing when neither names a real day.
 std::optional<QDate> readUserDate(QStringView text, const QLocale& locale);

@@ -662,6 +662,23 @@ private Q_SLOTS:
         QCOMPARE(g.footerText(u"amounteur"_qs), u"119.90"_qs);
     }
 
+    // A sum of money shows two decimals as its cells do, in the footer and the group rows, whatever
+    // decimals its declaration asks for; a sum of other numbers keeps its format.
+    void sumsOfMoneyShowCents() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        fill(data->AExpenses, expenseFields,
+             {{1, u"P1"_qs, 302718000.5, 4, u"desk"_qs}, {2, u"P1"_qs, 886.4, 1, u"phone"_qs}});
+        GridDeclaration d = expensesGrid();
+        d.sums = {{u"amounteur"_qs, u"0.##"_qs}, {u"id"_qs, u"0.##"_qs}};
+        DataGrid& g = show(d);
+        QCOMPARE(g.footerText(u"amounteur"_qs), u"302,718,886.90"_qs);
+        QCOMPARE(g.footerText(u"id"_qs), u"3"_qs);
+        g.groupByColumn(g.columnOf(u"projectid"_qs));
+        QCOMPARE(g.groupModel()->index(0, 0).data(GridGroupModel::GroupSumsRole).toStringList(),
+                 (QStringList{u"302718886.90"_qs, u"3"_qs}));
+    }
+
     // A grid on a page not shown works out its figures and scrolls to its row only once shown; what changed
     // meanwhile (the rows replaced, then rows added, edited and deleted) is all in the figures it shows.
     void aHiddenGridCatchesUpWhenShown() {

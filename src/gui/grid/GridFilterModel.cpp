@@ -30,8 +30,12 @@ void GridFilterModel::setColumnFilter(int column, const QString& text) {
         }
     c.operand = t;
     // A number as the user's locale writes it ("1.234,5" in German) compares as its plain form, in which
-    // the cells are matched.
-    if (auto plain = forms::plainOfLocaleNumber(t, QLocale())) c.plainOperand = *plain;
+    // the cells of a number column are matched.
+    const auto* columns = qobject_cast<const GridColumnsModel*>(sourceModel());
+    const bool numbers =
+        columns && column < columns->columnCount() &&
+        (columns->input(column) == ColumnInput::Amount || columns->input(column) == ColumnInput::Integer);
+    if (auto plain = forms::plainOfLocaleNumber(t, QLocale()); plain && numbers) c.plainOperand = *plain;
     c.number = (c.plainOperand.isEmpty() ? t : QStringView(c.plainOperand)).toDouble(&c.numeric);
     if (conditions_[static_cast<size_t>(column)].text == text) return;
     conditions_[static_cast<size_t>(column)] = c;

@@ -71,10 +71,8 @@ QString numberForms(const QLocale& locale) {
 }
 QString dateForms(const QLocale& locale) {
     const QString plain = u"2019-02-01"_qs;
-    if (locale.language() == QLocale::C) return plain;
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(u"yyyy"_qs)) format.replace(u"yy"_qs, u"yyyy"_qs);
-    return tr("%1 or %2").arg(plain, locale.toString(QDate(2019, 2, 1), format));
+    const QString own = locale.toString(QDate(2019, 2, 1), forms::userDateFormat(locale));
+    return own == plain ? plain : tr("%1 or %2").arg(plain, own);
 }
 
 } // namespace
