@@ -1482,6 +1482,12 @@ private Q_SLOTS:
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
             g.dataset()->post();
             QCOMPARE(held(), QStringList{stored});
+            // The filter row reads the date as typed, too.
+            g.setFilterText(g.columnOf(u"invoicedate"_qs), u"="_qs + typed);
+            QCOMPARE(g.view()->model()->rowCount(), 1);
+            g.setFilterText(g.columnOf(u"invoicedate"_qs), u"="_qs + u"2020-01-15"_qs);
+            QCOMPARE(g.view()->model()->rowCount(), 0);
+            g.setFilterText(g.columnOf(u"invoicedate"_qs), QString());
         }
 
         // An empty date opened and closed unchanged stays empty; a day chosen in the calendar is stored.

@@ -60,8 +60,8 @@ QValidator::State DateEditor::validate(QString& input, int&) const {
 
 void DateEditor::fixup(QString&) const {}
 
-// Keys edit the text as in a line edit, not section by section; the arrows step the date and F4 or Alt+Down
-// opens the calendar. Enter is the grid's, which stores the text as typed.
+// Keys edit the text as in a line edit, not section by section; the arrows step the date. Enter is the
+// grid's, which stores the text as typed.
 void DateEditor::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
@@ -72,7 +72,6 @@ void DateEditor::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_F4:
         return QDateEdit::keyPressEvent(event);
     default:
         return QAbstractSpinBox::keyPressEvent(event);

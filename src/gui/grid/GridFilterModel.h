@@ -7,8 +7,8 @@
 //   =text     shown text equals it (letter case ignored; "=" alone keeps empty cells)
 //   <>text    shown text differs
 //   <, <=, >, >=  compare as numbers when both sides are numbers, else as texts
-// In a number column a number may be written as the user's locale writes it or in the plain form
-// (UserForms.h); the cells are matched in their plain form (GridColumnsModel::PlainTextRole).
+// In a number or date column a number or date may be written as the user's locale writes it or in the
+// plain form (UserForms.h); the cells are matched in their plain form (GridColumnsModel::PlainTextRole).
 // A detail grid also keeps only the rows whose link field equals the master's link value (a KeyLink,
 // KeyLink.h); the row being inserted always stays visible, so a new detail row can be filled in before it
 // carries the link.
