@@ -1,6 +1,9 @@
 // The data grid driven as a user drives it (clicks, keys, the navigator, the header, the group panel, the
 // filter row) over the real staging tables of the data module, with assertions on the datasets afterwards.
 
+#include "Error.h"
+#include "UserForms.h"
+#include "ValueForms.h"
 #include "data/DataF.h"
 #include "grid/ColumnChooser.h"
 #include "grid/DataGrid.h"
@@ -22,6 +25,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -32,6 +37,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
@@ -112,6 +118,15 @@ void press(DataGrid& g, RecordNavigator::Button b) {
 // The open line editor of the grid (after F2 or a typed key).
 QLineEdit* lineEditor(DataGrid& g) {
     return qobject_cast<QLineEdit*>(g.view()->openEditor());
+}
+
+// The text of the open line editor.
+QString lineEditText(DataGrid& g) {
+    QTest::keyClick(g.view(), Qt::Key_F2);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(g.view()->openEditor());
+    const QString text = editor ? editor->text() : QString();
+    QTest::keyClick(g.view()->openEditor(), Qt::Key_Escape);
+    return text;
 }
 
 // F2 on the focused cell, the text typed over what is there, Enter.
@@ -645,6 +660,23 @@ private Q_SLOTS:
         QCOMPARE(g.footerText(u"amounteur"_qs), u"110.75"_qs);
         g.setFilterText(g.columnOf(u"projectid"_qs), QString());
         QCOMPARE(g.footerText(u"amounteur"_qs), u"119.90"_qs);
+    }
+
+    // A sum of money shows two decimals as its cells do, in the footer and the group rows, whatever
+    // decimals its declaration asks for; a sum of other numbers keeps its format.
+    void sumsOfMoneyShowCents() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        fill(data->AExpenses, expenseFields,
+             {{1, u"P1"_qs, 302718000.5, 4, u"desk"_qs}, {2, u"P1"_qs, 886.4, 1, u"phone"_qs}});
+        GridDeclaration d = expensesGrid();
+        d.sums = {{u"amounteur"_qs, u"0.##"_qs}, {u"id"_qs, u"0.##"_qs}};
+        DataGrid& g = show(d);
+        QCOMPARE(g.footerText(u"amounteur"_qs), u"302,718,886.90"_qs);
+        QCOMPARE(g.footerText(u"id"_qs), u"3"_qs);
+        g.groupByColumn(g.columnOf(u"projectid"_qs));
+        QCOMPARE(g.groupModel()->index(0, 0).data(GridGroupModel::GroupSumsRole).toStringList(),
+                 (QStringList{u"302718886.90"_qs, u"3"_qs}));
     }
 
     // A grid on a page not shown works out its figures and scrolls to its row only once shown; what changed
@@ -1218,16 +1250,318 @@ private Q_SLOTS:
         QCOMPARE(g.dataset()->state(), Dataset::State::Browse);
     }
 
-    // A cell typed or pasted takes exactly what the import takes from the element the field is read from.
+    // Numbers typed, pasted and filtered as the user's locale writes them or in the plain form; each held as
+    // the import holds its plain form, and one that neither form reads refused at once, saying why.
+    void numbersAsTheUserWritesThem_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("plain"); // what the import would have been given; null: refused
+        QTest::addColumn<QString>("error");
+        const QLocale de(QLocale::German, QLocale::Germany), en(QLocale::English, QLocale::UnitedStates);
+        const QString noNumberDe = u"is no number: write it as 1.234,56 or 1234.56."_qs;
+        const QString noNumberEn = u"is no number: write it as 1,234.56 or 1234.56."_qs;
+        const QString noAmount = u"is no amount (finite, at most 10^15 either way)"_qs;
+        QTest::newRow("de grouped") << de << u"amounteur"_qs << u"1.234,56"_qs << u"1234.56"_qs << QString();
+        QTest::newRow("de comma") << de << u"amounteur"_qs << u"-1234,5"_qs << u"-1234.5"_qs << QString();
+        QTest::newRow("de thousands") << de << u"amounteur"_qs << u"1.234"_qs << u"1234"_qs << QString();
+        QTest::newRow("de plain") << de << u"amounteur"_qs << u"1234.5"_qs << u"1234.5"_qs << QString();
+        QTest::newRow("de plain fraction")
+            << de << u"amounteur"_qs << u"0.125"_qs << u"0.125"_qs << QString();
+        QTest::newRow("de misgrouped") << de << u"amounteur"_qs << u"1.23,4"_qs << QString() << noNumberDe;
+        QTest::newRow("de two commas") << de << u"amounteur"_qs << u"1,2,3"_qs << QString() << noNumberDe;
+        QTest::newRow("de past the limit")
+            << de << u"amounteur"_qs << u"2.000.000.000.000.000"_qs << QString() << noAmount;
+        QTest::newRow("de amount as text")
+            << de << u"TotalCost"_qs << u"1.234,5"_qs << u"1234.5"_qs << QString();
+        QTest::newRow("de text past the limit")
+            << de << u"TotalCost"_qs << u"1e16"_qs << QString() << noAmount;
+        QTest::newRow("de text no number")
+            << de << u"TotalCost"_qs << u"12 EUR"_qs << QString() << noNumberDe;
+        QTest::newRow("de integer") << de << u"id"_qs << u"1.234"_qs << u"1234"_qs << QString();
+        QTest::newRow("en grouped") << en << u"amounteur"_qs << u"1,234.56"_qs << u"1234.56"_qs << QString();
+        QTest::newRow("en point") << en << u"amounteur"_qs << u"1.234"_qs << u"1.234"_qs << QString();
+        QTest::newRow("en comma") << en << u"amounteur"_qs << u"1234,56"_qs << QString() << noNumberEn;
+        QTest::newRow("en amount as text")
+            << en << u"TotalCost"_qs << u"12,500"_qs << u"12500"_qs << QString();
+        QTest::newRow("en integer") << en << u"id"_qs << u"1,234"_qs << u"1234"_qs << QString();
+        QTest::newRow("plain only") << QLocale::c() << u"amounteur"_qs << u"1,234.56"_qs << QString()
+                                    << u"is no number: write it as 1234.56."_qs;
+    }
+
+    void numbersAsTheUserWritesThem() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, plain);
+        QFETCH(QString, error);
+        QLocale::setDefault(locale);
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        StagingTable& table = field == u"TotalCost"_qs ? data->AProject : data->AExpenses;
+        fill(table, {field}, {{QVariant()}});
+        // What the import holds for the plain form.
+        QString held;
+        if (!plain.isNull()) {
+            table.edit();
+            table.setValue(field, plain);
+            held = keyText(table.value(field));
+            table.cancel();
+        }
+        GridDeclaration d;
+        d.dataset = &table;
+        d.columns = {amountColumn(field)};
+        if (field == u"id"_qs) d.columns = {{field}};
+        DataGrid& g = show(d);
+        grid->disconnect(this);
+        QStringList errors;
+        connect(grid.get(), &DataGrid::errorOccurred, this, [&](const QString& m) { errors.append(m); });
+
+        // The cell editor: refused at once, with the reason.
+        clickCell(g, 0, field);
+        typeIntoFocusedCell(g, typed);
+        QCOMPARE(errors.size(), plain.isNull() ? 1 : 0);
+        if (plain.isNull()) {
+            QVERIFY2(errors[0].endsWith(error), qPrintable(errors[0]));
+            QVERIFY2(errors[0].contains(typed), qPrintable(errors[0]));
+            g.dataset()->cancel();
+        } else {
+            g.dataset()->post();
+        }
+        QCOMPARE(stored(table, field).constFirst(), held);
+        if (!plain.isNull()) {
+            // What the editor shows again reads back as the same value: an unchanged cell stays unchanged.
+            typeIntoFocusedCell(g, lineEditText(g));
+            QCOMPARE(g.dataset()->state(), Dataset::State::Browse);
+        }
+
+        // The filter row reads the user's form too (matching the amount as shown, to the cent).
+        if (held.section(u'.', 1).size() <= 2) {
+            g.setFilterText(g.columnOf(field), u"="_qs + typed);
+            QCOMPARE(g.view()->model()->rowCount(), plain.isNull() ? 0 : 1);
+            g.setFilterText(g.columnOf(field), QString());
+        }
+
+        // Paste: the preview shows how the value was read; a refused value offers no Paste.
+        errors.clear();
+        bool pasted = false;
+        answerDialog<PasteDialog>(
+            [&](PasteDialog& p) {
+                QTableWidgetItem* cell = p.preview()->item(0, 0);
+                auto* ok = p.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                QCOMPARE(ok->isEnabled(), !plain.isNull());
+                if (plain.isNull()) {
+                    QVERIFY(cell->toolTip().endsWith(error));
+                    QVERIFY(p.findChild<QLabel*>()->text().contains(u"Row 1, "_qs + field + u": "_qs));
+                    p.reject();
+                } else {
+                    QCOMPARE(cell->text(), g.columnsModel()->shownText(0, held));
+                    p.accept();
+                }
+            },
+            [&] { pasted = g.pasteText(typed + u'\n'); });
+        QCOMPARE(pasted, !plain.isNull());
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(table.storedRowCount(), plain.isNull() ? 1 : 2);
+        QCOMPARE(stored(table, field).constFirst(), held);
+    }
+
+    // The locale's form is strict, so that what it does not read is left to the plain form as it stands.
+    void localeFormsOfAmounts_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain"); // null: refused
+        const QLocale de(QLocale::German, QLocale::Germany), fr(QLocale::French, QLocale::France);
+        const QLocale sv(QLocale::Swedish, QLocale::Sweden), hu(QLocale::Hungarian, QLocale::Hungary);
+        QTest::newRow("de leading zero group") << de << u"0.123"_qs << u"0.123"_qs;
+        QTest::newRow("de short group") << de << u"1.23"_qs << u"1.23"_qs;
+        QTest::newRow("de long group") << de << u"1.2345"_qs << u"1.2345"_qs;
+        QTest::newRow("de first group too long") << de << u"1234.567,8"_qs << QString();
+        QTest::newRow("de groups") << de << u" -12.345.678,9 "_qs << u"-12345678.9"_qs;
+        QTest::newRow("de exponent") << de << u"1e3"_qs << u"1e3"_qs;
+        QTest::newRow("fr space typed") << fr << u"1 234,5"_qs << u"1234.5"_qs;
+        QTest::newRow("fr narrow space") << fr << u"1\u202F234,5"_qs << u"1234.5"_qs;
+        QTest::newRow("fr plain") << fr << u"1234.5"_qs << u"1234.5"_qs;
+        QTest::newRow("sv minus sign") << sv << u"\u22121234,5"_qs << u"-1234.5"_qs;
+        QTest::newRow("hu no-break space") << hu << u"1\u00A0234,56"_qs << u"1234.56"_qs;
+        QTest::newRow("hu two groups in a space") << hu << u"5 5"_qs << QString();
+    }
+
+    void localeFormsOfAmounts() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        try {
+            const QVariant read = readInput(ColumnInput::Amount, text, locale);
+            QVERIFY2(!plain.isNull(), qPrintable(read.toString()));
+            QCOMPARE(read.toString(), plain);
+        } catch (const Error& e) {
+            QVERIFY2(plain.isNull(), qPrintable(e.message()));
+        }
+    }
+
+    // A text that both forms read, differently ("1.234" in German), is the locale's when typed or pasted
+    // alone, and the plain form's in a pasted column written as files write numbers. A plain text as the
+    // export and the grid's copies write amounts never reads otherwise in a locale's form.
+    void aPastedColumnIsReadInOneForm() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        for (const QLocale& locale :
+             {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedKingdom),
+              QLocale(QLocale::French, QLocale::France)})
+            for (double value :
+                 {0.0, 0.1, 1.5, 12.34, 999.99, 1234.5, 1000.0, 1234567.89, -7.1, 999999999999999.0})
+                for (const QString& written : {forms::writeAmount(value), plainAmount(value)}) {
+                    const QVariant read = readInput(ColumnInput::Amount, written, locale);
+                    QCOMPARE(forms::readAmount(read.toString()).value, forms::readAmount(written).value);
+                }
+
+        DataGrid& g = show(expensesGrid());
+        clickCell(g, 0, u"amounteur"_qs);
+        const auto paste = [&](const QString& column) {
+            answerDialog<PasteDialog>([](PasteDialog& p) { p.accept(); },
+                                      [&] { QVERIFY(g.pasteText(column)); });
+            return stored(data->AExpenses, u"amounteur"_qs).mid(0, 2);
+        };
+        QCOMPARE(paste(u"1.234\n2,5\n"_qs), (QStringList{u"1234"_qs, u"2.5"_qs}));
+        QCOMPARE(paste(u"1.234\n2.5\n"_qs), (QStringList{u"1.234"_qs, u"2.5"_qs}));
+    }
+
+    // A date column has a date editor with a calendar; a day that does not exist is refused at once, typed
+    // or pasted; the locale's short form is read besides yyyy-mm-dd.
+    void datesAreRealDays_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // null: refused
+        const QLocale de(QLocale::German, QLocale::Germany), en(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("de plain") << de << u"2019-02-28"_qs << u"2019-02-28"_qs;
+        QTest::newRow("de short form") << de << u"01.03.2019"_qs << u"2019-03-01"_qs;
+        QTest::newRow("de short year") << de << u"1.3.19"_qs << u"2019-03-01"_qs;
+        QTest::newRow("de no such day") << de << u"2019-02-30"_qs << QString();
+        QTest::newRow("de no such day, short") << de << u"30.02.2019"_qs << QString();
+        QTest::newRow("en short form") << en << u"3/1/2019"_qs << u"2019-03-01"_qs;
+        QTest::newRow("en no such day") << en << u"2/29/2023"_qs << QString();
+        QTest::newRow("en leap day") << en << u"2024-02-29"_qs << u"2024-02-29"_qs;
+    }
+
+    void datesAreRealDays() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QLocale::setDefault(locale);
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        fill(data->AExpenses, {u"id"_qs, u"invoicedate"_qs}, {{1, u"2020-01-15"_qs}});
+        GridDeclaration d;
+        d.dataset = &data->AExpenses;
+        d.columns = {{u"id"_qs}, {u"invoicedate"_qs}};
+        DataGrid& g = show(d);
+        grid->disconnect(this);
+        QStringList errors;
+        connect(grid.get(), &DataGrid::errorOccurred, this, [&](const QString& m) { errors.append(m); });
+        const auto held = [&] { return ::stored(data->AExpenses, u"invoicedate"_qs); };
+
+        clickCell(g, 0, u"invoicedate"_qs);
+        QTest::keyClick(g.view(), Qt::Key_F2);
+        auto* editor = qobject_cast<QDateEdit*>(g.view()->openEditor());
+        QVERIFY(editor);
+        QVERIFY(editor->calendarPopup());
+        QCOMPARE(editor->date(), QDate(2020, 1, 15));
+        QLineEdit* text = editor->findChild<QLineEdit*>();
+        text->selectAll();
+        QTest::keyClicks(editor, typed);
+        QCOMPARE(text->text(), typed); // as typed, never made another day
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!g.view()->isEditing());
+        if (stored.isNull()) {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].startsWith(u"AExpenses.invoicedate: '"_qs + typed +
+                                          u"' is no real day: write a date as 2019-02-01 or "_qs),
+                     qPrintable(errors[0]));
+            g.dataset()->cancel();
+            QCOMPARE(held(), QStringList{u"2020-01-15"_qs});
+        } else {
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+            g.dataset()->post();
+            QCOMPARE(held(), QStringList{stored});
+            // The filter row reads the date as typed, too.
+            g.setFilterText(g.columnOf(u"invoicedate"_qs), u"="_qs + typed);
+            QCOMPARE(g.view()->model()->rowCount(), 1);
+            g.setFilterText(g.columnOf(u"invoicedate"_qs), u"="_qs + u"2020-01-15"_qs);
+            QCOMPARE(g.view()->model()->rowCount(), 0);
+            g.setFilterText(g.columnOf(u"invoicedate"_qs), QString());
+        }
+
+        // An empty date opened and closed unchanged stays empty; a day chosen in the calendar is stored.
+        data->AExpenses.setCurrentRow(0);
+        data->AExpenses.edit();
+        data->AExpenses.setValue(u"invoicedate"_qs, QVariant());
+        data->AExpenses.post();
+        clickCell(g, 0, u"invoicedate"_qs);
+        QTest::keyClick(g.view(), Qt::Key_F2);
+        QCOMPARE(g.view()->openEditor()->findChild<QLineEdit*>()->text(), QString());
+        QTest::keyClick(g.view()->openEditor(), Qt::Key_Return);
+        QTRY_VERIFY(!g.view()->isEditing());
+        QCOMPARE(g.dataset()->state(), Dataset::State::Browse);
+        QCOMPARE(held(), QStringList{QString()});
+        QTest::keyClick(g.view(), Qt::Key_F2);
+        qobject_cast<QDateEdit*>(g.view()->openEditor())->setDate(QDate(2021, 5, 6));
+        QTest::keyClick(g.view()->openEditor(), Qt::Key_Return);
+        QTRY_VERIFY(!g.view()->isEditing());
+        g.dataset()->post();
+        QCOMPARE(held(), QStringList{u"2021-05-06"_qs});
+
+        errors.clear();
+        clickCell(g, 0, u"id"_qs);
+        bool pasted = false;
+        answerDialog<PasteDialog>([](PasteDialog& p) { p.accept(); },
+                                  [&] { pasted = g.pasteText(u"2\t"_qs + typed + u'\n'); });
+        QCOMPARE(pasted, !stored.isNull());
+        QCOMPARE(held().size(), stored.isNull() ? 1 : 2);
+        if (pasted) QCOMPARE(held().constFirst(), stored);
+        if (!pasted) QVERIFY(errors.constFirst().contains(u"is no real day"_qs));
+    }
+
+    // A cell typed or pasted takes exactly what the import takes from the element the field is read from,
+    // except dates and amounts the check calls invalid, which the grid refuses at once, and, in a locale
+    // with a form of its own, what that form reads (the locale's form first).
+    void editorAndPasteReadValuesAsTheImport_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("plain") << QLocale::c();
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+
     void editorAndPasteReadValuesAsTheImport() {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        // Where the user's form reads a case otherwise than the import: the value the grid holds.
+        const struct {
+            QLocale::Language language;
+            QString field;
+            QString text;
+            QString held;
+        } ownForm[] = {{QLocale::English, u"amounteur"_qs, u"1,000.00"_qs, u"1000"_qs},
+                       {QLocale::English, u"TotalCost"_qs, u"1,000.00"_qs, u"1000.00"_qs},
+                       {QLocale::German, u"amounteur"_qs, u"12.345"_qs, u"12345"_qs}};
         for (const test::ValueCase& c : test::valueCases()) {
             const QString field = QLatin1String(c.field);
             const QString what = QLatin1String(c.element) + u" = '" + c.text + u'\'';
-            StagingTable* table = nullptr;
-            for (StagingTable* t : data->dataTables())
-                if (t->name() == QLatin1String(c.table)) table = t;
+            StagingTable* table = data->table(QLatin1String(c.table));
             QVERIFY(table);
+            // What the import holds: the text read by the field as it reads an element's text.
             fill(*table, {field}, {{QVariant()}});
+            QString imported;
+            if (c.imported) {
+                table->edit();
+                table->setValue(field, c.text);
+                imported = keyText(table->value(field));
+                table->cancel();
+            }
+            QString expected =
+                c.imported && !QString::fromLatin1(c.rule).contains(u".invalid"_qs) ? imported : QString();
+            for (const auto& o : ownForm)
+                if (o.language == locale.language() && o.field == field && o.text == c.text)
+                    expected = o.held;
             GridDeclaration d;
             d.dataset = table;
             d.columns = {{field}};
@@ -1238,24 +1572,29 @@ private Q_SLOTS:
 
             clickCell(g, 0, field);
             QTest::keyClick(g.view(), Qt::Key_F2);
-            QLineEdit* editor = lineEditor(g);
+            QWidget* editor = g.view()->openEditor();
             QVERIFY(editor);
-            editor->setText(c.text);
+            if (auto* date = dynamic_cast<DateEditor*>(editor))
+                date->setText(c.text);
+            else
+                qobject_cast<QLineEdit*>(editor)->setText(c.text);
             QTest::keyClick(editor, Qt::Key_Return);
             QTRY_VERIFY(!g.view()->isEditing());
             if (errors.isEmpty())
                 g.dataset()->post();
             else
                 g.dataset()->cancel();
-            QVERIFY2(errors.isEmpty() == c.imported, qPrintable(what + u": "_qs + errors.join(u'\n')));
-            QVERIFY2(!stored(*table, field).constFirst().isEmpty() == c.imported, qPrintable(what));
+            QVERIFY2(errors.isEmpty() == !expected.isNull(),
+                     qPrintable(what + u": "_qs + errors.join(u'\n')));
+            QCOMPARE(stored(*table, field).constFirst(), expected.isNull() ? QString() : expected);
 
             errors.clear();
             bool pasted = false;
             answerDialog<PasteDialog>([](PasteDialog& p) { p.accept(); },
                                       [&] { pasted = g.pasteText(c.text + u'\n'); });
-            QVERIFY2(pasted == c.imported, qPrintable(what + u": "_qs + errors.join(u'\n')));
-            QCOMPARE(table->storedRowCount(), c.imported ? 2 : 1);
+            QVERIFY2(pasted == !expected.isNull(), qPrintable(what + u": "_qs + errors.join(u'\n')));
+            QCOMPARE(table->storedRowCount(), expected.isNull() ? 1 : 2);
+            if (pasted) QCOMPARE(stored(*table, field).constFirst(), expected);
         }
     }
 

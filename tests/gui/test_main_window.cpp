@@ -119,14 +119,10 @@ QList<QVariantList> rows(const Dataset& d) {
     return all;
 }
 
-// Amounts as the footers show them with "0.##": at most two decimals, no trailing zeros.
+// Amounts as the footers show them: two decimals, as the cells.
 QString amount(qint64 cents) {
-    QString text = QString::number(cents / 100) + QLatin1Char('.') +
-                   QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    return text;
+    return QString::number(cents / 100) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
 qint64 cents(const QVariant& v) {

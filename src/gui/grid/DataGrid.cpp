@@ -2,6 +2,7 @@
 
 #include "Dataset.h"
 #include "Error.h"
+#include "UserForms.h"
 #include "grid/ColumnChooser.h"
 #include "grid/FilterRow.h"
 #include "grid/FindPanel.h"
@@ -46,6 +47,19 @@
 
 namespace vantrel::grid {
 
+namespace {
+// The declared sums, those of money with two decimals as their cells show, whatever the declared format.
+std::vector<GridSum> sumsInCents(const GridDeclaration& declaration) {
+    std::vector<GridSum> sums = declaration.sums;
+    for (GridSum& s : sums)
+        if (std::any_of(declaration.columns.begin(), declaration.columns.end(), [&](const GridColumn& c) {
+                return c.amount && !c.lookup && c.field.compare(s.field, Qt::CaseInsensitive) == 0;
+            }))
+            s.format = s.format.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".00");
+    return sums;
+}
+} // namespace
+
 DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     : QWidget(parent), dataset_(declaration.dataset),
       readOnly_(declaration.readOnly || (declaration.dataset && declaration.dataset->isReadOnly())) {
@@ -74,7 +88,7 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
     bracketBegin(dataset_);
     connect(dataset_, &Dataset::dataChanged, this, &DataGrid::beginChange);
 
-    sums_ = new GridSums(dataset_, declaration.sums, this); // before the models: see GridSums
+    sums_ = new GridSums(dataset_, sumsInCents(declaration), this); // before the models: see GridSums
     columns_ = new GridColumnsModel(dataset_, declaration.columns, readOnly_, this);
     columns_->setErrorHandler([this](const QString& message) { reportError(message); });
     filter_ = new GridFilterModel(this);
@@ -1079,16 +1093,50 @@ bool DataGrid::pasteText(const QString& text) {
                         columns_->flags(columns_->index(0, c)).testFlag(Qt::ItemIsEditable));
     }
     const QModelIndex current = view_->currentIndex();
-    const PastePlan plan = planPaste(parseSpreadsheetText(text), shownColumns(),
-                                     current.isValid() ? current.column() : -1, captions, pastable);
+    PastePlan plan = planPaste(parseSpreadsheetText(text), shownColumns(),
+                               current.isValid() ? current.column() : -1, captions, pastable);
     if (plan.rows.isEmpty() ||
         std::all_of(plan.targets.begin(), plan.targets.end(), [](int t) { return t < 0; })) {
         reportError(tr("Nothing to paste.\nCopy rows of cells in a spreadsheet or a grid first."));
         return false;
     }
+    readPasted(plan);
     PasteDialog preview(plan, captions, this);
     if (preview.exec() != QDialog::Accepted) return false;
     return insertPasted(plan);
+}
+
+// Each pasted cell as its column reads it. A number column is read as one: written as files write numbers
+// when one of its cells is in the plain form only ("1234.5" in German), so that "1.234" beside it is the
+// plain 1.234 and not the locale's 1234.
+void DataGrid::readPasted(PastePlan& plan) const {
+    QList<bool> plainOnly;
+    for (qsizetype c = 0; c < plan.targets.size(); ++c)
+        plainOnly.append(std::any_of(plan.rows.begin(), plan.rows.end(), [&](const QStringList& row) {
+            return forms::isPlainOnlyNumber(row.value(c), QLocale());
+        }));
+    plan.cells.clear();
+    plan.refusal.clear();
+    for (qsizetype r = 0; r < plan.rows.size(); ++r) {
+        QList<PastedCell>& cells = plan.cells.emplace_back();
+        for (qsizetype c = 0; c < plan.targets.size(); ++c) {
+            PastedCell& cell = cells.emplace_back();
+            const int column = plan.targets[c];
+            const QString text = plan.rows[r].value(c);
+            if (column < 0 || columns_->lookup(column) || text.isEmpty()) continue;
+            try {
+                cell.value = columns_->readInput(column, text, plainOnly[c]);
+                cell.shown = columns_->shownText(column, cell.value);
+            } catch (const Error& e) {
+                cell.error = e.message();
+                if (plan.refusal.isEmpty())
+                    plan.refusal =
+                        tr("Row %1, %2: %3")
+                            .arg(r + 1)
+                            .arg(columns_->headerData(column, Qt::Horizontal).toString(), e.message());
+            }
+        }
+    }
 }
 
 // Inserts the rows in front of the focused row, in their order. A row that cannot be stored undoes the
@@ -1113,7 +1161,9 @@ bool DataGrid::insertPasted(const PastePlan& plan) {
                 const int column = plan.targets[c];
                 if (column < 0) continue;
                 const QString cell = plan.rows[r].value(c);
-                QVariant value = cell.isEmpty() ? QVariant() : QVariant(cell);
+                const PastedCell read = plan.cells.value(r).value(c);
+                if (!read.error.isEmpty()) throw Error(read.error);
+                QVariant value = cell.isEmpty() ? QVariant() : read.value;
                 if (const LookupIndex* lookup = columns_->lookup(column); lookup && !cell.isEmpty()) {
                     value = lookup->keyOfText(cell);
                     if (!value.isValid())

@@ -180,6 +180,7 @@ private:
     void followFilter();
     bool masterRowShown() const;
     void linkNewDetailRow();
+    void readPasted(PastePlan& plan) const;
     bool insertPasted(const PastePlan& plan);
     void focusCell(const QModelIndex& index);
     QList<QModelIndex> findMatches() const;

@@ -6,6 +6,8 @@
 #include "Error.h"
 #include "grid/GridValues.h"
 #include "grid/LookupIndex.h"
+#include "prepare/Catalogue.h"
+#include "staging/StagingTable.h"
 
 #include <QTimer>
 
@@ -13,12 +15,48 @@
 
 namespace vantrel::grid {
 
+namespace {
+
+// What the exchange document holds in a text field of a staging table: a date, an amount, or a text.
+ColumnInput textInputOf(const QString& table, const QString& field) {
+    using namespace catalogue;
+    for (const SectionDecl* s : {&kHeaderSection, &kProjectSection, &kPartnerSection, &kEntitySection,
+                                 &kPersonSection, &kRoleSection, &kExpenseSection})
+        for (const FieldDecl& f : s->fields)
+            if (table == QLatin1String(f.table ? f.table : s->table) && field == QLatin1String(f.field)) {
+                if (f.meaning == Meaning::Date || f.meaning == Meaning::HeaderDate) return ColumnInput::Date;
+                if (f.meaning == Meaning::AmountText) return ColumnInput::Amount;
+            }
+    return ColumnInput::Text;
+}
+
+ColumnInput inputOf(const Dataset& dataset, int field, bool amount) {
+    const auto* table = qobject_cast<const StagingTable*>(&dataset);
+    if (!table) return amount ? ColumnInput::Amount : ColumnInput::Text;
+    switch (table->fieldDef(field).type) {
+    case FieldType::Integer:
+        return ColumnInput::Integer;
+    case FieldType::Float:
+        return ColumnInput::Amount;
+    case FieldType::Boolean:
+        return ColumnInput::Text;
+    case FieldType::Text:
+    case FieldType::UnicodeText:
+        break;
+    }
+    const ColumnInput declared = textInputOf(table->name(), table->fieldName(field));
+    return declared == ColumnInput::Text && amount ? ColumnInput::Amount : declared;
+}
+
+} // namespace
+
 GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColumn>& columns, bool readOnly,
                                    QObject* parent)
     : QAbstractTableModel(parent), dataset_(dataset), readOnly_(readOnly || dataset->isReadOnly()) {
     if (columns.empty())
         for (int f = 0; f < dataset_->fieldCount(); ++f)
-            columns_.push_back({f, dataset_->fieldName(f), QString(), false, 0, nullptr, false});
+            columns_.push_back({f, dataset_->fieldName(f), QString(), false, 0, nullptr, false,
+                                inputOf(*dataset_, f, false)});
     for (const GridColumn& c : columns) {
         Column col{dataset_->requireField(c.field),
                    c.caption.isEmpty() ? c.field : c.caption,
@@ -26,7 +64,9 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
                    c.localOnly,
                    c.width,
                    nullptr,
-                   c.amount && !c.lookup};
+                   c.amount && !c.lookup,
+                   ColumnInput::Text};
+        if (!c.lookup) col.input = inputOf(*dataset_, col.field, c.amount);
         if (c.lookup) {
             col.lookup = new LookupIndex(*c.lookup, this);
             const int column = static_cast<int>(columns_.size());
@@ -87,6 +127,24 @@ void GridColumnsModel::rowsShowingKeysChanged(int column, const QSet<QString>& k
     }
 }
 
+QVariant GridColumnsModel::readInput(int column, const QString& text, bool plainOnly) const {
+    try {
+        return grid::readInput(input(column), text, QLocale(), plainOnly);
+    } catch (const Error& e) { // named as the dataset names a value it refuses
+        throw Error(dataset_->name() + u'.' + fieldName(column) + u": " + e.message());
+    }
+}
+
+QString GridColumnsModel::shownText(int column, const QVariant& value) const {
+    const Column& c = columns_[static_cast<size_t>(column)];
+    if (c.amount) return localeNumber(plainAmount(value), QLocale());
+    return c.lookup ? c.lookup->shownText(value) : displayText(value);
+}
+
+QString GridColumnsModel::editText(int column, const QVariant& value) const {
+    return grid::editText(input(column), value, QLocale());
+}
+
 QString GridColumnsModel::fieldName(int column) const {
     return dataset_->fieldName(field(column));
 }
@@ -112,8 +170,7 @@ QVariant GridColumnsModel::data(const QModelIndex& index, int role) const {
     const QVariant value = dataset_->valueAt(index.row(), c.field);
     switch (role) {
     case Qt::DisplayRole:
-        if (c.amount) return localeNumber(plainAmount(value), QLocale());
-        return c.lookup ? c.lookup->shownText(value) : displayText(value);
+        return shownText(index.column(), value);
     case PlainTextRole:
         if (c.amount) return plainAmount(value);
         return c.lookup ? c.lookup->shownText(value) : displayText(value);
@@ -138,13 +195,19 @@ bool GridColumnsModel::setData(const QModelIndex& index, const QVariant& value, 
         return false;
     const int f = field(index.column());
     const QVariant old = dataset_->valueAt(index.row(), f);
+    const bool typed = value.typeId() == QMetaType::QString;
     // An editor closed without a change must not put the row in edit state.
-    if (keyText(old) == keyText(value) || (!old.isValid() && value.toString().isEmpty())) return true;
+    if ((typed && value.toString() == editText(index.column(), old)) ||
+        (!old.isValid() && value.toString().isEmpty()))
+        return true;
     try {
+        // Compared once read: "1.234" typed in German is no longer the 1.234 it may look like.
+        const QVariant read = typed ? readInput(index.column(), value.toString()) : value;
+        if (keyText(old) == keyText(read)) return true;
         if (dataset_->currentRow() != index.row()) dataset_->setCurrentRow(index.row());
         if (dataset_->currentRow() != index.row()) return false;
         if (dataset_->state() == Dataset::State::Browse) dataset_->edit();
-        dataset_->setValue(f, value);
+        dataset_->setValue(f, read);
         return true;
     } catch (const Error& e) {
         if (onError_) onError_(e.message());

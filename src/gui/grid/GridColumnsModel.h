@@ -7,6 +7,7 @@
 // The model forwards the dataset's change signals one for one, so views and proxies update row by row.
 
 #include "grid/GridDeclaration.h"
+#include "grid/GridValues.h"
 
 #include <QAbstractTableModel>
 #include <QPersistentModelIndex>
@@ -39,6 +40,15 @@ public:
     const LookupIndex* lookup(int column) const { return columns_[static_cast<size_t>(column)].lookup; }
     int declaredWidth(int column) const { return columns_[static_cast<size_t>(column)].width; }
     bool isAmount(int column) const { return columns_[static_cast<size_t>(column)].amount; }
+    // How the column reads typed and pasted text: by the field's type, and for the texts of a staging
+    // table by what the exchange document holds in them (dates, amounts held as text).
+    ColumnInput input(int column) const { return columns_[static_cast<size_t>(column)].input; }
+    // readInput for the column in the user's locale (QLocale()); its Error names the table and field.
+    QVariant readInput(int column, const QString& text, bool plainOnly = false) const;
+    // A value of the column's field as the column shows it (its DisplayRole).
+    QString shownText(int column, const QVariant& value) const;
+    // editText for the column in the user's locale.
+    QString editText(int column, const QVariant& value) const;
     bool isReadOnly() const { return readOnly_; }
 
     // Failures of edits made through setData (the dataset's Error messages) go here.
@@ -66,6 +76,7 @@ private:
         int width;
         LookupIndex* lookup;
         bool amount; // owned as a child QObject; null for plain columns
+        ColumnInput input = ColumnInput::Text;
     };
 
     void forwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);

@@ -10,11 +10,73 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolTip>
 #include <QTreeView>
 
 namespace vantrel::grid {
+
+DateEditor::DateEditor(QWidget* parent) : QDateEdit(parent) {
+    setObjectName(QStringLiteral("dateEditor"));
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setCalendarPopup(true);
+    setFrame(false);
+    // The date edit reads its text as it changes and puts a text that names no day back to its last date;
+    // here the text is read once, when stored, and a day that does not exist is refused saying so.
+    disconnect(lineEdit(), nullptr, this, nullptr);
+}
+
+QString DateEditor::text() const {
+    return lineEdit()->text();
+}
+
+void DateEditor::setText(const QString& text) {
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (day.isValid()) setDate(day); // where the calendar opens
+    lineEdit()->setText(text);       // also empty, or a text that names no day, as it is
+}
+
+// A date edit puts its date's text back when shown and when it gets the focus: the text stays as it was.
+void DateEditor::showEvent(QShowEvent* event) {
+    const QString kept = text();
+    QDateEdit::showEvent(event);
+    lineEdit()->setText(kept);
+}
+
+void DateEditor::focusInEvent(QFocusEvent* event) {
+    const QString kept = text();
+    QDateEdit::focusInEvent(event);
+    lineEdit()->setText(kept);
+}
+
+// Only a real day in the shown form is complete; any other text may still become one and is judged when
+// stored, never corrected.
+QValidator::State DateEditor::validate(QString& input, int&) const {
+    const QDate day = QDate::fromString(input, Qt::ISODate);
+    return day.isValid() && day.toString(Qt::ISODate) == input ? QValidator::Acceptable
+                                                               : QValidator::Intermediate;
+}
+
+void DateEditor::fixup(QString&) const {}
+
+// Keys edit the text as in a line edit, not section by section; the arrows step the date. Enter is the
+// grid's, which stores the text as typed.
+void DateEditor::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return QDateEdit::keyPressEvent(event);
+    default:
+        return QAbstractSpinBox::keyPressEvent(event);
+    }
+}
 
 GridDelegate::GridDelegate(const GridColumnsModel* columns, QObject* parent)
     : QStyledItemDelegate(parent), columns_(columns) {}
@@ -22,6 +84,11 @@ GridDelegate::GridDelegate(const GridColumnsModel* columns, QObject* parent)
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                     const QModelIndex& index) const {
     const LookupIndex* lookup = columns_->lookup(index.column());
+    if (!lookup && columns_->input(index.column()) == ColumnInput::Date) {
+        auto* edit = new DateEditor(parent);
+        editor_ = edit;
+        return edit;
+    }
     if (!lookup) {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
@@ -56,8 +123,10 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     const QVariant value = index.data(Qt::EditRole);
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         combo->setCurrentIndex(columns_->lookup(index.column())->rowOf(value));
+    } else if (auto* date = dynamic_cast<DateEditor*>(editor)) {
+        date->setText(grid::displayText(value));
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-        edit->setText(grid::displayText(value));
+        edit->setText(columns_->editText(index.column(), value));
         edit->selectAll();
     }
 }
@@ -66,6 +135,8 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const int row = combo->currentIndex();
         if (row >= 0) model->setData(index, columns_->lookup(index.column())->keyAt(row), Qt::EditRole);
+    } else if (auto* date = dynamic_cast<DateEditor*>(editor)) {
+        model->setData(index, date->text(), Qt::EditRole);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         model->setData(index, edit->text(), Qt::EditRole);
     }

@@ -1,11 +1,13 @@
 #pragma once
-// Cell editors of the data grid: a line edit for plain columns (the dataset converts the text to the
-// field's type, so no spin box rounds an amount), and a drop-down listing the list table's listed fields
+// Cell editors of the data grid: a line edit for plain columns (the columns model reads the text as the
+// user's locale or the files write it, so no spin box rounds an amount), a date edit with a calendar for
+// date columns, and a drop-down listing the list table's listed fields
 // for lookup columns, which writes the chosen row's key. Remembers the open editor, so that the
 // navigator's post and cancel can finish or drop it. Paints the cells the find panel matches on a
 // marked background, and shows the whole text of a cut-off cell as its tooltip.
 
 #include <QColor>
+#include <QDateEdit>
 #include <QPalette>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -15,6 +17,24 @@
 namespace vantrel::grid {
 
 class GridColumnsModel;
+
+// A date cell's editor: a date edit with a calendar pop-up whose text may also be typed freely (yyyy-mm-dd,
+// or the locale's short form), so that a day that does not exist is refused with a message when stored
+// instead of being quietly made another day, as a date edit does. Object name "dateEditor".
+class DateEditor : public QDateEdit {
+public:
+    explicit DateEditor(QWidget* parent = nullptr);
+    // The text as typed.
+    QString text() const;
+    void setText(const QString& text);
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+};
 
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "grid/GridFilterModel.h"
 
 #include "Dataset.h"
+#include "UserForms.h"
 #include "grid/GridColumnsModel.h"
 #include "grid/GridValues.h"
 
@@ -28,7 +29,17 @@ void GridFilterModel::setColumnFilter(int column, const QString& text) {
             break;
         }
     c.operand = t;
-    c.number = t.toDouble(&c.numeric);
+    // A number as the user's locale writes it ("1.234,5" in German) compares as its plain form, in which
+    // the cells of a number column are matched.
+    const auto* columns = qobject_cast<const GridColumnsModel*>(sourceModel());
+    const bool numbers =
+        columns && column < columns->columnCount() &&
+        (columns->input(column) == ColumnInput::Amount || columns->input(column) == ColumnInput::Integer);
+    if (auto plain = forms::plainOfLocaleNumber(t, QLocale()); plain && numbers) c.plainOperand = *plain;
+    // A date in the locale's short form, likewise, as yyyy-mm-dd.
+    if (columns && column < columns->columnCount() && columns->input(column) == ColumnInput::Date)
+        if (const auto day = forms::readUserDate(t, QLocale())) c.plainOperand = day->toString(Qt::ISODate);
+    c.number = (c.plainOperand.isEmpty() ? t : QStringView(c.plainOperand)).toDouble(&c.numeric);
     if (conditions_[static_cast<size_t>(column)].text == text) return;
     conditions_[static_cast<size_t>(column)] = c;
     refilter();
@@ -158,12 +169,15 @@ void GridFilterModel::setLink(Dataset* dataset, int field, const QVariant& value
 }
 
 bool GridFilterModel::matches(const Condition& c, const QString& shown) const {
+    const QString& operand = c.plainOperand.isEmpty() ? c.operand : c.plainOperand;
     switch (c.op) {
     case Condition::Contains:
-        return shown.contains(c.operand, Qt::CaseInsensitive);
+        return shown.contains(c.operand, Qt::CaseInsensitive) ||
+               (!c.plainOperand.isEmpty() && shown.contains(c.plainOperand));
     case Condition::Equal:
     case Condition::NotEqual: {
-        bool same = shown.compare(c.operand, Qt::CaseInsensitive) == 0;
+        bool same = shown.compare(c.operand, Qt::CaseInsensitive) == 0 ||
+                    (!c.plainOperand.isEmpty() && shown == c.plainOperand);
         if (!same && c.numeric) {
             bool ok = false;
             const double v = shown.toDouble(&ok);
@@ -176,7 +190,7 @@ bool GridFilterModel::matches(const Condition& c, const QString& shown) const {
         bool ok = false;
         const double v = shown.toDouble(&ok);
         const int cmp = ok && c.numeric ? (v < c.number ? -1 : (c.number < v ? 1 : 0))
-                                        : shown.compare(c.operand, Qt::CaseInsensitive);
+                                        : shown.compare(operand, Qt::CaseInsensitive);
         switch (c.op) {
         case Condition::Less:
             return cmp < 0;

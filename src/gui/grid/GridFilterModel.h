@@ -7,6 +7,8 @@
 //   =text     shown text equals it (letter case ignored; "=" alone keeps empty cells)
 //   <>text    shown text differs
 //   <, <=, >, >=  compare as numbers when both sides are numbers, else as texts
+// In a number or date column a number or date may be written as the user's locale writes it or in the
+// plain form (UserForms.h); the cells are matched in their plain form (GridColumnsModel::PlainTextRole).
 // A detail grid also keeps only the rows whose link field equals the master's link value (a KeyLink,
 // KeyLink.h); the row being inserted always stays visible, so a new detail row can be filled in before it
 // carries the link.
@@ -66,6 +68,7 @@ private:
         enum Op { Contains, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual } op = Contains;
         QString text;
         QString operand;
+        QString plainOperand; // the operand in the plain form when written in the locale's
         double number = 0;
         bool numeric = false;
     };

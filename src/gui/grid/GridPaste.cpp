@@ -100,6 +100,9 @@ PasteDialog::PasteDialog(const PastePlan& plan, const QStringList& captions, QWi
                "left out. If one row cannot be stored, no row is pasted."),
         this);
     question->setWordWrap(true);
+    if (!plan.refusal.isEmpty())
+        question->setText(tr("These rows cannot be pasted:") + QLatin1Char('\n') + plan.refusal +
+                          QLatin1Char('\n') + tr("Correct the copied cells and paste again."));
     preview_ = new QTableWidget(std::min(rows, 200), static_cast<int>(plan.targets.size()), this);
     preview_->setObjectName(QStringLiteral("pastePreview"));
     preview_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -109,12 +112,24 @@ PasteDialog::PasteDialog(const PastePlan& plan, const QStringList& captions, QWi
     preview_->setHorizontalHeaderLabels(headers);
     for (int r = 0; r < preview_->rowCount(); ++r)
         for (qsizetype c = 0; c < plan.rows[r].size() && c < plan.targets.size(); ++c) {
-            auto* item = new QTableWidgetItem(plan.rows[r][c]);
+            const QString& pasted = plan.rows[r][c];
+            const PastedCell read = plan.cells.value(r).value(c);
+            auto* item =
+                new QTableWidgetItem(read.error.isEmpty() && !read.shown.isNull() ? read.shown : pasted);
+            if (!read.error.isEmpty()) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+                item->setToolTip(read.error);
+            } else if (item->text() != pasted) {
+                item->setToolTip(tr("Pasted as %1").arg(pasted));
+            }
             if (plan.targets[c] < 0) item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
             preview_->setItem(r, static_cast<int>(c), item);
         }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("Paste"));
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(plan.refusal.isEmpty());
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

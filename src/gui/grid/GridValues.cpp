@@ -1,7 +1,11 @@
 #include "grid/GridValues.h"
 
+#include "Error.h"
 #include "Keys.h"
+#include "UserForms.h"
+#include "ValueForms.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace vantrel::grid {
@@ -51,6 +55,56 @@ QString plainAmount(const QVariant& value) {
     static const DecimalFormat twoDecimals(QStringLiteral("0.00"));
     if (auto scaled = twoDecimals.scaled(value)) return twoDecimals.format(*scaled);
     return displayText(value);
+}
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("vantrel::grid::GridValues", text);
+}
+
+// The forms in which `locale`'s user may write a number or a date, for a message: "1.234,56 or 1234.56".
+QString numberForms(const QLocale& locale) {
+    const QString plain = u"1234.56"_qs;
+    const QString own = localeNumber(plain, locale);
+    return own == plain ? plain : tr("%1 or %2").arg(own, plain);
+}
+QString dateForms(const QLocale& locale) {
+    const QString plain = u"2019-02-01"_qs;
+    const QString own = locale.toString(QDate(2019, 2, 1), forms::userDateFormat(locale));
+    return own == plain ? plain : tr("%1 or %2").arg(plain, own);
+}
+
+} // namespace
+
+QVariant readInput(ColumnInput input, const QString& text, const QLocale& locale, bool plainOnly) {
+    if (input == ColumnInput::Text) return text;
+    if (text.trimmed().isEmpty()) return {};
+    switch (input) {
+    case ColumnInput::Text:
+        break;
+    case ColumnInput::Integer:
+        return plainOnly ? text : forms::plainOfUserNumber(text, locale);
+    case ColumnInput::Amount: {
+        const QString plain = (plainOnly ? text : forms::plainOfUserNumber(text, locale)).trimmed();
+        const forms::Amount amount = forms::readAmount(plain);
+        if (amount.fault == forms::Fault::NotNumber)
+            throw Error(
+                tr("%1 is no number: write it as %2.").arg(forms::quoteValue(text), numberForms(locale)));
+        if (!amount) forms::throwFault(amount.fault, text);
+        return plain;
+    }
+    case ColumnInput::Date:
+        if (const auto day = forms::readUserDate(text, locale)) return day->toString(Qt::ISODate);
+        throw Error(
+            tr("%1 is no real day: write a date as %2.").arg(forms::quoteValue(text), dateForms(locale)));
+    }
+    return text;
+}
+
+QString editText(ColumnInput input, const QVariant& value, const QLocale& locale) {
+    const QString text = displayText(value);
+    return input == ColumnInput::Amount ? forms::userOfPlainNumber(text, locale) : text;
 }
 
 int compareValues(const QVariant& a, const QVariant& b) {

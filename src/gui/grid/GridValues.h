@@ -29,6 +29,21 @@ QString plainAmount(const QVariant& value);
 // Lookups and master/detail links compare keys by the data layer's one key text (vantrel::keyText).
 using vantrel::keyText;
 
+// How a column reads what the user types or pastes into it: texts as they are; integers, amounts and
+// dates as the user's locale writes them or in the plain form (UserForms.h).
+enum class ColumnInput { Text, Integer, Amount, Date };
+
+// The value `text`, typed or pasted into a column, stands for: for an amount its plain text, which the
+// field reads as the import reads it ("1.234,56" in German gives "1234.56"), for a date "yyyy-mm-dd", for
+// a blank text no value; a text column's text as it is. `plainOnly`: numbers in the plain form only (a
+// pasted column written as files write it). Throws Error with the reason for a number that neither form
+// reads, an amount past the limits and a date that is no real day.
+QVariant readInput(ColumnInput input, const QString& text, const QLocale& locale, bool plainOnly = false);
+
+// The text an editor starts with: numbers in the user's locale form without grouping ("1234,5" in
+// German), which readInput reads back as the same value; anything else as displayText.
+QString editText(ColumnInput input, const QVariant& value, const QLocale& locale);
+
 // Order for sorting and grouping: no value first, numbers by value, texts without regard to case.
 int compareValues(const QVariant& a, const QVariant& b);
 
