@@ -4,6 +4,7 @@
 #include "app/AboutF.h"
 #include "app/CheckF.h"
 #include "app/ErrorGuard.h"
+#include "app/FindingsPane.h"
 #include "app/ProtectionFields.h"
 #include "app/Settings.h"
 #include "app/WindowMemory.h"
@@ -646,6 +647,9 @@ void TMainForm::bindData(TVantrelData& dataModule) {
         grids_.push_back(g);
     }
     buildRisksPage();
+    findingsPane = new FindingsPane(*this, dataModule);
+    addDockWidget(Qt::BottomDockWidgetArea, findingsPane);
+    findingsPane->hide();
     buildStatusBar();
     showConnectedBoxes();
     watchEdits();
@@ -1170,7 +1174,7 @@ void TMainForm::ArachneNamespace1Click() {
 }
 
 void TMainForm::Check1Click() {
-    guarded(this, [this] { showCheck(*this, *data_, showInformation); });
+    guarded(this, [this] { showCheck(*this); });
 }
 
 void TMainForm::showWindow(QWidget* window) {
