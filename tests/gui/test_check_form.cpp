@@ -7,6 +7,7 @@
 #include "app/ErrorGuard.h"
 #include "app/FindingsPane.h"
 #include "app/StartUp.h"
+#include "data/DataF.h"
 #include "exchange/XMLDocument.h"
 #include "grid/DataGrid.h"
 #include "grid/GridView.h"
@@ -198,6 +199,32 @@ private Q_SLOTS:
     void cleanup() { app.reset(); }
     void cleanupTestCase() { setErrorReporter({}); }
 
+    // The pane checks a copy of the tables: every row in its order with every value, no value included, and
+    // the tables' cursors where they were.
+    void theSnapshotHoldsTheTablesAsTheyAre() {
+        StagingTable& expenses = data().AExpenses;
+        setAt(expenses, rowWhere(expenses, "id", 3), "amounteur", QVariant());
+        setAt(expenses, rowWhere(expenses, "id", 1), "invoiceno", u"INV 2019/00006 – Győr"_qs);
+        setAt(data().APersons, 0, "id", QVariant()); // over what the after-insert rule gives a new row
+        expenses.setCurrentRow(1);
+        const auto snapshot = snapshotOf(data());
+        QCOMPARE(expenses.currentRow(), 1);
+        const std::vector<StagingTable*> tables = data().dataTables();
+        const std::vector<StagingTable*> copies = snapshot->data().dataTables();
+        for (size_t t = 0; t < tables.size(); ++t) {
+            const StagingTable& table = *tables[t];
+            const StagingTable& copy = *copies[t];
+            QCOMPARE(copy.name(), table.name());
+            QCOMPARE(copy.storedRowCount(), table.storedRowCount());
+            for (int r = 0; r < table.storedRowCount(); ++r)
+                for (int f = 0; f < table.fieldCount(); ++f)
+                    QVERIFY2(
+                        copy.storedValue(r, f) == table.storedValue(r, f),
+                        qPrintable(table.name() + u'[' + QString::number(r) + u"]." + table.fieldName(f)));
+        }
+        QVERIFY(!snapshot->data().APersons.storedValue(0, data().APersons.requireField(u"id"_qs)).isValid());
+    }
+
     // Errors: the pane opens beside the grids, the question names the counts once, "No" writes nothing, and
     // the list stays to be worked from: a double click focuses the record.
     void goBackWritesNothingAndADoubleClickFocusesTheRecord() {
@@ -308,6 +335,22 @@ private Q_SLOTS:
         QVERIFY(pane().Summary->text().endsWith(u" Checking the changes..."_qs));
         QVERIFY(shown.wait());
         QCOMPARE(dropped.count(), 1);
+        QCOMPARE(listed(pane().FindingsList), kFaultyListed.mid(0, 2));
+    }
+
+    // The copy is made a slice of rows at a time while the window answers; an edit between two slices
+    // abandons it, and the check that follows sees the edit.
+    void anEditWhileTheTablesAreCopiedBeginsTheCopyAgain() {
+        checkFromTheMenu();
+        pane().setSnapshotSlice(1);
+        QSignalSpy dropped(&pane(), &FindingsPane::resultDropped);
+        QSignalSpy shown(&pane(), &FindingsPane::resultShown);
+        pane().CheckAgain->click();
+        QVERIFY(pane().isChecking());
+        setAt(data().AExpenses, rowWhere(data().AExpenses, "id", 2), "projectid", u"P1"_qs);
+        QVERIFY(shown.wait());
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(dropped.count(), 0); // nothing was checked from the abandoned copy
         QCOMPARE(listed(pane().FindingsList), kFaultyListed.mid(0, 2));
     }
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <limits>
 #include <utility>
 
 namespace vantrel::app {
@@ -79,26 +80,51 @@ int rowOfRecord(const TVantrelData& data, const QString& table, const QVariantLi
 
 } // namespace
 
-std::shared_ptr<StagedTables> snapshotOf(const TVantrelData& data) {
-    auto snapshot = std::make_shared<StagedTables>();
-    TVantrelData& copy = snapshot->data();
-    const std::vector<StagingTable*> from = const_cast<TVantrelData&>(data).dataTables();
-    const std::vector<StagingTable*> to = copy.dataTables();
-    for (size_t i = 0; i < from.size(); ++i) {
-        const StagingTable& source = *from[i];
-        StagingTable::Appender rows(*to[i]);
-        // Each row goes in front of the one stored before it: from the last row up, the order stays.
-        for (int r = source.storedRowCount() - 1; r >= 0; --r) {
-            const StagingTable::StoredRow row = source.storedRow(r);
-            rows.begin();
+SnapshotBuilder::SnapshotBuilder(const TVantrelData& from)
+    : from_(from), to_(std::make_shared<StagedTables>()) {}
+
+SnapshotBuilder::~SnapshotBuilder() = default;
+
+bool SnapshotBuilder::step(int rows) {
+    const std::vector<StagingTable*> from = const_cast<TVantrelData&>(from_).dataTables();
+    const std::vector<StagingTable*> to = to_->data().dataTables();
+    while (table_ < from.size()) {
+        const StagingTable& source = *from[table_];
+        if (!appender_) {
+            appender_.emplace(*to[table_]);
+            text_.clear();
             for (int f = 0; f < source.fieldCount(); ++f)
-                rows.set(f, row.value(f));
-            rows.end();
+                text_.push_back(cellTypeOf(source.fieldDef(f).type) == CellType::Text);
+            row_ = source.storedRowCount() - 1;
         }
+        // Each row goes in front of the one stored before it: from the last row up, the order stays. Texts
+        // are copied as their own bytes, which stay valid while the row is built; no value stays none.
+        for (; row_ >= 0; --row_) {
+            if (rows-- <= 0) return false;
+            const StagingTable::StoredRow row = source.storedRow(row_);
+            appender_->begin();
+            for (int f = 0; f < source.fieldCount(); ++f) {
+                if (row.isNull(f))
+                    appender_->set(f, QVariant()); // also over what an after-insert handler gave the row
+                else if (text_[size_t(f)])
+                    appender_->setText(f, row.utf8(f, buffer_));
+                else
+                    appender_->set(f, row.value(f));
+            }
+            appender_->end();
+        }
+        appender_.reset();
+        ++table_;
     }
-    copy.preparedNotes = data.preparedNotes;
-    copy.C = data.C;
-    return snapshot;
+    to_->data().preparedNotes = from_.preparedNotes;
+    to_->data().C = from_.C;
+    return true;
+}
+
+std::shared_ptr<StagedTables> snapshotOf(const TVantrelData& data) {
+    SnapshotBuilder builder(data);
+    builder.step(std::numeric_limits<int>::max());
+    return builder.result();
 }
 
 FindingsPane::FindingsPane(TMainForm& window, TVantrelData& tables)
@@ -174,16 +200,36 @@ void FindingsPane::checkAgain() {
 }
 
 void FindingsPane::startCheck() {
-    if (isChecking()) {
+    if (running_.isRunning()) {
         wanted_ = true;
         return;
     }
+    if (snapshotting_ && snapshotGeneration_ == generation_) return; // the copy of these tables goes on
     // Long work of the window reads or replaces the tables: its end brings a change, or a click.
     if (window_.work().isBusy()) return recheck_.start();
     wanted_ = false;
-    snapshot_ = snapshotOf(data_);
+    snapshotting_ = std::make_unique<SnapshotBuilder>(data_);
+    snapshotGeneration_ = generation_;
+    showSummary();
+    continueSnapshot();
+}
+
+// The copy goes on a slice at a time, so that the window answers between slices; a change of the tables
+// abandons it (the change brings a check of its own).
+void FindingsPane::continueSnapshot() {
+    if (!snapshotting_) return;
+    if (snapshotGeneration_ != generation_) {
+        snapshotting_.reset();
+        return;
+    }
+    if (!snapshotting_->step(snapshotSlice_)) {
+        QTimer::singleShot(0, this, &FindingsPane::continueSnapshot);
+        return;
+    }
+    snapshot_ = snapshotting_->result();
+    snapshotting_.reset();
     const TVantrelData* tables = &snapshot_->data();
-    const int generation = generation_;
+    const int generation = snapshotGeneration_;
     std::atomic<bool>* stop = &stop_;
     running_.setFuture(QtConcurrent::run([tables, generation, stop] {
         Result result;
@@ -196,7 +242,6 @@ void FindingsPane::startCheck() {
         }
         return result;
     }));
-    showSummary();
 }
 
 void FindingsPane::checkEnded() {

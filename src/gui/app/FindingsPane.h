@@ -4,8 +4,9 @@
 // and "Check again". A double click focuses the finding's record on the "Arachne data preparation" page.
 //
 // The pane keeps itself current while it is shown: a change of a staging table re-checks after
-// kRecheckDelayMs without further changes, on a snapshot of the tables taken on the window's thread and
-// checked on a pool thread, so that editing goes on meanwhile. Each change counts a generation; a result
+// kRecheckDelayMs without further changes, on a snapshot of the tables copied on the window's thread (a
+// slice of rows per turn of its event loop, abandoned when the tables change meanwhile) and checked on a
+// pool thread, so that editing goes on meanwhile. Each change counts a generation; a result
 // for an older generation than the tables' is dropped. New tables (a preparation, an import) clear the
 // list at once. A record is found again by its key values (recordKeyFields), never by a row number alone,
 // so a finding never focuses another record. Neither the snapshot nor the check moves a cursor or switches
@@ -14,6 +15,7 @@
 // Thread safety: every function on the window's thread; the pool thread reads only its own snapshot.
 
 #include "check/Check.h"
+#include "staging/StagingTable.h"
 
 #include <QDockWidget>
 #include <QFutureWatcher>
@@ -22,6 +24,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -39,6 +43,28 @@ namespace vantrel::app {
 class TMainForm;
 
 inline constexpr int kRecheckDelayMs = 500;
+inline constexpr int kSnapshotSliceRows = 20000;
+
+// A copy of data's eight tables and prepared notes, made a slice of rows at a time on the window's thread,
+// reading by position: cursors and filters stay as they are. The tables must not change while it is made.
+class SnapshotBuilder {
+public:
+    explicit SnapshotBuilder(const TVantrelData& from);
+    ~SnapshotBuilder();
+    // Copies at most `rows` more rows; true when the copy is whole.
+    bool step(int rows);
+    // The copy, once step() returned true.
+    std::shared_ptr<StagedTables> result() const { return to_; }
+
+private:
+    const TVantrelData& from_;
+    std::shared_ptr<StagedTables> to_;
+    size_t table_ = 0;
+    int row_ = -1;
+    std::optional<StagingTable::Appender> appender_;
+    std::vector<bool> text_;
+    std::string buffer_;
+};
 
 class FindingsPane : public QDockWidget {
     Q_OBJECT
@@ -56,13 +82,15 @@ public:
     void checkAgain();
     // How long after the last change of a table the pane checks again (kRecheckDelayMs at first).
     void setRecheckDelay(int ms) { recheck_.setInterval(ms); }
+    // How many rows the snapshot copies between two turns of the window's event loop.
+    void setSnapshotSlice(int rows) { snapshotSlice_ = rows; }
     // Lists `findings` of a check of the live tables run by the caller (before an export), as a result for
     // the tables as they are now. Names their records.
     void showFindings(std::vector<check::Finding> findings);
 
     int errors() const { return errors_; }
     int warnings() const { return int(listed_.size()) - errors_; }
-    bool isChecking() const { return running_.isRunning(); }
+    bool isChecking() const { return snapshotting_ || running_.isRunning(); }
     // Whether the list is the result for the tables as they are now.
     bool isCurrent() const { return shownGeneration_ == generation_; }
 
@@ -84,6 +112,7 @@ private:
     void tablesChanged();
     void tablesReplaced();
     void startCheck();
+    void continueSnapshot();
     void checkEnded();
     void showList(std::vector<Listed> listed);
     void showSummary();
@@ -97,13 +126,15 @@ private:
     bool wanted_ = false;      // a check is wanted as soon as the running one ends
     int errors_ = 0;
     std::vector<Listed> listed_;
+    std::unique_ptr<SnapshotBuilder> snapshotting_; // the copy being made; null when none
+    int snapshotGeneration_ = 0;                    // the generation it copies
+    int snapshotSlice_ = kSnapshotSliceRows;
     std::shared_ptr<StagedTables> snapshot_; // the running check's tables, freed on this thread
     std::atomic<bool> stop_{false};
     QFutureWatcher<Result> running_;
 };
 
-// A copy of data's eight tables and prepared notes, read by position on this thread; cursors and filters
-// stay as they are.
+// The whole copy at once.
 std::shared_ptr<StagedTables> snapshotOf(const TVantrelData& data);
 
 } // namespace vantrel::app
