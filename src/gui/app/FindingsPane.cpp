@@ -148,9 +148,8 @@ FindingsPane::FindingsPane(TMainForm& window, TVantrelData& tables)
     FindingsList->setUniformRowHeights(true);
     FindingsList->setHeaderLabels(
         {u"Severity"_qs, u"Record"_qs, u"Problem"_qs, u"What to do"_qs, u"Rule"_qs, u"Place in the file"_qs});
-    FindingsList->header()->resizeSection(1, 260);
-    FindingsList->header()->resizeSection(2, 300);
-    FindingsList->header()->resizeSection(3, 320);
+    for (const auto& [column, width] : {std::pair{1, 340}, {2, 340}, {3, 300}})
+        FindingsList->header()->resizeSection(column, width);
     layout->addWidget(FindingsList);
     setWidget(body);
 
