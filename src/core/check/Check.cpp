@@ -343,7 +343,9 @@ public:
                              path,
                              QString::fromLatin1(def.message).arg(path.section(u'/', -1)),
                              {},
-                             -1});
+                             -1,
+                             {},
+                             {}});
     }
 
     std::vector<Finding> finish() {
@@ -925,7 +927,9 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
                               path,
                               QString::fromLatin1(rule.message).arg(path.section(u'/', -1)),
                               {},
-                              -1});
+                              -1,
+                              {},
+                              {}});
         };
         noteNotRead(doc, notRead);
     });

@@ -44,6 +44,10 @@ struct Finding {
     // On the staging tables: the table (AProject, AExpenses, ...) and the row the value comes from.
     QString table;
     int row = -1;
+    // The record as a person names it ("expense 6 (invoice INV 2019/00006, project HUSK1)") and the value's
+    // field in plain words ("Invoice date"): set by nameRecords (check/FindingText.h), empty until then.
+    QString record;
+    QString field;
 };
 
 // Checks a loaded document (its root must be ECDataExchangeXmlFormat in the document's target namespace;

@@ -1,5 +1,7 @@
 #include "check/CheckCommand.h"
 
+#include "check/FindingText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +45,10 @@ void printFindings(QTextStream& out, const std::vector<Finding>& findings, bool 
             list.append(QJsonObject{{u"severity"_qs, severityName(f.severity)},
                                     {u"rule"_qs, f.rule},
                                     {u"path"_qs, f.path},
-                                    {u"message"_qs, f.message}});
+                                    {u"message"_qs, f.message},
+                                    {u"record"_qs, f.record},
+                                    {u"problem"_qs, problemText(f)},
+                                    {u"todo"_qs, todoText(f)}});
         QJsonObject rules;
         for (const auto& [rule, count] : byRule)
             rules.insert(rule, count);
@@ -59,7 +64,12 @@ void printFindings(QTextStream& out, const std::vector<Finding>& findings, bool 
 }
 
 int runCheck(const CheckCommand& command, QTextStream& out) {
-    const std::vector<Finding> findings = checkFile(command.file, command.namespaceUri, command.maxInputSize);
+    exchange::XMLDocument doc;
+    doc.SetTargetNamespace(command.namespaceUri);
+    doc.SetMaxInputSize(command.maxInputSize);
+    doc.LoadFromFile(command.file);
+    std::vector<Finding> findings = checkDocument(doc);
+    nameRecords(findings, doc);
     printFindings(out, findings, command.json);
     out.flush();
     return checkStatus(findings, command.warningsAsErrors);

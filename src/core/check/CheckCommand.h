@@ -23,7 +23,9 @@ inline constexpr int kCheckFailed = 3;
 int checkStatus(const std::vector<Finding>& findings, bool warningsAsErrors);
 
 // One finding a line, "severity rule path: message", then the summary by rule; or one JSON object
-// {"findings": [...], "summary": {"errors", "warnings", "rules": {rule: count}}}.
+// {"findings": [...], "summary": {"errors", "warnings", "rules": {rule: count}}}, each finding with its
+// severity, rule, path and message and in plain words its record, problem and what to do
+// (check/FindingText.h).
 void printFindings(QTextStream& out, const std::vector<Finding>& findings, bool json);
 
 // Checks the file, prints the findings to `out` and returns the exit status. Throws Error when the file

@@ -1,6 +1,7 @@
 #include "risk/RiskTests.h"
 
 #include "ValueForms.h"
+#include "check/FindingText.h"
 #include "data/DataF.h"
 
 #include <QDate>
@@ -543,6 +544,17 @@ QString findingLine(const Finding& finding, size_t mostIds) {
                    u": " + finding.message;
     if (!finding.expenseIds.empty()) line += u" [expenses "_qs + expenseIdText(finding, mostIds) + u']';
     return line;
+}
+
+QString recordText(const StagingData& data, const Finding& finding) {
+    if (!finding.expenseRows.empty()) {
+        const QString first = check::recordWords(data, u"AExpenses"_qs, finding.expenseRows.front());
+        const size_t more = finding.expenseRows.size() - 1;
+        if (more == 0) return first;
+        return first + QStringLiteral(" and %1 more expense%2").arg(more).arg(more == 1 ? "" : "s");
+    }
+    if (finding.projectRow >= 0) return check::recordWords(data, u"AProject"_qs, finding.projectRow);
+    return u"the programme"_qs;
 }
 
 int Report::flagged() const {

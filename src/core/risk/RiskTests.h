@@ -57,6 +57,10 @@ struct Finding {
 
 // A finding's expense ids, "12, 13", the first `mostIds` of them followed by " and N more" (0: all).
 QString expenseIdText(const Finding& finding, size_t mostIds = 0);
+// A finding's records as a person names them, read from the tables it was found in: its first expense
+// ("expense 6 (invoice INV 2019/00006, project HUSK1) and 2 more expenses"), else its project ("project
+// HUSK1 (Bridges)"), else "the programme".
+QString recordText(const StagingData& data, const Finding& finding);
 // A finding as one line: "test project: message [expenses 12, 13]" ("programme" for no project).
 QString findingLine(const Finding& finding, size_t mostIds = 0);
 

@@ -1,18 +1,14 @@
 #include "app/CheckF.h"
 
+#include "app/FindingsPane.h"
 #include "app/MainF.h"
 #include "app/WorkRunner.h"
 #include "data/DataF.h"
 #include "grid/DataGrid.h"
 #include "grid/GridView.h"
 
-#include <QDialogButtonBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
+#include <QMessageBox>
 #include <QTabWidget>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <optional>
 #include <utility>
@@ -20,9 +16,6 @@
 namespace vantrel::app {
 
 namespace {
-
-constexpr int kTableRole = Qt::UserRole;
-constexpr int kRowRole = Qt::UserRole + 1;
 
 QString plural(int n, const char* word) {
     return QString::number(n) + u' ' + QLatin1String(word) + (n == 1 ? QString() : u"s"_qs);
@@ -51,64 +44,7 @@ constexpr GridPlace kGridPlaces[] = {
 
 } // namespace
 
-TCheckForm::TCheckForm(const std::vector<check::Finding>& findings, Purpose purpose, QWidget* parent)
-    : QDialog(parent) {
-    setObjectName(QStringLiteral("CheckForm"));
-    setWindowTitle(QStringLiteral("Check of the Arachne data"));
-    resize(760, 360);
-    auto* layout = new QVBoxLayout(this);
-
-    const int errors = check::errorCount(findings);
-    Summary = new QLabel(QStringLiteral("The check found %1 and %2.")
-                             .arg(plural(errors, "error"), plural(int(findings.size()) - errors, "warning")),
-                         this);
-    Summary->setObjectName(QStringLiteral("Summary"));
-    layout->addWidget(Summary);
-
-    FindingsList = new QTreeWidget(this);
-    FindingsList->setObjectName(QStringLiteral("FindingsList"));
-    FindingsList->setRootIsDecorated(false);
-    FindingsList->setUniformRowHeights(true);
-    FindingsList->setHeaderLabels({u"Severity"_qs, u"Rule"_qs, u"Record"_qs, u"Message"_qs});
-    QList<QTreeWidgetItem*> items;
-    for (const check::Finding& f : findings) {
-        auto* item = new QTreeWidgetItem({check::severityName(f.severity), f.rule, f.path, f.message});
-        item->setData(0, kTableRole, f.table);
-        item->setData(0, kRowRole, f.row);
-        item->setToolTip(3, f.message);
-        items << item;
-    }
-    FindingsList->addTopLevelItems(items);
-    for (int c = 0; c < 3; ++c)
-        FindingsList->resizeColumnToContents(c);
-    connect(FindingsList, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item) { FindingsListDblClick(item); });
-    layout->addWidget(FindingsList);
-
-    auto* buttons = new QDialogButtonBox(this);
-    ExportAnyway = GoBack = CloseButton = nullptr;
-    if (purpose == Purpose::BeforeExport) {
-        ExportAnyway = buttons->addButton(QStringLiteral("Export anyway"), QDialogButtonBox::AcceptRole);
-        ExportAnyway->setObjectName(QStringLiteral("ExportAnyway"));
-        GoBack = buttons->addButton(QStringLiteral("Go back"), QDialogButtonBox::RejectRole);
-        GoBack->setObjectName(QStringLiteral("GoBack"));
-        GoBack->setDefault(true);
-    } else {
-        CloseButton = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
-        CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    }
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-}
-
-void TCheckForm::FindingsListDblClick(QTreeWidgetItem* item) {
-    const QString table = item->data(0, kTableRole).toString();
-    const int row = item->data(0, kRowRole).toInt();
-    if (focusRow && !table.isEmpty() && row >= 0) focusRow(table, row);
-}
-
-void focusStagingRow(TMainForm& window, TVantrelData& data, const QString& table, int row) {
+void focusStagingRow(TMainForm& window, StagingData& data, const QString& table, int row) {
     for (const GridPlace& place : kGridPlaces) {
         if (table != QLatin1String(place.table)) continue;
         grid::DataGrid* g = window.grid(QLatin1String(place.grid));
@@ -137,10 +73,17 @@ void focusStagingRow(TMainForm& window, TVantrelData& data, const QString& table
 
 namespace {
 
-bool reviewInDialog(TMainForm& window, TVantrelData& data, const std::vector<check::Finding>& findings) {
-    TCheckForm form(findings, TCheckForm::Purpose::BeforeExport, &window);
-    form.focusRow = [&](const QString& table, int row) { focusStagingRow(window, data, table, row); };
-    return form.exec() == QDialog::Accepted;
+// Shows the pane, which lists the findings; with errors, asks once whether to export anyway.
+bool reviewInPane(TMainForm& window) {
+    FindingsPane& pane = *window.findingsPane;
+    pane.show();
+    pane.raise();
+    if (pane.errors() == 0) return true;
+    return window.ask(
+               QStringLiteral("The check found %1 and %2, listed under \"Findings\".\nExport anyway? No "
+                              "goes back to mend them.")
+                   .arg(plural(pane.errors(), "error"), plural(pane.warnings(), "warning")),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 FindingsReviewer& reviewer() {
@@ -164,26 +107,17 @@ ExportReview reviewBeforeExport(TMainForm& window, TVantrelData& data) {
     if (!data.AHead.isOpen()) return ExportReview::Export; // nothing prepared or imported: the export says so
     const auto findings = checkOnWorker(window, data);
     if (!findings) return ExportReview::Cancelled;
+    window.findingsPane->showFindings(*findings);
     if (findings->empty()) return ExportReview::Export;
-    const bool go =
-        reviewer() ? reviewer()(window, data, *findings) : reviewInDialog(window, data, *findings);
+    const bool go = reviewer() ? reviewer()(window, data, *findings) : reviewInPane(window);
     return go ? ExportReview::Export : ExportReview::GoBack;
 }
 
-void showCheck(TMainForm& window, TVantrelData& data,
-               const std::function<void(const QString&)>& showInformation) {
-    const auto findings = checkOnWorker(window, data);
-    if (!findings) return;
-    if (findings->empty()) {
-        showInformation(kCheckNothingFound);
-        return;
-    }
-    auto* form = new TCheckForm(*findings, TCheckForm::Purpose::Review, &window);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->focusRow = [&window, &data](const QString& table, int row) {
-        focusStagingRow(window, data, table, row);
-    };
-    form->show();
+void showCheck(TMainForm& window) {
+    FindingsPane& pane = *window.findingsPane;
+    pane.show();
+    pane.raise();
+    pane.checkAgain();
 }
 
 } // namespace vantrel::app

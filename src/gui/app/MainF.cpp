@@ -4,6 +4,7 @@
 #include "app/AboutF.h"
 #include "app/CheckF.h"
 #include "app/ErrorGuard.h"
+#include "app/FindingsPane.h"
 #include "app/ProtectionFields.h"
 #include "app/Settings.h"
 #include "app/WindowMemory.h"
@@ -20,6 +21,7 @@
 #include "prepare/Prepare.h"
 #include "register/RegisterSettings.h"
 #include "risk/RisksPage.h"
+#include "staging/Captions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -142,80 +144,17 @@ GridSum sum(const char* field, const char* format = "0.##", bool underColumn = t
     return s;
 }
 
-// Column captions in plain words, by table and field; the field's own name goes into the header's
-// tooltip. Fields the exchange document does not carry are marked: they stay in this program.
-struct Caption {
-    const char* table;
-    const char* field;
-    const char* caption;
-    bool localOnly = false;
-};
-constexpr Caption kCaptions[] = {
-    {"emsProject", "projectid", "Project id"},
-    {"emsProject", "status", "Status"},
-    {"emsProject", "acronym", "Acronym"},
-    {"emsProject", "tocode_id", "Thematic objective"},
-    {"emsProject", "partnerid", "Lead partner"},
-    {"emsProject", "turnover", "Turnover"},
-    {"emsProject", "startdate", "Start"},
-    {"emsProject", "enddate", "End"},
-    {"emsProject", "ERDF", "ERDF (EUR)"},
-    {"emsProject", "Other", "Other contributions (EUR)"},
-    {"emsProject", "Income", "Income (EUR)"},
-    {"emsProject", "total", "Total (EUR)"},
-    {"emsProject", "PT", "Project type"},
-    {"emsProject", "name", "Name"},
-    {"emsProject", "description", "Description"},
-    {"emsProject", "title", "Title"},
-    {"emsProject", "OriginalProjectid", "Number in eMS"},
-    {"AHead", "OP", "Operational programme"},
-    {"AHead", "Authority", "Managing authority"},
-    {"AHead", "MS", "Member state"},
-    {"AProject", "ID", "Project number"},
-    {"AProject", "Objective", "Thematic objective"},
-    {"AProject", "TotalCost", "Total cost (EUR)"},
-    {"AProject", "ECFinance", "EC financing (EUR)"},
-    {"AProject", "OtherCont", "Other contributions (EUR)"},
-    {"AProject", "Income", "Income (EUR)"},
-    {"AProject", "BeneficiaryID", "Lead beneficiary"},
-    {"AProject", "PID", "Header"},
-    {"AProjectPartner", "PID", "Project"},
-    {"AProjectPartner", "ID", "Entity"},
-    {"ABlock", "PID", "Project"},
-    {"ABlock", "Projecttype", "Project type"},
-    {"AEntities", "EType", "Entity type"},
-    {"AEntities", "Correction", "Procurement correction"},
-    {"AEntities", "Number", "House number"},
-    {"AEntities", "ExtraInfo", "Further address"},
-    {"AEntities", "ZipCode", "Postal code"},
-    {"APersons", "FirstName", "First name"},
-    {"APersons", "LastName", "Last name"},
-    {"APersons", "Birthdate", "Date of birth"},
-    {"ARoles", "pid", "Person"},
-    {"ARoles", "projectid", "Project"},
-    {"ARoles", "function", "Function"},
-    {"AExpenses", "id", "Id"},
-    {"AExpenses", "projectid", "Project"},
-    {"AExpenses", "invoiceno", "Invoice number", true},
-    {"AExpenses", "amounteur", "Amount (EUR)"},
-    {"AExpenses", "Contractor", "Contractor", true},
-    {"AExpenses", "partnerprogress", "Partner progress report", true},
-    {"AExpenses", "ExpType", "Expense type"},
-    {"AExpenses", "invoicedate", "Invoice date"},
-    {"AExpenses", "paymentdate", "Payment date"},
-    {"AExpenses", "description", "Description"},
-};
-
-// A view over `dataset` with these columns (none: every field) and sums, captioned from kCaptions.
+// A view over `dataset` with these columns (none: every field) and sums, captioned in plain words
+// (staging/Captions.h); the field's own name goes into the header's tooltip, and fields the exchange
+// document does not carry are marked: they stay in this program.
 GridDeclaration view(Dataset& dataset, std::vector<GridColumn> columns, std::vector<GridSum> sums = {}) {
     for (GridColumn& c : columns) {
         c.tooltip = c.field;
-        for (const Caption& k : kCaptions)
-            if (dataset.name() == QLatin1String(k.table) && c.field == QLatin1String(k.field)) {
-                c.caption = QLatin1String(k.caption);
-                c.localOnly = k.localOnly;
-                if (k.localOnly) c.tooltip += QStringLiteral(": not written to the Arachne file");
-            }
+        if (const captions::FieldCaption* k = captions::captionOf(dataset.name(), c.field)) {
+            c.caption = QLatin1String(k->caption);
+            c.localOnly = k->localOnly;
+            if (k->localOnly) c.tooltip += QStringLiteral(": not written to the Arachne file");
+        }
     }
     GridDeclaration g;
     g.dataset = &dataset;
@@ -708,6 +647,9 @@ void TMainForm::bindData(TVantrelData& dataModule) {
         grids_.push_back(g);
     }
     buildRisksPage();
+    findingsPane = new FindingsPane(*this, dataModule);
+    addDockWidget(Qt::BottomDockWidgetArea, findingsPane);
+    findingsPane->hide();
     buildStatusBar();
     showConnectedBoxes();
     watchEdits();
@@ -1232,7 +1174,7 @@ void TMainForm::ArachneNamespace1Click() {
 }
 
 void TMainForm::Check1Click() {
-    guarded(this, [this] { showCheck(*this, *data_, showInformation); });
+    guarded(this, [this] { showCheck(*this); });
 }
 
 void TMainForm::showWindow(QWidget* window) {

@@ -65,6 +65,7 @@ class RisksPage;
 
 namespace vantrel::app {
 
+class FindingsPane;
 class TAboutForm;
 class WorkRunner;
 
@@ -131,6 +132,7 @@ public:
     // Controls, named as the handlers and tests know them.
     QTabWidget* PageControl1;
     risk::RisksPage* risksPage = nullptr; // the third page of PageControl1, "Risks"
+    FindingsPane* findingsPane = nullptr; // docked beside the pages, hidden until the check is asked for
     // The status bar: the focused grid's rows and selection, the last file, the connections.
     QLabel *StatusRows = nullptr, *StatusSelection = nullptr, *StatusFile = nullptr,
            *StatusConnection = nullptr;

@@ -1,6 +1,7 @@
 #include "app/Screenshots.h"
 
 #include "app/ErrorGuard.h"
+#include "app/FindingsPane.h"
 #include "app/StartUp.h"
 
 #include "grid/DataGrid.h"
@@ -9,6 +10,7 @@
 #include "grid/GridView.h"
 #include "risk/RisksPage.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -143,6 +145,16 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
         if (w.risksPage->testList->item(row, 1)->text() == QLatin1String("period.outside"))
             w.risksPage->testList->setCurrentCell(row, 0);
     ok &= save(&w, dir, QStringLiteral("9-risks"));
+
+    // The findings pane beside the project partners, after "Program -> Check".
+    w.PageControl1->setCurrentWidget(w.TabSheet2);
+    w.PageControl2->setCurrentWidget(w.TabSheet5);
+    w.Check1->trigger();
+    for (int i = 0; i < 600 && w.findingsPane->isChecking(); ++i) {
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+    }
+    ok &= save(&w, dir, QStringLiteral("10-findings"));
     return ok ? 0 : 1;
 }
 

@@ -44,6 +44,7 @@ std::vector<FieldDef> findingFields() {
     return {{u"test"_qs, FieldType::Text, 40},
             {u"project"_qs, FieldType::Text, 20},
             {u"expenses"_qs, FieldType::UnicodeText, 1000},
+            {u"record"_qs, FieldType::UnicodeText, 1000},
             {u"message"_qs, FieldType::UnicodeText, 100000}, // wider than any message a test writes
             {u"finding"_qs, FieldType::Integer, 0}};
 }
@@ -157,7 +158,9 @@ RisksPage::RisksPage(TVantrelData& tables, app::WorkRunner& work, QWidget* paren
     declaration.dataset = &findingsTable_;
     declaration.readOnly = true;
     declaration.columns = {grid::GridColumn(u"test"_qs, 150), grid::GridColumn(u"project"_qs, 90),
-                           grid::GridColumn(u"message"_qs, 520), grid::GridColumn(u"expenses"_qs, 160)};
+                           grid::GridColumn(u"message"_qs, 520), grid::GridColumn(u"expenses"_qs, 160),
+                           grid::GridColumn(u"record"_qs, 320)};
+    declaration.columns.back().caption = u"Record"_qs;
     findingsGrid = new grid::DataGrid(declaration, this);
     findingsGrid->setObjectName(u"RiskFindings"_qs);
 
@@ -262,6 +265,7 @@ void RisksPage::showTest(int test) {
         findingsTable_.setValue(u"test"_qs, f.test);
         findingsTable_.setValue(u"project"_qs, f.project);
         findingsTable_.setValue(u"expenses"_qs, expenseIdText(f, kIdsShown));
+        findingsTable_.setValue(u"record"_qs, recordText(data_, f));
         findingsTable_.setValue(u"message"_qs, f.message);
         findingsTable_.setValue(u"finding"_qs, static_cast<int>(i));
         findingsTable_.post();

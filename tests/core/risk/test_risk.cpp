@@ -249,6 +249,31 @@ TEST(Risk, ADocumentCarriesNoInvoiceNumbers) {
     EXPECT_TRUE(prepared.outcomes[1].findings.empty()); // the same number: the number test's finding
 }
 
+// A finding names its records as a person would: the first expense with its invoice and project, else the
+// project.
+TEST(Risk, AFindingNamesItsRecords) {
+    Programme p;
+    p.project(u"HUSK1"_qs);
+    p.naturalExpenses(12);
+    const int first = p.expense(99.99, 0, u"INV 2019/00006"_qs, {2020, 1, 2});
+    const int second = p.expense(99.99, 0, u"INV 2019/00006"_qs, {2020, 1, 2});
+    p.closeProject();
+    const Report report = runRiskTests(p.data, Source::Preparation);
+    ASSERT_EQ(report.outcomes[0].findings.size(), 1u);
+    const Finding& duplicate = report.outcomes[0].findings[0];
+    ASSERT_EQ(duplicate.expenseIds.size(), 2u);
+    const int named = duplicate.expenseIds.front();
+    EXPECT_TRUE(named == first || named == second);
+    EXPECT_EQ(recordText(p.data, duplicate),
+              u"expense %1 (invoice INV 2019/00006, project HUSK1) and 1 more expense"_qs.arg(named));
+
+    Finding projectOnly;
+    projectOnly.project = u"HUSK1"_qs;
+    projectOnly.projectRow = 0;
+    EXPECT_EQ(recordText(p.data, projectOnly), u"project HUSK1"_qs);
+    EXPECT_EQ(recordText(p.data, Finding{}), u"the programme"_qs);
+}
+
 TEST(Risk, BenfordBandsFollowThePublishedThresholds) {
     const struct {
         double mad;
