@@ -67,10 +67,9 @@ public:
     StagingTable(const QString& name, std::vector<FieldDef> fields, QObject* parent = nullptr);
     ~StagingTable() override;
 
-    // Open and close keep the rows. Every other operation needs an open table and throws
+    // Open and close (EditableDataset) keep the rows. Every other operation needs an open table and throws
     // Error("<name>: Cannot perform this operation on a closed dataset") otherwise.
     void open();
-    void close();
     // Removes every row (abandoning an insert or edit first); keeps the table open or closed as it was.
     void empty();
     // Replaces this table's rows by those of `source` (same fields), which is left holding this table's
@@ -184,15 +183,13 @@ public:
     void setFiltered(bool on);
     bool isFiltered() const { return filtered_; }
 
-    // Dataset; inserting, editing and cancelling are the edit machine's (EditableDataset), over the
-    // visible rows.
+    // Dataset; inserting, editing, posting, cancelling, removing and closing are the edit machine's
+    // (EditableDataset), over the visible rows.
     QString name() const override { return name_; }
     int fieldCount() const override { return static_cast<int>(fields_.size()); }
     QString fieldName(int field) const override { return fields_[static_cast<size_t>(field)].name; }
     int currentRow() const override;
     void setCurrentRow(int row) override;
-    void post() override;
-    void remove() override;
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
     using EditableDataset::setValue;
     using EditableDataset::value;
@@ -213,6 +210,11 @@ private:
     int beginInsert() override;
     void afterInsert() override;
     QVariant normalised(int field, const QVariant& v) const override;
+    bool showsPosted(const std::vector<QVariant>& values) const override;
+    void storeInserted(int row, const std::vector<QVariant>& values) override;
+    void storeEdited(const std::vector<QVariant>& values) override;
+    void eraseCurrent() override;
+    void closeRows() override;
 
     void postPending();                           // posts a row being inserted or edited, as any move does
     void storeAt(int physical, RowValues values); // a new stored row there, then current
@@ -229,7 +231,6 @@ private:
     std::unique_ptr<Impl> d_;
     std::function<void(StagingTable&)> afterInsert_;
     TextCutReport cutLongText_;
-    bool open_ = false;
     bool eof_ = true;
     bool bof_ = true;
     bool filtered_ = false;
