@@ -2,6 +2,9 @@
 // The data module: the one owner of the eMS source (its connection and six datasets), the staging tables,
 // the fixed code lists, the person counter `C` and the register (its connection and three tables).
 // Windows, the command line and the tests reach data only through it.
+//
+// Threads: made, changed and destroyed on the application's thread; work on a worker thread may read its
+// staging tables by position (StagingTable) while the window lets nothing change them.
 
 #include "ems/EmsSource.h"
 #include "register/Register.h"

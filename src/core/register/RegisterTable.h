@@ -27,6 +27,9 @@
 // until a refresh or a reopening reads the table's order again. Reading, walking or editing a closed
 // table throws "<name>: Cannot perform this operation on a closed dataset". The connection is borrowed
 // and must outlive the table.
+//
+// Threads: fetch from a worker thread while the table is closed and nothing else uses the connection; all
+// else on the table's own thread.
 
 #include "EditableDataset.h"
 #include "db/Result.h"

@@ -10,6 +10,9 @@
 // ±kMaxAmount) are refused with an Error naming the table and field, unless the table was told to cut long
 // texts and report each cut (setCutLongText, for preparation's cleaning). Inserting at the cursor, walking
 // and positional access cost O(log n) at most, so a million insert-and-posts stay fast.
+//
+// Threads: reading by position (storedRow and the ...At functions) from any thread while no one changes the
+// table; everything else on the thread of the views that show it (a table built aside: the builder's).
 
 #include "EditableDataset.h"
 #include "Keys.h"
