@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vantrel {
 
@@ -84,6 +86,12 @@ struct StagingTable::Impl {
     KeyLink filter; // the stored rows by the filter field's key; invalidated on every change of the rows
     std::vector<Row*> visible; // table order; used while a filter is active
     bool filterOn = false;     // filtering is switched on and there is a filter
+    // Edits since the rows were taken as prepared or imported: each edited row's values as prepared, and
+    // the rows added since. Noted only once rows have been taken (tracking), so a table built aside pays
+    // nothing.
+    bool tracking = false;
+    std::unordered_map<const Row*, RowValues> prepared;
+    std::unordered_set<const Row*> added;
 
     Visible view() const { return Visible{rows, visible, filterOn}; }
 };
@@ -182,6 +190,8 @@ void StagingTable::empty() {
         ix.rows.clear();
     d_->filter.invalidate();
     d_->visible.clear();
+    d_->prepared.clear();
+    d_->added.clear();
     endResetModel();
     eof_ = bof_ = true;
     Q_EMIT stateChanged(state());
@@ -204,6 +214,9 @@ void StagingTable::takeRowsFrom(StagingTable& source) {
     d_->visible.clear();
     filterText_.clear();
     filtered_ = false;
+    d_->prepared.clear();
+    d_->added.clear();
+    d_->tracking = true;
     source.d_ = std::move(fresh);
     source.d_->current = source.d_->view().at(0);
     if (source.isEditing()) source.resetState(State::Browse);
@@ -324,6 +337,7 @@ void StagingTable::storeInserted(int row, const std::vector<QVariant>& values) {
     const bool filtering = d_->filterOn;
     const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
     storeAt(physical, RowValues(cellTypes_, values));
+    if (d_->tracking) d_->added.insert(d_->current);
     if (filtering) {
         rebuildVisible(*d_);
         if (d_->view().positionOf(d_->current) < 0)
@@ -335,7 +349,18 @@ void StagingTable::storeInserted(int row, const std::vector<QVariant>& values) {
 void StagingTable::storeEdited(const std::vector<QVariant>& values) {
     Row* r = d_->current;
     indexRemove(d_->indexes, fields_, r);
-    r->values = RowValues(cellTypes_, values);
+    RowValues now(cellTypes_, values);
+    if (d_->tracking && !d_->added.contains(r)) {
+        // The values as prepared are kept while the row differs from them.
+        const auto before = d_->prepared.find(r);
+        const RowValues& prepared = before != d_->prepared.end() ? before->second : r->values;
+        if (prepared.unpack(cellTypes_) == now.unpack(cellTypes_)) {
+            if (before != d_->prepared.end()) d_->prepared.erase(before);
+        } else if (before == d_->prepared.end()) {
+            d_->prepared.emplace(r, std::move(r->values));
+        }
+    }
+    r->values = std::move(now);
     indexAdd(d_->indexes, fields_, r);
     d_->filter.invalidate();
     if (d_->filterOn) {
@@ -350,6 +375,7 @@ void StagingTable::eraseCurrent() {
     indexRemove(d_->indexes, fields_, r);
     d_->filter.invalidate();
     if (d_->filterOn) d_->visible.erase(d_->visible.begin() + row);
+    forgetEdits(r);
     d_->rows.erase(r);
     d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
 }
@@ -367,6 +393,7 @@ bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
     if (d_->filterOn) d_->visible.erase(d_->visible.begin() + row, d_->visible.begin() + row + count);
     for (Row* r : gone) {
         indexRemove(d_->indexes, fields_, r);
+        forgetEdits(r);
         d_->rows.erase(r);
     }
     d_->filter.invalidate();
@@ -374,6 +401,58 @@ bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
     endRemoveRows();
     eof_ = bof_ = d_->current == nullptr;
     Q_EMIT currentRowChanged(currentRow());
+    return true;
+}
+
+// ---- edits since the rows were prepared or imported -------------------------------------------------
+
+void StagingTable::forgetEdits(const Row* r) {
+    d_->prepared.erase(r);
+    d_->added.erase(r);
+}
+
+const Row* StagingTable::shownRow(int row) const {
+    if (state() == State::Insert) {
+        if (row == editedRow()) return nullptr;
+        if (row > editedRow()) --row;
+    }
+    return d_->view().at(row);
+}
+
+bool StagingTable::isCellEdited(int row, int field) const {
+    if (!d_->tracking || !isOpen() || row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
+        return false;
+    const Row* r = shownRow(row);
+    if (!r || d_->added.contains(r)) return true;
+    const auto prepared = d_->prepared.find(r);
+    const RowValues& before = prepared != d_->prepared.end() ? prepared->second : r->values;
+    return valueAt(row, field) != before.value(cellTypes_[static_cast<size_t>(field)], field);
+}
+
+bool StagingTable::isRowEdited(int row) const {
+    for (int field = 0; field < fieldCount(); ++field)
+        if (isCellEdited(row, field)) return true;
+    return false;
+}
+
+int StagingTable::editedRowCount() const {
+    return static_cast<int>(d_->prepared.size() + d_->added.size());
+}
+
+bool StagingTable::restorePrepared(int row) {
+    requireOpen();
+    if (state() == State::Edit && row == editedRow()) cancel();
+    postPending();
+    const Row* r = d_->view().at(row);
+    if (!r || !d_->tracking || d_->added.contains(r)) return false;
+    const auto prepared = d_->prepared.find(r);
+    if (prepared == d_->prepared.end()) return true; // as prepared already
+    const std::vector<QVariant> values = prepared->second.unpack(cellTypes_);
+    setCurrentRow(row);
+    edit();
+    for (int field = 0; field < fieldCount(); ++field)
+        setValue(field, values[static_cast<size_t>(field)]);
+    post(); // the row equals its prepared values again: no longer edited
     return true;
 }
 

@@ -77,7 +77,8 @@ public:
     void empty();
     // Replaces this table's rows by those of `source` (same fields), which is left holding this table's
     // former rows; abandons an insert or edit, opens this table and puts it on its first row. Constant
-    // time: this is how a preparation or an import built aside replaces the tables in one step.
+    // time: this is how a preparation or an import built aside replaces the tables in one step. The rows
+    // taken are the table's rows as prepared or imported (see isRowEdited).
     void takeRowsFrom(StagingTable& source);
     // Empties a table that no view shows, destroying its rows on a pool thread: a million rows cost the
     // calling thread nothing.
@@ -173,6 +174,19 @@ public:
     // convert to the field's type.
     QString filterKey(int field, const QString& value) const;
 
+    // Edits since the rows were prepared or imported (taken by takeRowsFrom), for a grid that tints them,
+    // counts them or puts a row back. Rows are model rows. A cell is edited when it (or the buffer, for the
+    // row being edited) differs from its value as prepared; every cell of a row added since is. A table
+    // whose rows were never taken has no edits.
+    bool isCellEdited(int row, int field) const;
+    bool isRowEdited(int row) const;
+    int editedRowCount() const; // of the stored rows, whatever the filter
+    // Puts a stored row back as it was prepared, through the edit machine (views hear of it as of an edit);
+    // an edit of that row is abandoned first, any other pending row posted. True when the row now holds
+    // its prepared values; false, changing nothing else, for a row added since or one of a table never
+    // prepared.
+    bool restorePrepared(int row);
+
     // Finds the first visible row, from the top, whose fields (names separated by ";") equal the values;
     // makes it current and returns true, or leaves the cursor and returns false.
     bool locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
@@ -220,6 +234,8 @@ private:
     void closeRows() override;
 
     void postPending();                           // posts a row being inserted or edited, as any move does
+    void forgetEdits(const Row* r);               // of a row that goes
+    const Row* shownRow(int row) const;           // of a model row; nullptr for the row being inserted
     void storeAt(int physical, RowValues values); // a new stored row there, then current
     const RowValues* storedCurrent() const;
     std::optional<int> packedInteger(const RowValues* r, int field) const;

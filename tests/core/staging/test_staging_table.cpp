@@ -552,3 +552,86 @@ TEST(StagingTable, PostingARowTheFilterRejectsKeepsTheModelContract) {
     t.setFiltered(false);
     EXPECT_EQ(names(t), (QStringList{u"B"_qs, u"C"_qs, u"A"_qs})) << "C went in front of A, current then";
 }
+
+// The rows as prepared or imported (taken whole from a table built aside) are remembered: edits since are
+// seen cell by cell and counted, an edit back to the prepared values is none, and a row is put back as
+// prepared; a row added since is edited and has nothing to go back to.
+TEST(StagingTable, RemembersTheRowsAsPreparedAndPutsOneBack) {
+    StagingTable t = makeTable();
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    t.open();
+    add(t, u"Z"_qs, 9);
+    EXPECT_EQ(t.editedRowCount(), 0) << "rows never prepared are no edits";
+    EXPECT_FALSE(t.isRowEdited(0));
+    EXPECT_FALSE(t.restorePrepared(0));
+
+    StagingTable built = makeTable();
+    built.open();
+    add(built, u"A"_qs, 1);
+    add(built, u"B"_qs, 2);
+    add(built, u"C"_qs, 3);
+    t.takeRowsFrom(built);
+    ASSERT_EQ(names(t), (QStringList{u"C"_qs, u"B"_qs, u"A"_qs}));
+    const int name = 0, n = 1;
+    const auto edited = [&] {
+        QStringList cells;
+        for (int row = 0; row < t.rowCount(); ++row)
+            for (int field : {name, n})
+                if (t.isCellEdited(row, field)) cells << u"%1:%2"_qs.arg(row).arg(field);
+        return cells;
+    };
+    EXPECT_EQ(edited(), QStringList());
+
+    t.setCurrentRow(1);
+    t.edit();
+    t.setValue(n, 20);
+    EXPECT_EQ(edited(), QStringList{u"1:1"_qs}) << "the row being edited shows what was typed";
+    EXPECT_EQ(t.editedRowCount(), 0) << "nothing stored yet";
+    t.post();
+    EXPECT_EQ(edited(), QStringList{u"1:1"_qs});
+    EXPECT_EQ(t.editedRowCount(), 1);
+    EXPECT_TRUE(t.isRowEdited(1));
+    EXPECT_FALSE(t.isRowEdited(0));
+
+    t.edit();
+    t.setValue(n, 2);
+    t.post();
+    EXPECT_EQ(t.editedRowCount(), 0) << "back to the prepared value: no edit";
+
+    t.edit();
+    t.setValue(n, 20);
+    t.post();
+    t.edit();
+    t.setValue(name, u"B2"_qs);
+    t.post();
+    EXPECT_EQ(edited(), (QStringList{u"1:0"_qs, u"1:1"_qs})) << "compared with the values as prepared";
+
+    t.insert(); // in front of B2, at row 1
+    t.setValue(name, u"D"_qs);
+    EXPECT_TRUE(t.isRowEdited(1)) << "the row being inserted";
+    t.post();
+    EXPECT_EQ(edited(), (QStringList{u"1:0"_qs, u"1:1"_qs, u"2:0"_qs, u"2:1"_qs}));
+    EXPECT_EQ(t.editedRowCount(), 2);
+    EXPECT_FALSE(t.restorePrepared(1)) << "a row added since has nothing to go back to";
+
+    t.setCurrentRow(2);
+    t.edit();
+    t.setValue(name, u"B3"_qs); // abandoned by putting the row back
+    EXPECT_TRUE(t.restorePrepared(2));
+    EXPECT_EQ(t.state(), Dataset::State::Browse);
+    EXPECT_EQ(names(t), (QStringList{u"C"_qs, u"D"_qs, u"B"_qs, u"A"_qs}));
+    EXPECT_EQ(t.valueAt(2, n), QVariant(2));
+    EXPECT_EQ(t.editedRowCount(), 1);
+    EXPECT_TRUE(t.restorePrepared(2)) << "already as prepared";
+
+    t.setCurrentRow(1);
+    t.remove();
+    EXPECT_EQ(t.editedRowCount(), 0) << "a removed row is no longer counted";
+    t.setCurrentRow(0);
+    t.edit();
+    t.setValue(n, 30);
+    t.post();
+    EXPECT_EQ(t.editedRowCount(), 1);
+    t.empty();
+    EXPECT_EQ(t.editedRowCount(), 0);
+}
