@@ -60,18 +60,92 @@ void EditableDataset::edit() {
     setState(State::Edit);
 }
 
+void EditableDataset::post() {
+    requireOpen();
+    if (!isEditing()) return;
+    writePosted(buffer_); // a refusal throws here: the row stays as typed
+    const bool inserting = state_ == State::Insert;
+    const int row = editedRow();
+    // Decided before anything changes, so that views hear of a row leaving before it has left.
+    const bool shown = showsPosted(buffer_);
+    if (inserting) {
+        if (!shown) beginRemoveRows({}, row, row);
+        storeInserted(row, buffer_);
+    } else {
+        if (!shown) beginResetModel();
+        storeEdited(buffer_);
+    }
+    endEditing();
+    if (shown)
+        rowChanged(row, 0, fieldCount() - 1);
+    else if (inserting)
+        endRemoveRows();
+    else
+        endResetModel();
+    Q_EMIT stateChanged(state_);
+    if (inserting) Q_EMIT currentRowChanged(currentRow());
+}
+
 void EditableDataset::cancel() {
     if (state_ == State::Insert) {
+        abandoned();
         beginRemoveRows({}, pendingRow_, pendingRow_);
         endEditing();
         endRemoveRows();
         Q_EMIT stateChanged(state_);
         Q_EMIT currentRowChanged(currentRow());
     } else if (state_ == State::Edit) {
+        abandoned();
         endEditing();
         rowChanged(currentRow(), 0, fieldCount() - 1);
         Q_EMIT stateChanged(state_);
     }
+}
+
+void EditableDataset::remove() {
+    requireOpen();
+    if (state_ == State::Insert) return cancel();
+    if (!hasCurrentRow()) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    writeRemoval(); // a refusal throws here: the row, and an edit of it, stay
+    removeCurrent();
+}
+
+void EditableDataset::removeCurrent() {
+    cancel(); // an edit of the removed row has nothing left to store
+    const int row = currentRow();
+    beginRemoveRows({}, row, row);
+    eraseCurrent();
+    endRemoveRows();
+    Q_EMIT currentRowChanged(currentRow());
+}
+
+void EditableDataset::close() {
+    if (state_ == State::Inactive) return;
+    beginResetModel();
+    resetState(State::Inactive);
+    closeRows();
+    endResetModel();
+    Q_EMIT stateChanged(state_);
+    Q_EMIT currentRowChanged(-1);
+}
+
+void EditableDataset::resetState(State s) {
+    if (isEditing()) abandoned();
+    state_ = s;
+    buffer_.clear();
+    pendingRow_ = editRow_ = -1;
+}
+
+int EditableDataset::editedRow() const {
+    return state_ == State::Insert ? pendingRow_ : state_ == State::Edit ? editRow_ : -1;
+}
+
+void EditableDataset::insertWasStored(bool keepEditing, int field, const QVariant& value) {
+    if (state_ != State::Insert) return;
+    if (!keepEditing) return endEditing();
+    buffer_[static_cast<size_t>(field)] = value;
+    editRow_ = pendingRow_;
+    state_ = State::Edit;
 }
 
 QVariant EditableDataset::value(int field) const {

@@ -1,5 +1,8 @@
 #pragma once
 // The data module (the eMS source, the staging data, the register) and the staging data built aside.
+//
+// Threads: made, changed and destroyed on the application's thread; work on a worker thread may read its
+// staging tables by position (StagingTable) while the window lets nothing change them.
 
 #include "ems/EmsSource.h"
 #include "register/Register.h"

@@ -11,6 +11,9 @@
 // "<name>: Cannot perform this operation on a closed dataset"; every editing operation throws
 // "<name>: Cannot modify a read-only dataset".
 //
+// Threads: fetch, and reading by position while nothing opens or closes it, from a worker thread; all else
+// on the dataset's own thread.
+//
 // Walking, counting, locating and following the master cost O(1) per row: rows are reached by number; the
 // master link and the filter are KeyLinks (KeyLink.h) over the result rows and locate uses hash indexes,
 // each built in one pass at most once per opening.

@@ -3,6 +3,8 @@
 // (DataConnection) and its three live tables Risks, Controls and Involvement, owned by the data module.
 // The caller supplies the connection settings (this layer reads no settings file and no environment);
 // the connection is opened by the first table that opens.
+//
+// Threads: fetch from a worker thread while nothing else uses the register; all else on its own thread.
 
 #include "db/Connection.h"
 #include "db/ConnectionSettings.h"

@@ -95,32 +95,26 @@ std::vector<RegisterTable::Row> RegisterTable::fetch() {
 }
 
 void RegisterTable::open() {
-    if (state_ != State::Inactive) return;
+    if (isOpen()) return;
     install(fetch());
 }
 
 void RegisterTable::install(std::vector<Row> rows) {
-    if (state_ != State::Inactive) close();
+    close();
     beginResetModel();
     rows_ = std::move(rows);
-    state_ = State::Browse;
+    resetState(State::Browse);
     current_ = rows_.empty() ? -1 : 0;
     endResetModel();
-    Q_EMIT stateChanged(state_);
+    Q_EMIT stateChanged(state());
     Q_EMIT currentRowChanged(current_);
 }
 
-void RegisterTable::close() {
-    if (state_ == State::Inactive) return;
+// Closing drops the rows and what a write whose reply never came was about.
+void RegisterTable::closeRows() {
     unconfirmed_.reset();
-    beginResetModel();
     rows_.clear();
-    buffer_.clear();
-    state_ = State::Inactive;
-    current_ = pendingRow_ = -1;
-    endResetModel();
-    Q_EMIT stateChanged(state_);
-    Q_EMIT currentRowChanged(-1);
+    current_ = -1;
 }
 
 void RegisterTable::refresh() {
@@ -154,11 +148,11 @@ std::optional<qint64> RegisterTable::keyOf(const QVariant& key) {
 // ---- cursor -----------------------------------------------------------------------------------------
 
 int RegisterTable::currentRow() const {
-    return state_ == State::Insert ? pendingRow_ : current_;
+    return state() == State::Insert ? editedRow() : current_;
 }
 
 void RegisterTable::setCurrentRow(int row) {
-    if (state_ == State::Inactive) return; // views may ask while closed
+    if (!isOpen()) return; // views may ask while closed
     if (isEditing()) post();
     if (rows_.empty()) return;
     row = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
@@ -169,69 +163,60 @@ void RegisterTable::setCurrentRow(int row) {
 
 // ---- editing ----------------------------------------------------------------------------------------
 
-void RegisterTable::post() {
-    requireOpen();
-    if (!isEditing()) return;
-    if (unconfirmed_) settle(*unconfirmed_); // never sent again before its outcome is known
+// INSERT, reading back the key, or UPDATE of the changed columns; a write whose outcome is not known yet is
+// settled first, never sent again before.
+void RegisterTable::writePosted(std::vector<QVariant>& values) {
+    if (unconfirmed_) settle(*unconfirmed_);
     std::vector<int> stored(static_cast<size_t>(fieldCount() - 1));
     std::iota(stored.begin(), stored.end(), 1);
-    if (state_ == State::Insert) {
-        const std::vector<QVariant> parameters(buffer_.begin() + 1, buffer_.end());
-        // A refusal throws here: the row stays in insert state as typed.
-        buffer_[keyField] = static_cast<qint64>(
-            write(insert_, parameters, {Unconfirmed::Kind::Insert, buffer_, std::move(stored)}).insertId);
-        rows_.insert(rows_.begin() + pendingRow_, Row(cellTypes_, buffer_));
-        current_ = pendingRow_;
-    } else {
-        // Only the columns the user changed are written, and only while they still hold the values
-        // read: a colleague's change of another column stays, one of the same column (or a deletion) is
-        // reported and the row stays in editing with the user's values.
-        const std::vector<QVariant> original = currentValues();
-        std::vector<int> changed;
-        for (const int f : stored)
-            if (!sameValue(buffer_[static_cast<size_t>(f)], original[static_cast<size_t>(f)]))
-                changed.push_back(f);
-        if (!changed.empty()) {
-            std::vector<QVariant> parameters;
-            for (const int f : changed)
-                parameters.push_back(buffer_[static_cast<size_t>(f)]);
-            parameters.push_back(buffer_[keyField]);
-            for (const int f : changed)
-                parameters.push_back(original[static_cast<size_t>(f)]);
-            // The connection counts matched rows, so an update to the values already stored counts too.
-            if (write(updateOf(changed), parameters, {Unconfirmed::Kind::Update, buffer_, changed})
-                    .affectedRows != 1)
-                throw Error(kChangedByAnother);
-        }
-        rows_[static_cast<size_t>(current_)] = Row(cellTypes_, buffer_);
+    if (state() == State::Insert) {
+        const std::vector<QVariant> parameters(values.begin() + 1, values.end());
+        values[keyField] = static_cast<qint64>(
+            write(insert_, parameters, {Unconfirmed::Kind::Insert, values, std::move(stored)}).insertId);
+        return;
     }
-    endEditing();
-    rowChanged(current_, 0, fieldCount() - 1);
-    Q_EMIT stateChanged(state_);
+    // Only the columns the user changed are written, and only while they still hold the values read: a
+    // colleague's change of another column stays, one of the same column (or a deletion) is reported and
+    // the row stays in editing with the user's values.
+    const std::vector<QVariant> original = currentValues();
+    std::vector<int> changed;
+    for (const int f : stored)
+        if (!sameValue(values[static_cast<size_t>(f)], original[static_cast<size_t>(f)]))
+            changed.push_back(f);
+    if (changed.empty()) return;
+    std::vector<QVariant> parameters;
+    for (const int f : changed)
+        parameters.push_back(values[static_cast<size_t>(f)]);
+    parameters.push_back(values[keyField]);
+    for (const int f : changed)
+        parameters.push_back(original[static_cast<size_t>(f)]);
+    // The connection counts matched rows, so an update to the values already stored counts too.
+    if (write(updateOf(changed), parameters, {Unconfirmed::Kind::Update, values, changed}).affectedRows != 1)
+        throw Error(kChangedByAnother);
 }
 
-void RegisterTable::cancel() {
+void RegisterTable::storeInserted(int row, const std::vector<QVariant>& values) {
+    rows_.insert(rows_.begin() + row, Row(cellTypes_, values));
+    current_ = row;
+}
+
+void RegisterTable::storeEdited(const std::vector<QVariant>& values) {
+    rows_[static_cast<size_t>(current_)] = Row(cellTypes_, values);
+}
+
+void RegisterTable::abandoned() {
     unconfirmed_.reset(); // the row it was about goes
-    EditableDataset::cancel();
 }
 
-void RegisterTable::remove() {
-    requireOpen();
-    if (state_ == State::Insert) return cancel();
-    if (current_ < 0) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+void RegisterTable::writeRemoval() {
     const QVariant key = storedCurrentValue(keyField);
     if (write(delete_, {key}, {Unconfirmed::Kind::Delete, {key}, {}}).affectedRows != 1)
         throw Error(kChangedByAnother);
-    eraseRow(current_);
 }
 
-void RegisterTable::eraseRow(int row) {
-    cancel(); // an edit of the deleted row has nothing left to write
-    beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
+void RegisterTable::eraseCurrent() {
+    rows_.erase(rows_.begin() + current_);
     current_ = std::min(current_, static_cast<int>(rows_.size()) - 1);
-    endRemoveRows();
-    Q_EMIT currentRowChanged(current_);
 }
 
 // ---- writes the server did not confirm --------------------------------------------------------------
@@ -268,7 +253,8 @@ void RegisterTable::settle(Unconfirmed write) {
         });
     };
     // Whether the user changed the row being edited after the write was sent.
-    const bool changedSince = isEditing() && !std::equal(buffer_.begin() + 1, buffer_.end(),
+    const std::vector<QVariant>& typed = buffer();
+    const bool changedSince = isEditing() && !std::equal(typed.begin() + 1, typed.end(),
                                                          write.sent.begin() + 1, write.sent.end(), sameValue);
     const std::optional<qint64> key = keyOf(write.sent[keyField]); // none for an insert
     const auto inNow = std::find_if(now.begin(), now.end(), [&](const Row& r) { return keyOf(r) == key; });
@@ -284,31 +270,26 @@ void RegisterTable::settle(Unconfirmed write) {
             return holdsSent(r) && !std::binary_search(known.begin(), known.end(), keyOf(r));
         });
         if ((stored = found != now.rend())) {
-            rows_.insert(rows_.begin() + pendingRow_, std::move(*found));
-            current_ = pendingRow_;
-            if (changedSince) { // the later values stay, as an edit of the stored row
-                buffer_[keyField] = *keyOf(rows_[static_cast<size_t>(current_)]);
-                editRow_ = current_;
-                state_ = State::Edit;
-            } else {
-                endEditing();
-            }
+            current_ = editedRow();
+            rows_.insert(rows_.begin() + current_, std::move(*found));
+            // Values typed since stay, as an edit of the stored row.
+            insertWasStored(changedSince, keyField, *keyOf(rows_[static_cast<size_t>(current_)]));
         }
         break;
     }
     case Unconfirmed::Kind::Update:
         if ((stored = inNow != now.end() && holdsSent(*inNow))) {
             rows_[static_cast<size_t>(current_)] = std::move(*inNow);
-            if (!changedSince) endEditing();
+            if (!changedSince) resetState(State::Browse);
         }
         break;
     case Unconfirmed::Kind::Delete:
-        if ((stored = inNow == now.end())) eraseRow(current_);
+        if ((stored = inNow == now.end())) removeCurrent();
         break;
     }
     if (stored && write.kind != Unconfirmed::Kind::Delete) {
         rowChanged(current_, 0, fieldCount() - 1);
-        Q_EMIT stateChanged(state_);
+        Q_EMIT stateChanged(state());
     }
     throw Error(kUnconfirmed +
                 (stored ? QStringLiteral("; it is stored") : QStringLiteral("; it is not stored")));
@@ -347,10 +328,6 @@ QVariant RegisterTable::shownValueAt(int row, int field) const {
 }
 
 // ---- model ------------------------------------------------------------------------------------------
-
-bool RegisterTable::setData(const QModelIndex& index, const QVariant& v, int role) {
-    return index.column() != keyField && EditableDataset::setData(index, v, role);
-}
 
 Qt::ItemFlags RegisterTable::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;

@@ -27,6 +27,9 @@
 // until a refresh or a reopening reads the table's order again. Reading, walking or editing a closed
 // table throws "<name>: Cannot perform this operation on a closed dataset". The connection is borrowed
 // and must outlive the table.
+//
+// Threads: fetch from a worker thread while the table is closed and nothing else uses the connection; all
+// else on the table's own thread.
 
 #include "EditableDataset.h"
 #include "db/Result.h"
@@ -70,26 +73,23 @@ public:
     using Row = RowValues;
     std::vector<Row> fetch();
     void install(std::vector<Row> rows);
-    // Drops the rows, abandoning a row being inserted or edited; nothing happens when already closed.
-    void close();
+    // close() (EditableDataset) drops the rows, abandoning a row being inserted or edited.
 
     const RegisterTableDef& definition() const { return def_; }
     db::ValueType fieldType(int field) const { return def_.columns[static_cast<size_t>(field)].type; }
 
-    // Dataset; inserting, editing, cancelling and the rows views see (the table's rows plus the row being
-    // inserted) are the edit machine's (EditableDataset).
+    // Dataset; inserting, editing, posting (an INSERT reading back the key, or an UPDATE of the changed
+    // columns), cancelling, removing (DELETE ... WHERE id = ?; a row being inserted is only abandoned),
+    // closing and the rows views see (the table's rows plus the row being inserted) are the edit
+    // machine's (EditableDataset).
     QString name() const override;
     int fieldCount() const override { return static_cast<int>(def_.columns.size()); }
     QString fieldName(int field) const override;
     int currentRow() const override;
     void setCurrentRow(int row) override; // posts a pending insert or edit first
-    void post() override;                 // INSERT (reading back the key) or UPDATE of the changed columns
-    void cancel() override;
-    void remove() override;  // DELETE ... WHERE id = ?; a row being inserted is only abandoned
     void refresh() override; // posts, re-reads, and keeps the current row by its key where it still exists
     using EditableDataset::value;
-    void setValue(int field, const QVariant& value) override; // the key cannot be set
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    void setValue(int field, const QVariant& value) override; // the key cannot be set, nor edited in a view
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
@@ -103,10 +103,16 @@ private:
     bool hasCurrentRow() const override { return current_ >= 0; }
     int beginInsert() override { return std::max(current_, 0); }
     QVariant normalised(int field, const QVariant& v) const override;
+    void writePosted(std::vector<QVariant>& values) override;
+    void storeInserted(int row, const std::vector<QVariant>& values) override;
+    void storeEdited(const std::vector<QVariant>& values) override;
+    void writeRemoval() override;
+    void eraseCurrent() override;
+    void abandoned() override;
+    void closeRows() override;
 
     static std::optional<qint64> keyOf(const Row& row);
     static std::optional<qint64> keyOf(const QVariant& key);
-    void eraseRow(int row); // of rows_, after its deletion
 
     // UPDATE of these fields by key, holding their values as read in the WHERE.
     QString updateOf(const std::vector<int>& fields) const;

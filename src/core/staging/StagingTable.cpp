@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vantrel {
 
@@ -84,6 +86,12 @@ struct StagingTable::Impl {
     KeyLink filter; // the stored rows by the filter field's key; invalidated on every change of the rows
     std::vector<Row*> visible; // table order; used while a filter is active
     bool filterOn = false;     // filtering is switched on and there is a filter
+    // Edits since the rows were taken as prepared or imported: each edited row's values as prepared, and
+    // the rows added since. Noted only once rows have been taken (tracking), so a table built aside pays
+    // nothing.
+    bool tracking = false;
+    std::unordered_map<const Row*, RowValues> prepared;
+    std::unordered_set<const Row*> added;
 
     Visible view() const { return Visible{rows, visible, filterOn}; }
 };
@@ -158,42 +166,35 @@ static void rebuildVisible(StagingTable::Impl& d) {
 // ---- open, close, empty -----------------------------------------------------------------------------
 
 void StagingTable::open() {
-    if (open_) return;
+    if (isOpen()) return;
     beginResetModel();
-    open_ = true;
-    state_ = State::Browse;
+    resetState(State::Browse);
     if (filtered_) rebuildVisible(*d_);
     d_->current = d_->view().at(0);
     endResetModel();
     eof_ = bof_ = true;
     if (d_->current) eof_ = false;
-    Q_EMIT stateChanged(state_);
+    Q_EMIT stateChanged(state());
     Q_EMIT currentRowChanged(currentRow());
 }
 
-void StagingTable::close() {
-    if (!open_) return;
-    beginResetModel();
-    open_ = false;
-    state_ = State::Inactive;
-    buffer_.clear();
-    endResetModel();
-    Q_EMIT stateChanged(state_);
-    Q_EMIT currentRowChanged(-1);
-}
+// Closing keeps the rows.
+void StagingTable::closeRows() {}
 
 void StagingTable::empty() {
     beginResetModel();
-    if (isEditing()) endEditing();
+    if (isEditing()) resetState(State::Browse);
     d_->rows.clear();
     d_->current = d_->anchor = nullptr;
     for (auto& ix : d_->indexes)
         ix.rows.clear();
     d_->filter.invalidate();
     d_->visible.clear();
+    d_->prepared.clear();
+    d_->added.clear();
     endResetModel();
     eof_ = bof_ = true;
-    Q_EMIT stateChanged(state_);
+    Q_EMIT stateChanged(state());
     Q_EMIT currentRowChanged(-1);
 }
 
@@ -208,24 +209,24 @@ void StagingTable::takeRowsFrom(StagingTable& source) {
     d_->indexes.clear();
     d_->filter.invalidate();
     d_->current = d_->anchor = nullptr;
-    buffer_.clear();
     d_->filterField = -1;
     d_->filterOn = false;
     d_->visible.clear();
     filterText_.clear();
     filtered_ = false;
+    d_->prepared.clear();
+    d_->added.clear();
+    d_->tracking = true;
     source.d_ = std::move(fresh);
     source.d_->current = source.d_->view().at(0);
-    source.state_ = source.open_ ? State::Browse : State::Inactive;
-    source.buffer_.clear();
-    open_ = true;
-    state_ = State::Browse;
+    if (source.isEditing()) source.resetState(State::Browse);
+    resetState(State::Browse);
     d_->current = d_->view().at(0);
     endResetModel();
     source.endResetModel();
     eof_ = d_->current == nullptr;
     bof_ = true;
-    Q_EMIT stateChanged(state_);
+    Q_EMIT stateChanged(state());
     Q_EMIT currentRowChanged(currentRow());
 }
 
@@ -234,7 +235,7 @@ void StagingTable::discardRowsAside() {
     auto* rows = new RowTree;
     swap(*rows, d_->rows);
     d_ = std::make_unique<Impl>();
-    if (isEditing()) endEditing();
+    if (isEditing()) resetState(State::Browse);
     endResetModel();
     eof_ = bof_ = true;
     QThreadPool::globalInstance()->start([rows] { delete rows; });
@@ -243,8 +244,8 @@ void StagingTable::discardRowsAside() {
 // ---- cursor -----------------------------------------------------------------------------------------
 
 int StagingTable::currentRow() const {
-    if (!open_) return -1;
-    if (state_ == State::Insert) return pendingRow_;
+    if (!isOpen()) return -1;
+    if (state() == State::Insert) return editedRow();
     return d_->current ? d_->view().positionOf(d_->current) : -1;
 }
 
@@ -325,72 +326,63 @@ std::vector<QVariant> StagingTable::currentValues() const {
     return d_->current->values.unpack(cellTypes_);
 }
 
-void StagingTable::post() {
-    requireOpen();
+// Whether a row with these values passes the active filter.
+bool StagingTable::showsPosted(const std::vector<QVariant>& values) const {
+    return !d_->filterOn || keyText(values[static_cast<size_t>(d_->filterField)]) == d_->filterKey;
+}
+
+// In front of the row that was current when the insert began: at the end of the filtered rows' table, or
+// at the top, when there was none.
+void StagingTable::storeInserted(int row, const std::vector<QVariant>& values) {
     const bool filtering = d_->filterOn;
-    // Whether a row with these values passes the active filter; decided before anything changes, so that
-    // views hear of a row leaving before it has left.
-    const auto kept = [&](const std::vector<QVariant>& values) {
-        const int f = d_->filterField;
-        return !filtering || keyText(values[static_cast<size_t>(f)]) == d_->filterKey;
-    };
-    if (state_ == State::Insert) {
-        const int row = pendingRow_;
-        const bool stays = kept(buffer_);
-        if (!stays) beginRemoveRows({}, row, row);
-        const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
-        storeAt(physical, RowValues(cellTypes_, buffer_));
-        endEditing();
-        if (filtering) rebuildVisible(*d_);
-        if (stays) {
-            rowChanged(row, 0, fieldCount() - 1);
-        } else {
+    const int physical = d_->anchor ? d_->rows.positionOf(d_->anchor) : (filtering ? d_->rows.size() : 0);
+    storeAt(physical, RowValues(cellTypes_, values));
+    if (d_->tracking) d_->added.insert(d_->current);
+    if (filtering) {
+        rebuildVisible(*d_);
+        if (d_->view().positionOf(d_->current) < 0)
             d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
-            endRemoveRows();
+    }
+    eof_ = bof_ = false;
+}
+
+void StagingTable::storeEdited(const std::vector<QVariant>& values) {
+    Row* r = d_->current;
+    indexRemove(d_->indexes, fields_, r);
+    RowValues now(cellTypes_, values);
+    if (d_->tracking && !d_->added.contains(r)) {
+        // The values as prepared are kept while the row differs from them.
+        const auto before = d_->prepared.find(r);
+        const RowValues& prepared = before != d_->prepared.end() ? before->second : r->values;
+        if (prepared.unpack(cellTypes_) == now.unpack(cellTypes_)) {
+            if (before != d_->prepared.end()) d_->prepared.erase(before);
+        } else if (before == d_->prepared.end()) {
+            d_->prepared.emplace(r, std::move(r->values));
         }
-        eof_ = bof_ = false;
-        Q_EMIT stateChanged(state_);
-        Q_EMIT currentRowChanged(currentRow());
-    } else if (state_ == State::Edit) {
-        Row* r = d_->current;
-        if (filtering) beginResetModel();
-        indexRemove(d_->indexes, fields_, r);
-        r->values = RowValues(cellTypes_, buffer_);
-        indexAdd(d_->indexes, fields_, r);
-        d_->filter.invalidate();
-        endEditing();
-        if (filtering) {
-            rebuildVisible(*d_);
-            if (d_->view().positionOf(r) < 0) d_->current = d_->view().at(0);
-            endResetModel();
-        } else {
-            rowChanged(currentRow(), 0, fieldCount() - 1);
-        }
-        Q_EMIT stateChanged(state_);
+    }
+    r->values = std::move(now);
+    indexAdd(d_->indexes, fields_, r);
+    d_->filter.invalidate();
+    if (d_->filterOn) {
+        rebuildVisible(*d_);
+        if (d_->view().positionOf(r) < 0) d_->current = d_->view().at(0);
     }
 }
 
-void StagingTable::remove() {
-    requireOpen();
-    if (state_ == State::Insert) return cancel();
-    if (state_ == State::Edit) cancel();
+void StagingTable::eraseCurrent() {
     Row* r = d_->current;
-    if (!r) throw Error(name_ + QStringLiteral(": Cannot perform this operation on an empty dataset"));
     const int row = currentRow();
-    beginRemoveRows({}, row, row);
     indexRemove(d_->indexes, fields_, r);
     d_->filter.invalidate();
-    const bool filtering = d_->filterOn;
-    if (filtering) d_->visible.erase(d_->visible.begin() + row);
+    if (d_->filterOn) d_->visible.erase(d_->visible.begin() + row);
+    forgetEdits(r);
     d_->rows.erase(r);
     d_->current = d_->view().at(std::min(row, d_->view().count() - 1));
-    endRemoveRows();
-    Q_EMIT currentRowChanged(currentRow());
 }
 
 bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
     requireOpen();
-    if (isEditing()) cancel();
+    cancel();
     const Visible v = d_->view();
     if (parent.isValid() || row < 0 || count <= 0 || row + count > v.count()) return false;
     std::vector<Row*> gone;
@@ -401,6 +393,7 @@ bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
     if (d_->filterOn) d_->visible.erase(d_->visible.begin() + row, d_->visible.begin() + row + count);
     for (Row* r : gone) {
         indexRemove(d_->indexes, fields_, r);
+        forgetEdits(r);
         d_->rows.erase(r);
     }
     d_->filter.invalidate();
@@ -411,11 +404,63 @@ bool StagingTable::removeRows(int row, int count, const QModelIndex& parent) {
     return true;
 }
 
+// ---- edits since the rows were prepared or imported -------------------------------------------------
+
+void StagingTable::forgetEdits(const Row* r) {
+    d_->prepared.erase(r);
+    d_->added.erase(r);
+}
+
+const Row* StagingTable::shownRow(int row) const {
+    if (state() == State::Insert) {
+        if (row == editedRow()) return nullptr;
+        if (row > editedRow()) --row;
+    }
+    return d_->view().at(row);
+}
+
+bool StagingTable::isCellEdited(int row, int field) const {
+    if (!d_->tracking || !isOpen() || row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
+        return false;
+    const Row* r = shownRow(row);
+    if (!r || d_->added.contains(r)) return true;
+    const auto prepared = d_->prepared.find(r);
+    const RowValues& before = prepared != d_->prepared.end() ? prepared->second : r->values;
+    return valueAt(row, field) != before.value(cellTypes_[static_cast<size_t>(field)], field);
+}
+
+bool StagingTable::isRowEdited(int row) const {
+    for (int field = 0; field < fieldCount(); ++field)
+        if (isCellEdited(row, field)) return true;
+    return false;
+}
+
+int StagingTable::editedRowCount() const {
+    return static_cast<int>(d_->prepared.size() + d_->added.size());
+}
+
+bool StagingTable::restorePrepared(int row) {
+    requireOpen();
+    if (state() == State::Edit && row == editedRow()) cancel();
+    postPending();
+    const Row* r = d_->view().at(row);
+    if (!r || !d_->tracking || d_->added.contains(r)) return false;
+    const auto prepared = d_->prepared.find(r);
+    if (prepared == d_->prepared.end()) return true; // as prepared already
+    const std::vector<QVariant> values = prepared->second.unpack(cellTypes_);
+    setCurrentRow(row);
+    edit();
+    for (int field = 0; field < fieldCount(); ++field)
+        setValue(field, values[static_cast<size_t>(field)]);
+    post(); // the row equals its prepared values again: no longer edited
+    return true;
+}
+
 // ---- appending built aside --------------------------------------------------------------------------
 
 StagingTable::Appender::Appender(StagingTable& table)
     : table_(table),
-      direct_(table.open_ && !table.isEditing() && !table.d_->filterOn && !table.afterInsert_ &&
+      direct_(table.isOpen() && !table.isEditing() && !table.d_->filterOn && !table.afterInsert_ &&
               !table.dataChangedWatched_ &&
               !table.isSignalConnected(QMetaMethod::fromSignal(&QAbstractItemModel::rowsInserted)) &&
               !table.isSignalConnected(QMetaMethod::fromSignal(&StagingTable::currentRowChanged)) &&
@@ -574,7 +619,7 @@ QVariant StagingTable::storedCurrentValue(int field) const {
 
 void StagingTable::forEachValue(int field, const std::function<void(int, const QVariant&)>& visit) const {
     // A row being inserted or edited reads from the buffer: valueAt knows where.
-    if (!open_ || field < 0 || field >= fieldCount() || state_ != State::Browse)
+    if (field < 0 || field >= fieldCount() || state() != State::Browse)
         return Dataset::forEachValue(field, visit);
     int row = 0;
     auto one = [&](const Row* r) { visit(row++, cellOf(fields_, r, field)); };
@@ -852,7 +897,7 @@ void StagingTable::setFilter(const QString& expression) {
         field = requireField(filter->field);
         key = filterKey(field, filter->value);
     }
-    if (open_) postPending();
+    if (isOpen()) postPending();
     beginResetModel();
     filterText_ = expression;
     d_->filterField = field;
@@ -868,25 +913,25 @@ void StagingTable::setFilter(const QString& expression) {
     });
     d_->filterOn = filtered_ && field >= 0;
     if (filtered_) rebuildVisible(*d_);
-    if (open_) d_->current = d_->view().at(0);
+    if (isOpen()) d_->current = d_->view().at(0);
     endResetModel();
     eof_ = bof_ = true;
-    if (open_ && d_->current) eof_ = false;
-    if (open_) Q_EMIT currentRowChanged(currentRow());
+    if (isOpen() && d_->current) eof_ = false;
+    if (isOpen()) Q_EMIT currentRowChanged(currentRow());
 }
 
 void StagingTable::setFiltered(bool on) {
     if (on == filtered_) return;
-    if (open_) postPending();
+    if (isOpen()) postPending();
     beginResetModel();
     filtered_ = on;
     d_->filterOn = on && d_->filterField >= 0;
     rebuildVisible(*d_);
-    if (open_) d_->current = d_->view().at(0);
+    if (isOpen()) d_->current = d_->view().at(0);
     endResetModel();
     eof_ = bof_ = true;
-    if (open_ && d_->current) eof_ = false;
-    if (open_) Q_EMIT currentRowChanged(currentRow());
+    if (isOpen() && d_->current) eof_ = false;
+    if (isOpen()) Q_EMIT currentRowChanged(currentRow());
 }
 
 // ---- model ------------------------------------------------------------------------------------------

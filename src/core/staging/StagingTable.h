@@ -10,6 +10,9 @@
 // ±kMaxAmount) are refused with an Error naming the table and field, unless the table was told to cut long
 // texts and report each cut (setCutLongText, for preparation's cleaning). Inserting at the cursor, walking
 // and positional access cost O(log n) at most, so a million insert-and-posts stay fast.
+//
+// Threads: reading by position (storedRow and the ...At functions) from any thread while no one changes the
+// table; everything else on the thread of the views that show it (a table built aside: the builder's).
 
 #include "EditableDataset.h"
 #include "Keys.h"
@@ -67,15 +70,15 @@ public:
     StagingTable(const QString& name, std::vector<FieldDef> fields, QObject* parent = nullptr);
     ~StagingTable() override;
 
-    // Open and close keep the rows. Every other operation needs an open table and throws
+    // Open and close (EditableDataset) keep the rows. Every other operation needs an open table and throws
     // Error("<name>: Cannot perform this operation on a closed dataset") otherwise.
     void open();
-    void close();
     // Removes every row (abandoning an insert or edit first); keeps the table open or closed as it was.
     void empty();
     // Replaces this table's rows by those of `source` (same fields), which is left holding this table's
     // former rows; abandons an insert or edit, opens this table and puts it on its first row. Constant
-    // time: this is how a preparation or an import built aside replaces the tables in one step.
+    // time: this is how a preparation or an import built aside replaces the tables in one step. The rows
+    // taken are the table's rows as prepared or imported (see isRowEdited).
     void takeRowsFrom(StagingTable& source);
     // Empties a table that no view shows, destroying its rows on a pool thread: a million rows cost the
     // calling thread nothing.
@@ -171,6 +174,19 @@ public:
     // convert to the field's type.
     QString filterKey(int field, const QString& value) const;
 
+    // Edits since the rows were prepared or imported (taken by takeRowsFrom), for a grid that tints them,
+    // counts them or puts a row back. Rows are model rows. A cell is edited when it (or the buffer, for the
+    // row being edited) differs from its value as prepared; every cell of a row added since is. A table
+    // whose rows were never taken has no edits.
+    bool isCellEdited(int row, int field) const;
+    bool isRowEdited(int row) const;
+    int editedRowCount() const; // of the stored rows, whatever the filter
+    // Puts a stored row back as it was prepared, through the edit machine (views hear of it as of an edit);
+    // an edit of that row is abandoned first, any other pending row posted. True when the row now holds
+    // its prepared values; false, changing nothing else, for a row added since or one of a table never
+    // prepared.
+    bool restorePrepared(int row);
+
     // Finds the first visible row, from the top, whose fields (names separated by ";") equal the values;
     // makes it current and returns true, or leaves the cursor and returns false.
     bool locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
@@ -184,15 +200,13 @@ public:
     void setFiltered(bool on);
     bool isFiltered() const { return filtered_; }
 
-    // Dataset; inserting, editing and cancelling are the edit machine's (EditableDataset), over the
-    // visible rows.
+    // Dataset; inserting, editing, posting, cancelling, removing and closing are the edit machine's
+    // (EditableDataset), over the visible rows.
     QString name() const override { return name_; }
     int fieldCount() const override { return static_cast<int>(fields_.size()); }
     QString fieldName(int field) const override { return fields_[static_cast<size_t>(field)].name; }
     int currentRow() const override;
     void setCurrentRow(int row) override;
-    void post() override;
-    void remove() override;
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
     using EditableDataset::setValue;
     using EditableDataset::value;
@@ -213,8 +227,15 @@ private:
     int beginInsert() override;
     void afterInsert() override;
     QVariant normalised(int field, const QVariant& v) const override;
+    bool showsPosted(const std::vector<QVariant>& values) const override;
+    void storeInserted(int row, const std::vector<QVariant>& values) override;
+    void storeEdited(const std::vector<QVariant>& values) override;
+    void eraseCurrent() override;
+    void closeRows() override;
 
     void postPending();                           // posts a row being inserted or edited, as any move does
+    void forgetEdits(const Row* r);               // of a row that goes
+    const Row* shownRow(int row) const;           // of a model row; nullptr for the row being inserted
     void storeAt(int physical, RowValues values); // a new stored row there, then current
     const RowValues* storedCurrent() const;
     std::optional<int> packedInteger(const RowValues* r, int field) const;
@@ -229,7 +250,6 @@ private:
     std::unique_ptr<Impl> d_;
     std::function<void(StagingTable&)> afterInsert_;
     TextCutReport cutLongText_;
-    bool open_ = false;
     bool eof_ = true;
     bool bof_ = true;
     bool filtered_ = false;

@@ -42,6 +42,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSet>
@@ -807,11 +808,14 @@ void TMainForm::informCancelled(const QString& text) {
 }
 
 // The controls that start work. The grids cannot be edited meanwhile either: the progress dialog is modal to
-// the window, which keeps painting.
+// the window, which keeps painting. Nor can the windows of this one (the register windows, the check's
+// findings): they are disabled, so that nothing but the work reads or writes a table until it has ended.
 void TMainForm::setWorkControlsEnabled(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{FStatus, GroupBox1, CheckBox1, CheckBox2, CheckBox3,
                                                       Button2, Button1, Button3})
         w->setEnabled(enabled);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if ((w->isWindow() && w != work_->dialog()) || w == findingsPane) w->setEnabled(enabled);
     for (QAction* a : {RegisterSettings1, ArachneNamespace1})
         a->setEnabled(enabled);
     if (enabled) updateActions(); // the buttons that still cannot run stay disabled

@@ -20,9 +20,10 @@ StartUp::StartUp() {
     substituteFonts();
     MainForm = std::make_unique<TMainForm>();
     VantrelData = std::make_unique<TVantrelData>();
-    RisksForm = std::make_unique<reg::TRisksForm>(*VantrelData);
-    ControlsForm = std::make_unique<reg::TControlsForm>(*VantrelData);
-    InvolvementForm = std::make_unique<reg::TInvolvementForm>(*VantrelData);
+    // Windows of the main window: modal work on it blocks them too, and it disables them meanwhile.
+    RisksForm = std::make_unique<reg::TRisksForm>(*VantrelData, MainForm.get());
+    ControlsForm = std::make_unique<reg::TControlsForm>(*VantrelData, MainForm.get());
+    InvolvementForm = std::make_unique<reg::TInvolvementForm>(*VantrelData, MainForm.get());
     AboutForm = std::make_unique<TAboutForm>();
 
     MainForm->bindData(*VantrelData);

@@ -1,9 +1,9 @@
 #pragma once
 // The program's six long-lived objects, created in start-up order: the main window (first, so it is the
 // application's main window), the data module (which opens the code lists), the three register windows
-// (hidden) and the About box. Only then are the main window's grids bound to the data module. They live
-// until this object goes: the windows first, in reverse order, the data module (which closes every
-// dataset) last.
+// (hidden; windows of the main window) and the About box. Only then are the main window's grids bound to the
+// data module. They live until this object goes: the windows first, in reverse order, the data module (which
+// closes every dataset) last.
 
 #include "app/AboutF.h"
 #include "app/MainF.h"

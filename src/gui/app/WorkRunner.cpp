@@ -86,8 +86,9 @@ void WorkRunner::runErased(const QString& step, const std::function<void(Job&)>&
     timer.setInterval(kDialogIntervalMs);
     connect(&timer, &QTimer::timeout, this, &WorkRunner::updateDialog);
     timer.start();
-    watcher.setFuture(QtConcurrent::run([&work, &job, &failure] {
+    watcher.setFuture(QtConcurrent::run([&work, &job, &failure, &step, before = beforeWork_] {
         try {
+            if (before) before(step);
             work(job);
         } catch (...) {
             failure = std::current_exception();

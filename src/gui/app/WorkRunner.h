@@ -13,7 +13,9 @@
 // The work must touch no model or widget: it reads what does not change while it runs and builds its
 // result aside; the caller puts the result in place afterwards. A cancel that arrives before the work
 // has ended discards its result, so a cancelled run never changes anything. A failure of the work is
-// thrown again on the window's thread.
+// thrown again on the window's thread. A cancel is its own type (Cancelled), never a failure.
+//
+// Threads: a WorkRunner is made and called on the window's thread only; a Job is called from the worker.
 
 #include "prepare/Progress.h"
 
@@ -91,6 +93,10 @@ public:
     // Asks the running work to stop and waits until it has (events go on meanwhile). Nothing when idle.
     void cancelAndWait();
 
+    // Runs on the worker thread before each work, given the work's step, while the window is busy: a test
+    // holds the work there to see what the window lets a user do meanwhile. Set it while idle.
+    void setBeforeWork(std::function<void(const QString& step)> hook) { beforeWork_ = std::move(hook); }
+
 Q_SIGNALS:
     // Work starts (its dialog is shown, the work not yet started) or has ended.
     void busyChanged(bool busy);
@@ -105,6 +111,7 @@ private:
     bool busy_ = false;
     bool cancelled_ = false;
     std::function<void()> waitForEnd_;
+    std::function<void(const QString&)> beforeWork_;
 };
 
 // The message shown when the user cancelled the work of `step`: nothing has changed.

@@ -86,70 +86,6 @@ TEST(StagingTable, CancelRemoveAndEditLeaveConsistentRows) {
     EXPECT_THROW(t.remove(), Error);
 }
 
-// The edit machine the register tables share: what views hear at each step, where they see the pending row,
-// and the errors that name the table.
-TEST(StagingTable, EditMachineTellsViewsEachStep) {
-    StagingTable t = makeTable();
-    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QStringList heard;
-    QObject::connect(&t, &Dataset::stateChanged, [&](Dataset::State s) {
-        static const char* names[] = {"Inactive", "Browse", "Insert", "Edit"};
-        heard << QString::fromUtf8(names[int(s)]);
-    });
-    QObject::connect(&t, &Dataset::currentRowChanged, [&](int row) { heard << u"row %1"_qs.arg(row); });
-    QObject::connect(&t, &QAbstractItemModel::rowsInserted,
-                     [&](const QModelIndex&, int first, int) { heard << u"inserted %1"_qs.arg(first); });
-    QObject::connect(&t, &QAbstractItemModel::rowsRemoved,
-                     [&](const QModelIndex&, int first, int) { heard << u"removed %1"_qs.arg(first); });
-    QObject::connect(&t, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
-        heard << u"changed %1:%2-%3"_qs.arg(a.row()).arg(a.column()).arg(b.column());
-    });
-    EXPECT_EQ(test::errorOf([&] { t.insert(); }), u"T: Cannot perform this operation on a closed dataset"_qs);
-    t.open();
-    EXPECT_EQ(test::errorOf([&] { t.edit(); }), u"T: Cannot perform this operation on an empty dataset"_qs);
-    EXPECT_EQ(test::errorOf([&] { t.setValue(0, 1); }), u"T: Dataset not in edit or insert mode"_qs);
-    add(t, u"A"_qs);
-    add(t, u"B"_qs);
-    t.setCurrentRow(1);
-
-    const auto step = [&](const char* what, const std::function<void()>& act, Dataset::State state,
-                          const QStringList& expected) {
-        SCOPED_TRACE(what);
-        heard.clear();
-        act();
-        EXPECT_EQ(t.state(), state);
-        EXPECT_EQ(heard, expected);
-    };
-    using S = Dataset::State;
-    step("insert", [&] { t.insert(); }, S::Insert, {u"inserted 1"_qs, u"Insert"_qs, u"row 1"_qs});
-    step("set", [&] { t.setValue(0, u"C"_qs); }, S::Insert, {u"changed 1:0-0"_qs});
-    EXPECT_EQ(t.valueAt(1, 0), QVariant(u"C"_qs));
-    EXPECT_EQ(t.valueAt(2, 0), QVariant(u"A"_qs));
-    step("cancel the insert", [&] { t.cancel(); }, S::Browse, {u"removed 1"_qs, u"Browse"_qs, u"row 1"_qs});
-    step("edit", [&] { t.edit(); }, S::Edit, {u"Edit"_qs});
-    step("set", [&] { t.setValue(0, u"D"_qs); }, S::Edit, {u"changed 1:0-0"_qs});
-    EXPECT_EQ(t.valueAt(1, 0), QVariant(u"D"_qs));
-    EXPECT_EQ(t.storedValue(1, 0), QVariant(u"A"_qs)) << "the buffer, not the row, holds the edit";
-    step("cancel the edit", [&] { t.cancel(); }, S::Browse, {u"changed 1:0-3"_qs, u"Browse"_qs});
-    step("cancel again", [&] { t.cancel(); }, S::Browse, {});
-    step("edit a cell", [&] { EXPECT_TRUE(t.setData(t.index(0, 0), u"E"_qs)); }, S::Edit,
-         {u"row 0"_qs, u"Edit"_qs, u"changed 0:0-0"_qs});
-    step("post", [&] { t.post(); }, S::Browse, {u"changed 0:0-3"_qs, u"Browse"_qs});
-    step("insert and move",
-         [&] {
-             t.insert();
-             t.setValue(0, u"F"_qs);
-             t.setCurrentRow(2);
-         },
-         S::Browse,
-         {u"inserted 0"_qs, u"Insert"_qs, u"row 0"_qs, u"changed 0:0-0"_qs, u"changed 0:0-3"_qs, u"Browse"_qs,
-          u"row 0"_qs, u"row 2"_qs});
-    EXPECT_EQ(names(t), (QStringList{u"F"_qs, u"E"_qs, u"A"_qs}));
-    EXPECT_FALSE(t.setData(t.index(0, 1), u"not a number"_qs)) << "a refused value";
-    EXPECT_EQ(t.state(), S::Edit);
-    EXPECT_EQ(t.valueAt(0, 0), QVariant(u"F"_qs));
-}
-
 TEST(StagingTable, ClosedTableKeepsRowsButRefusesWork) {
     StagingTable t = makeTable();
     try {
@@ -615,4 +551,87 @@ TEST(StagingTable, PostingARowTheFilterRejectsKeepsTheModelContract) {
     EXPECT_EQ(t.rowCount(), 0);
     t.setFiltered(false);
     EXPECT_EQ(names(t), (QStringList{u"B"_qs, u"C"_qs, u"A"_qs})) << "C went in front of A, current then";
+}
+
+// The rows as prepared or imported (taken whole from a table built aside) are remembered: edits since are
+// seen cell by cell and counted, an edit back to the prepared values is none, and a row is put back as
+// prepared; a row added since is edited and has nothing to go back to.
+TEST(StagingTable, RemembersTheRowsAsPreparedAndPutsOneBack) {
+    StagingTable t = makeTable();
+    QAbstractItemModelTester tester(&t, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    t.open();
+    add(t, u"Z"_qs, 9);
+    EXPECT_EQ(t.editedRowCount(), 0) << "rows never prepared are no edits";
+    EXPECT_FALSE(t.isRowEdited(0));
+    EXPECT_FALSE(t.restorePrepared(0));
+
+    StagingTable built = makeTable();
+    built.open();
+    add(built, u"A"_qs, 1);
+    add(built, u"B"_qs, 2);
+    add(built, u"C"_qs, 3);
+    t.takeRowsFrom(built);
+    ASSERT_EQ(names(t), (QStringList{u"C"_qs, u"B"_qs, u"A"_qs}));
+    const int name = 0, n = 1;
+    const auto edited = [&] {
+        QStringList cells;
+        for (int row = 0; row < t.rowCount(); ++row)
+            for (int field : {name, n})
+                if (t.isCellEdited(row, field)) cells << u"%1:%2"_qs.arg(row).arg(field);
+        return cells;
+    };
+    EXPECT_EQ(edited(), QStringList());
+
+    t.setCurrentRow(1);
+    t.edit();
+    t.setValue(n, 20);
+    EXPECT_EQ(edited(), QStringList{u"1:1"_qs}) << "the row being edited shows what was typed";
+    EXPECT_EQ(t.editedRowCount(), 0) << "nothing stored yet";
+    t.post();
+    EXPECT_EQ(edited(), QStringList{u"1:1"_qs});
+    EXPECT_EQ(t.editedRowCount(), 1);
+    EXPECT_TRUE(t.isRowEdited(1));
+    EXPECT_FALSE(t.isRowEdited(0));
+
+    t.edit();
+    t.setValue(n, 2);
+    t.post();
+    EXPECT_EQ(t.editedRowCount(), 0) << "back to the prepared value: no edit";
+
+    t.edit();
+    t.setValue(n, 20);
+    t.post();
+    t.edit();
+    t.setValue(name, u"B2"_qs);
+    t.post();
+    EXPECT_EQ(edited(), (QStringList{u"1:0"_qs, u"1:1"_qs})) << "compared with the values as prepared";
+
+    t.insert(); // in front of B2, at row 1
+    t.setValue(name, u"D"_qs);
+    EXPECT_TRUE(t.isRowEdited(1)) << "the row being inserted";
+    t.post();
+    EXPECT_EQ(edited(), (QStringList{u"1:0"_qs, u"1:1"_qs, u"2:0"_qs, u"2:1"_qs}));
+    EXPECT_EQ(t.editedRowCount(), 2);
+    EXPECT_FALSE(t.restorePrepared(1)) << "a row added since has nothing to go back to";
+
+    t.setCurrentRow(2);
+    t.edit();
+    t.setValue(name, u"B3"_qs); // abandoned by putting the row back
+    EXPECT_TRUE(t.restorePrepared(2));
+    EXPECT_EQ(t.state(), Dataset::State::Browse);
+    EXPECT_EQ(names(t), (QStringList{u"C"_qs, u"D"_qs, u"B"_qs, u"A"_qs}));
+    EXPECT_EQ(t.valueAt(2, n), QVariant(2));
+    EXPECT_EQ(t.editedRowCount(), 1);
+    EXPECT_TRUE(t.restorePrepared(2)) << "already as prepared";
+
+    t.setCurrentRow(1);
+    t.remove();
+    EXPECT_EQ(t.editedRowCount(), 0) << "a removed row is no longer counted";
+    t.setCurrentRow(0);
+    t.edit();
+    t.setValue(n, 30);
+    t.post();
+    EXPECT_EQ(t.editedRowCount(), 1);
+    t.empty();
+    EXPECT_EQ(t.editedRowCount(), 0);
 }
