@@ -87,12 +87,24 @@ const SectionDecl* const kInDocumentOrder[] = {&kProjectSection, &kEntitySection
 }
 const std::span<const SectionDecl* const> kDocumentSections = kInDocumentOrder;
 
+namespace {
+const SectionDecl* const kEverySection[] = {&kHeaderSection, &kProjectSection, &kPartnerSection,
+                                            &kEntitySection, &kPersonSection,  &kRoleSection,
+                                            &kExpenseSection};
+}
+
 const FieldDecl* fieldOf(std::string_view item, std::string_view element) {
-    for (const SectionDecl* s : {&kHeaderSection, &kProjectSection, &kPartnerSection, &kEntitySection,
-                                 &kPersonSection, &kRoleSection, &kExpenseSection})
+    for (const SectionDecl* s : kEverySection)
         if (item == s->item)
             for (const FieldDecl& f : s->fields)
                 if (element == f.element) return &f;
+    return nullptr;
+}
+
+const FieldDecl* fieldOfStaging(std::string_view table, std::string_view field) {
+    for (const SectionDecl* s : kEverySection)
+        for (const FieldDecl& f : s->fields)
+            if (table == (f.table ? f.table : s->table) && field == f.field) return &f;
     return nullptr;
 }
 

@@ -97,5 +97,8 @@ extern const std::span<const SectionDecl* const> kDocumentSections;
 // The value at `element` ("Amount", "Address/City") of an item tagged `item` ("Expense"; "" for the
 // header), or null when the catalogue has none there.
 const FieldDecl* fieldOf(std::string_view item, std::string_view element);
+// The value read into and written from the staging field `field` of `table`, or null when the document
+// holds none there.
+const FieldDecl* fieldOfStaging(std::string_view table, std::string_view field);
 
 } // namespace vantrel::catalogue

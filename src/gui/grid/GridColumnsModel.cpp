@@ -19,14 +19,10 @@ namespace {
 
 // What the exchange document holds in a text field of a staging table: a date, an amount, or a text.
 ColumnInput textInputOf(const QString& table, const QString& field) {
-    using namespace catalogue;
-    for (const SectionDecl* s : {&kHeaderSection, &kProjectSection, &kPartnerSection, &kEntitySection,
-                                 &kPersonSection, &kRoleSection, &kExpenseSection})
-        for (const FieldDecl& f : s->fields)
-            if (table == QLatin1String(f.table ? f.table : s->table) && field == QLatin1String(f.field)) {
-                if (f.meaning == Meaning::Date || f.meaning == Meaning::HeaderDate) return ColumnInput::Date;
-                if (f.meaning == Meaning::AmountText) return ColumnInput::Amount;
-            }
+    using catalogue::Meaning;
+    const catalogue::FieldDecl* f = catalogue::fieldOfStaging(table.toStdString(), field.toStdString());
+    if (f && (f->meaning == Meaning::Date || f->meaning == Meaning::HeaderDate)) return ColumnInput::Date;
+    if (f && f->meaning == Meaning::AmountText) return ColumnInput::Amount;
     return ColumnInput::Text;
 }
 
