@@ -740,22 +740,23 @@ private:
 
 // --- The staging tables as the source ---------------------------------------------------------------------
 
-// Reads the staging tables by position, each value in the form the export writes it.
+// Reads the stored rows of the staging tables by position, as the export reads them, each value in the form
+// the export writes it.
 class StagingSource {
 public:
     StagingSource(const StagingData& data, const Progress& progress) : data_(data), progress_(progress) {
         for (const SectionDecl* s : catalogue::kDocumentSections)
-            progress_.addToTotal(data_.requireTable(s->table).recordCount());
+            progress_.addToTotal(data_.requireTable(s->table).storedRowCount());
     }
 
     void run(Checker& checker) {
         checker.header(record(kHeaderSection,
-                              data_.requireTable(kHeaderSection.table).recordCount() > 0 ? 0 : -1, -1,
+                              data_.requireTable(kHeaderSection.table).storedRowCount() > 0 ? 0 : -1, -1,
                               nullptr, -1));
 
         const StagingTable& entities = data_.requireTable(kEntitySection.table);
-        checker.expect(kEntitySection, entities.recordCount());
-        for (int i = 0; i < entities.recordCount(); ++i) {
+        checker.expect(kEntitySection, entities.storedRowCount());
+        for (int i = 0; i < entities.storedRowCount(); ++i) {
             progress_.step();
             checker.entity(record(kEntitySection, i, -1, nullptr, i));
         }
@@ -767,15 +768,15 @@ public:
         const StagingTable& blocks = data_.requireTable(blockDecl.table);
         const int partnerPid = partners.requireField(QLatin1String(partnerDecl.link));
         const int blockPid = blocks.requireField(QLatin1String(blockDecl.link));
-        const RowsByKey partnerRows = rowsByKey(partners, partnerPid);
-        const RowsByKey blockRows = rowsByKey(blocks, blockPid);
+        const RowsByKey partnerRows = partners.storedRowsByKey(partnerPid);
+        const RowsByKey blockRows = blocks.storedRowsByKey(blockPid);
 
         const StagingTable& projects = data_.requireTable(kProjectSection.table);
         const int projectId = projects.requireField(QLatin1String(partnerDecl.key));
         QSet<QString> projectIds;
-        for (int i = 0; i < projects.recordCount(); ++i) {
+        for (int i = 0; i < projects.storedRowCount(); ++i) {
             progress_.step();
-            const QString id = keyText(projects.valueAt(i, projectId));
+            const QString id = keyText(projects.storedValue(i, projectId));
             projectIds.insert(id);
             const QString path = itemPath({}, kProjectSection, i);
             std::vector<Record> list;
@@ -787,14 +788,14 @@ public:
             checker.project(record(kProjectSection, i, blockRow, nullptr, i), list);
         }
         // What the export leaves out: partners and blocks of no project, and a project's later blocks.
-        for (int j = 0; j < partners.recordCount(); ++j) {
-            const QString pid = keyText(partners.valueAt(j, partnerPid));
+        for (int j = 0; j < partners.storedRowCount(); ++j) {
+            const QString pid = keyText(partners.storedValue(j, partnerPid));
             if (!projectIds.contains(pid))
                 checker.unwritten(RowNotWritten, kPartnerSection.table, j, partnerDecl.link,
                                   {quoted(pid), QLatin1String(kProjectSection.table)});
         }
-        for (int b = 0; b < blocks.recordCount(); ++b) {
-            const QString pid = keyText(blocks.valueAt(b, blockPid));
+        for (int b = 0; b < blocks.storedRowCount(); ++b) {
+            const QString pid = keyText(blocks.storedValue(b, blockPid));
             if (!projectIds.contains(pid))
                 checker.unwritten(RowNotWritten, blockDecl.table, b, blockDecl.link,
                                   {quoted(pid), QLatin1String(kProjectSection.table)});
@@ -807,12 +808,12 @@ public:
         const StagingTable& persons = data_.requireTable(kPersonSection.table);
         const StagingTable& roles = data_.requireTable(kRoleSection.table);
         const int rolePid = roles.requireField(QLatin1String(roleDecl.link));
-        const RowsByKey roleRows = rowsByKey(roles, rolePid);
+        const RowsByKey roleRows = roles.storedRowsByKey(rolePid);
         const int personId = persons.requireField(QLatin1String(roleDecl.key));
-        for (int i = 0; i < persons.recordCount(); ++i) {
+        for (int i = 0; i < persons.storedRowCount(); ++i) {
             progress_.step();
             const QString path = itemPath({}, kPersonSection, i);
-            const QVariant id = persons.valueAt(i, personId);
+            const QVariant id = persons.storedValue(i, personId);
             std::vector<Record> list;
             int k = 0;
             if (id.isValid())
@@ -821,18 +822,19 @@ public:
             checker.person(record(kPersonSection, i, -1, nullptr, i), list);
         }
         QSet<QString> personIds;
-        for (int i = 0; i < persons.recordCount(); ++i)
-            if (const QVariant id = persons.valueAt(i, personId); id.isValid()) personIds.insert(keyText(id));
-        for (int k = 0; k < roles.recordCount(); ++k) {
-            const QVariant pid = roles.valueAt(k, rolePid);
+        for (int i = 0; i < persons.storedRowCount(); ++i)
+            if (const QVariant id = persons.storedValue(i, personId); id.isValid())
+                personIds.insert(keyText(id));
+        for (int k = 0; k < roles.storedRowCount(); ++k) {
+            const QVariant pid = roles.storedValue(k, rolePid);
             if (!pid.isValid() || !personIds.contains(keyText(pid)))
                 checker.unwritten(RowNotWritten, kRoleSection.table, k, roleDecl.link,
                                   {quoted(pid.toString()), QLatin1String(kPersonSection.table)});
         }
 
         const StagingTable& expenses = data_.requireTable(kExpenseSection.table);
-        checker.expect(kExpenseSection, expenses.recordCount());
-        for (int i = 0; i < expenses.recordCount(); ++i) {
+        checker.expect(kExpenseSection, expenses.storedRowCount());
+        for (int i = 0; i < expenses.storedRowCount(); ++i) {
             progress_.step();
             checker.expense(record(kExpenseSection, i, -1, nullptr, i));
         }
@@ -849,18 +851,14 @@ private:
         r.row = row;
         r.otherRow = otherRow;
         const std::vector<Column>& columns = columnsOf(s);
-        // Each row read once, whole, when its first field is needed: the section's own and that of its
-        // second table.
-        std::vector<QVariant> own, other;
         r.values.reserve(columns.size());
         r.held.reserve(columns.size());
+        std::string scratch;
         for (size_t i = 0; i < columns.size(); ++i) {
             const FieldDecl& d = s.fields[i];
             const int at = d.table ? otherRow : row;
-            std::vector<QVariant>& values = d.table ? other : own;
-            if (at >= 0 && values.empty()) values = columns[i].table->valuesAt(at);
-            const QVariant v = at >= 0 ? values[size_t(columns[i].field)] : QVariant();
-            r.values.push_back({r.held.emplace_back(written(d.form, v).toStdString()), true});
+            r.values.push_back(
+                {at >= 0 ? written(d.form, columns[i], at, scratch, r.held) : written(d.form), true});
         }
         return r;
     }
@@ -881,20 +879,40 @@ private:
     }
     mutable BySection<std::vector<Column>> columns_;
 
-    // The export's value forms; an amount as it is held, so that the rules see what the export would
-    // round.
-    static QString written(Form form, const QVariant& v) {
+    // What the export writes for a row that is not there (a project without a block): an empty field.
+    static std::string_view written(Form form) {
         switch (form) {
-        case Form::Text:
-            return v.toString();
         case Form::Integer:
-            return QString::number(v.toInt());
-        case Form::Id:
-            return v.isValid() ? QString::number(v.toInt()) : QString();
-        case Form::Boolean:
-            return QLatin1StringView(forms::writeBoolean(v.toBool()));
         case Form::Amount:
-            return v.isValid() ? keyText(v) : u"0"_qs;
+            return "0";
+        case Form::Boolean:
+            return forms::writeBoolean(false);
+        default:
+            return {};
+        }
+    }
+
+    // The value of `column` in row `row` in the export's form, viewed in the row's own bytes or in `held`; an
+    // amount as it is held, so that the rules see what the export would round.
+    static std::string_view written(Form form, const Column& column, int row, std::string& scratch,
+                                    std::vector<std::string>& held) {
+        const StagingTable::StoredRow stored = column.table->storedRow(row);
+        const int field = column.field;
+        switch (form) {
+        case Form::Text: {
+            const std::string_view text = stored.utf8(field, scratch);
+            return text.data() == scratch.data() ? held.emplace_back(text) : text;
+        }
+        case Form::Integer:
+            return held.emplace_back(std::to_string(stored.integer(field)));
+        case Form::Id:
+            return stored.isNull(field) ? std::string_view()
+                                        : held.emplace_back(std::to_string(stored.integer(field)));
+        case Form::Boolean:
+            return forms::writeBoolean(stored.boolean(field));
+        case Form::Amount:
+            return stored.isNull(field) ? std::string_view("0")
+                                        : held.emplace_back(keyText(stored.value(field)).toStdString());
         }
         return {};
     }
