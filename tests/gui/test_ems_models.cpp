@@ -35,7 +35,7 @@ private Q_SLOTS:
                 d, QAbstractItemModelTester::FailureReportingMode::QtTest));
         QSignalSpy partnerResets(&source.AemsPartner, &QAbstractItemModel::modelReset);
 
-        source.CheckBox2Click(demoGroup(), true);
+        source.switchConnection(demoGroup(), true);
         EmsDataset& project = source.emsProject;
         QCOMPARE(project.rowCount(), project.recordCount());
         QCOMPARE(project.columnCount(), project.fieldCount());
@@ -71,7 +71,7 @@ private Q_SLOTS:
         project.setCurrentRow(project.rowCount() + 5); // a view's out-of-range row is clamped
         QCOMPARE(project.currentRow(), project.rowCount() - 1);
 
-        source.CheckBox2Click(demoGroup(), false);
+        source.switchConnection(demoGroup(), false);
         for (EmsDataset* d : source.connectedDatasets())
             QCOMPARE(d->rowCount(), 0);
     }

@@ -42,7 +42,7 @@ EmsSource::~EmsSource() {
     emcConnection.disconnect();
 }
 
-void EmsSource::CheckBox2Click(const ConnectionGroup& group, bool ticked) {
+void EmsSource::switchConnection(const ConnectionGroup& group, bool ticked) {
     applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
     emcConnection.settings.setProtection(group.protection);
     setConnected(ticked);

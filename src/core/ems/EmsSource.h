@@ -55,9 +55,9 @@ public:
         return {&emsProgramme, &emsProject, &emsPartner, &AemsPartner};
     }
 
-    // The "Connect eMS database" box: applyConnectionGroup and the group's TLS choice, then setConnected
-    // with the box's new state.
-    void CheckBox2Click(const ConnectionGroup& group, bool ticked);
+    // What ticking or clearing the "Connect eMS database" box does: applyConnectionGroup and the group's
+    // TLS choice, then setConnected with the box's new state.
+    void switchConnection(const ConnectionGroup& group, bool ticked);
     // Disconnects (closing every dataset), then takes server, port, user, password and database in
     // this order. A port that is not an integer throws "'<text>' is not a valid integer value": the
     // server is then already replaced, port, user, password and database keep their values.

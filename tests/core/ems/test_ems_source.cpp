@@ -42,7 +42,7 @@ class EmsSourceTest : public ::testing::Test {
 protected:
     void SetUp() override { admin.open(test::testServer()); }
 
-    void connect(const ConnectionGroup& group = demoGroup()) { source.CheckBox2Click(group, true); }
+    void connect(const ConnectionGroup& group = demoGroup()) { source.switchConnection(group, true); }
 
     // Independent answers from the demo database.
     std::map<int, double> budgetTotals(const QString& condition = QStringLiteral("1")) {
@@ -108,7 +108,7 @@ TEST_F(EmsSourceTest, ConnectingOpensFourDatasetsChecksTheInvoicesAndUntickingCl
     EXPECT_FALSE(source.emsPersons.isOpen());
 
     source.setPersonsOpen(true);
-    source.CheckBox2Click(demoGroup(), false);
+    source.switchConnection(demoGroup(), false);
     for (EmsDataset* d : source.connectedDatasets()) {
         EXPECT_FALSE(d->isOpen());
         EXPECT_EQ(d->rowCount(), 0);
@@ -190,7 +190,7 @@ TEST_F(EmsSourceTest, StatusConditionLimitsTheProjectsAndLeavesOutTestProjects) 
 
     // The condition stays across disconnecting and connecting again.
     source.setStatusCondition(statusCondition(onlyCr));
-    source.CheckBox2Click(demoGroup(), false);
+    source.switchConnection(demoGroup(), false);
     source.setStatusCondition(statusCondition(defaultStatusTicks())); // stored while closed
     EXPECT_FALSE(source.emsProject.isOpen());
     connect();
@@ -221,7 +221,7 @@ TEST_F(EmsSourceTest, FailingRerunPutsThePreviousConditionBack) {
     EXPECT_FALSE(errorOf([&] { source.setStatusCondition(statusCondition(StatusTicks{})); }).isEmpty());
     EXPECT_EQ(source.statusCondition(), good);
     // Unticking and ticking again reconnects.
-    source.CheckBox2Click(demoGroup(), false);
+    source.switchConnection(demoGroup(), false);
     connect();
     EXPECT_EQ(projectIds(), selected);
 }
@@ -236,7 +236,7 @@ TEST_F(EmsSourceTest, APortThatIsNoIntegerStopsAfterTheServer) {
         g.user = QStringLiteral("someone");
         g.password = QStringLiteral("other");
         g.database = QStringLiteral("ems_hu");
-        EXPECT_EQ(errorOf([&] { source.CheckBox2Click(g, true); }),
+        EXPECT_EQ(errorOf([&] { source.switchConnection(g, true); }),
                   QStringLiteral("'%1' is not a valid integer value").arg(port));
         const db::ConnectionSettings& now = source.emcConnection.settings;
         EXPECT_EQ(now.host, g.server);
@@ -259,7 +259,7 @@ TEST_F(EmsSourceTest, WrongPasswordFailsWithoutNamingItAndOpensNothing) {
     for (EmsDataset* d : source.connectedDatasets())
         EXPECT_FALSE(d->isOpen());
     // Unticking and ticking again with the right settings retries.
-    source.CheckBox2Click(g, false);
+    source.switchConnection(g, false);
     connect();
     EXPECT_TRUE(source.AemsPartner.isOpen());
 }
@@ -491,7 +491,7 @@ TEST_F(EmsScratchTest, AMissingColumnStopsTheOpeningsAtThatDataset) {
     EXPECT_FALSE(source.emsInvoices.isOpen());
 
     // The invoices are checked on connecting, though not read.
-    source.CheckBox2Click(demoGroup(scratch), false);
+    source.switchConnection(demoGroup(scratch), false);
     copy(QStringLiteral("partner"));
     alter(QStringLiteral("invoice DROP COLUMN cost_type"));
     EXPECT_EQ(errorOf([&] { connect(demoGroup(scratch)); }),
@@ -531,7 +531,7 @@ TEST_F(EmsScratchTest, AColumnOfAnotherTypeIsAMismatch) {
             if (d->name() == failed) {
                 EXPECT_FALSE(d->isOpen()) << failed.toStdString();
             }
-        source.CheckBox2Click(demoGroup(scratch), false);
+        source.switchConnection(demoGroup(scratch), false);
         copy(c.change.section(QLatin1Char(' '), 0, 0));
     }
 }
