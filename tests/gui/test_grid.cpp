@@ -11,6 +11,7 @@
 #include "grid/FindPanel.h"
 #include "grid/GridColumnsModel.h"
 #include "grid/GridDelegate.h"
+#include "grid/GridExport.h"
 #include "grid/GridFilterModel.h"
 #include "grid/GridFooter.h"
 #include "grid/GridGroupModel.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -1598,6 +1600,32 @@ private Q_SLOTS:
         }
     }
 
+    // A grid's title as a sheet's name and in an offered file name: what Excel or a file system refuses
+    // becomes a blank, the sheet's name stays within 31 characters and never splits a character.
+    void sheetAndFileNamesTakeWhatExcelAndFileSystemsAllow() {
+        const QString longTitle = u"Project partners and their roles in 2026"_qs;
+        const QString emoji = u"\U0001F4B6"_qs; // two UTF-16 units
+        const struct {
+            QString title, sheet, file;
+        } cases[] = {
+            {u"Expenses"_qs, u"Expenses"_qs, u"Expenses 2026-12-13.xlsx"_qs},
+            {u"Sums: [A/B]*?\\x"_qs, u"Sums A B x"_qs, u"Sums [A B] x 2026-12-13.xlsx"_qs},
+            {u"'Quoted'"_qs, u"Quoted"_qs, u"'Quoted' 2026-12-13.xlsx"_qs},
+            {u"a<b>c|d\"e\tf"_qs, u"a<b>c|d\"e f"_qs, u"a b c d e f 2026-12-13.xlsx"_qs},
+            {longTitle, longTitle.left(31), longTitle + u" 2026-12-13.xlsx"_qs},
+            {QString(30, u'x') + emoji, QString(30, u'x'),
+             QString(30, u'x') + emoji + u" 2026-12-13.xlsx"_qs},
+            {u"history"_qs, u"history 1"_qs, u"history 2026-12-13.xlsx"_qs},
+            {u".hidden"_qs, u".hidden"_qs, u"hidden 2026-12-13.xlsx"_qs},
+            {u"[]"_qs, u"Sheet1"_qs, u"[] 2026-12-13.xlsx"_qs},
+            {QString(), u"Sheet1"_qs, u"2026-12-13.xlsx"_qs},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(grid::sheetName(c.title), c.sheet);
+            QCOMPARE(grid::suggestedFileName(c.title, QDate(2026, 12, 13), u"xlsx"_qs), c.file);
+        }
+    }
+
     // The files hold what the grid shows: filtered, sorted, grouped, hidden columns left out, the footer.
     void exportWritesWhatTheGridShows() {
         DataGrid& g = show(expensesGrid());
@@ -1605,15 +1633,27 @@ private Q_SLOTS:
         g.sortByColumn(g.columnOf(u"amounteur"_qs), Qt::DescendingOrder);
         g.groupByColumn(g.columnOf(u"projectid"_qs));
         g.setColumnHidden(g.columnOf(u"description"_qs), true);
+        g.setWindowTitle(u"Expenses: [2026/27]"_qs);
         QTemporaryDir dir;
         QString chosen;
-        g.chooseExportFile = [&](const QString&, const QString&) { return chosen; };
+        QStringList offered; // the file names the dialog offered
+        QStringList saved;   // where the grid said a file was saved
+        g.chooseExportFile = [&](const QString&, const QString&, const QString& suggested) {
+            offered.append(suggested);
+            return chosen;
+        };
+        g.announceSaved = [&](const QString& path) { saved.append(path); };
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
         auto exportVia = [&](const char* action, const QString& name) {
             chosen = dir.filePath(name);
             QAction* a = g.exportButton()->menu()->findChild<QAction*>(QLatin1String(action));
             QVERIFY(a);
             a->trigger();
             QVERIFY(QFileInfo::exists(chosen));
+            // Offered as the grid's title and the day, said where it went.
+            QCOMPARE(offered.constLast(),
+                     u"Expenses [2026 27] "_qs + today + u'.' + QFileInfo(name).suffix());
+            QCOMPARE(saved.constLast(), chosen);
         };
 
         exportVia("actionExportCsv", u"expenses.csv"_qs);
@@ -1649,6 +1689,8 @@ private Q_SLOTS:
             QVERIFY2(strings.contains(u"<t>"_qs + text + u"</t>"_qs), qPrintable(text));
         QVERIFY(!strings.contains(u"desk"_qs));
         QVERIFY(unzipped(chosen, u"xl/styles.xml"_qs).contains(u"formatCode=\"#,##0.00\""_qs));
+        // The sheet is named after the grid, within what Excel takes for a sheet's name.
+        QVERIFY(unzipped(chosen, u"xl/workbook.xml"_qs).contains(u"<sheet name=\"Expenses 2026 27\""_qs));
 
         exportVia("actionSavePdf", u"expenses.pdf"_qs);
         QFile pdf(chosen);
@@ -1684,6 +1726,7 @@ private Q_SLOTS:
             QVERIFY2(error.contains(u"It exists and is not a regular file."_qs), qPrintable(error));
             QVERIFY2(!QFileInfo(fifo).isFile(), action);
         }
+        QCOMPARE(saved.size(), 4); // a failed export is not said to be saved
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 4); // no scratch file left behind
     }
 

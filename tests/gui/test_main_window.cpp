@@ -17,16 +17,20 @@
 #include "grid/GridFilterModel.h"
 #include "grid/GridFooter.h"
 #include "grid/GridGroupModel.h"
+#include "grid/GridPrint.h"
+#include "grid/GridSnapshot.h"
 #include "grid/GridView.h"
 #include "grid/RecordNavigator.h"
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 #include "prepare/Prepare.h"
 #include "register/RegisterForm.h"
+#include "risk/RisksPage.h"
 #include "support/ScratchDb.h"
 #include "support/SilentServer.h"
 #include "support/TestDb.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -36,12 +40,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -58,7 +65,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
 #include <csignal>
+#include <mutex>
+#include <semaphore>
 #include <sys/resource.h>
 
 using namespace vantrel;
@@ -195,17 +205,21 @@ class TestMainWindow : public QObject {
         QCOMPARE(information.value(information.size() - 1), kPreparedMessage);
     }
 
+    // The item of a status in the list, found by its eMS code (the list shows plain words).
+    QListWidgetItem* statusItem(const char* status) {
+        for (int i = 0; i < w().FStatus->count(); ++i)
+            if (w().FStatus->item(i)->data(Qt::UserRole).toString() == QLatin1String(status))
+                return w().FStatus->item(i);
+        return nullptr;
+    }
     // Clicks the check box of a status in the list, as a user does.
     void clickStatus(const char* status) {
-        QListWidgetItem* item = w().FStatus->findItems(QLatin1String(status), Qt::MatchExactly).value(0);
+        QListWidgetItem* item = statusItem(status);
         QVERIFY(item);
         const QRect r = w().FStatus->visualItemRect(item);
         QTest::mouseClick(w().FStatus->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 7, r.center().y()));
     }
-    bool ticked(const char* status) {
-        return w().FStatus->findItems(QLatin1String(status), Qt::MatchExactly).value(0)->checkState() ==
-               Qt::Checked;
-    }
+    bool ticked(const char* status) { return statusItem(status)->checkState() == Qt::Checked; }
 
     // Every value of the eight data tables, the person counter and the exchange document.
     QString snapshot() {
@@ -290,10 +304,45 @@ private Q_SLOTS:
         QStringList tickedStatuses;
         for (int i = 0; i < w().FStatus->count(); ++i)
             if (w().FStatus->item(i)->checkState() == Qt::Checked)
-                tickedStatuses << w().FStatus->item(i)->text();
+                tickedStatuses << w().FStatus->item(i)->data(Qt::UserRole).toString();
         QCOMPARE(tickedStatuses, (QStringList{u"APPROVED"_qs, u"STARTUP"_qs, u"CONTRACTED"_qs,
                                               u"CR_ACCEPTED"_qs, u"CR_IN_PROCESS"_qs, u"CR_DONE"_qs}));
         QVERIFY(errors.isEmpty());
+    }
+
+    // The statuses as eMS stores them (the condition is built from these texts), each whole within its third
+    // of the list, its meaning in plain words in the tooltip; the grids' files and pages are titled by the
+    // caption people see, not the grid's name.
+    void statusesAndGridsSpeakInPlainWords() {
+        const QFontMetrics metrics(w().FStatus->font());
+        const int third = w().FStatus->gridSize().width();
+        for (int i = 0; i < w().FStatus->count(); ++i) {
+            const QListWidgetItem* item = w().FStatus->item(i);
+            const QString code = item->data(Qt::UserRole).toString();
+            QCOMPARE(item->text(), code);
+            QVERIFY2(item->toolTip().contains(code) && item->toolTip().size() > code.size() + 3,
+                     qPrintable(item->toolTip()));
+            QVERIFY2(13 + 4 + metrics.horizontalAdvance(item->text()) <= third, qPrintable(item->text()));
+        }
+        QCOMPARE(statusItem("ARCHIVED_SUBM")->toolTip(), u"Archived submission (ARCHIVED_SUBM)"_qs);
+
+        const struct {
+            const char* grid;
+            bool detail;
+            QString title;
+        } titles[] = {
+            {"cxGrid1", false, u"Project statuses in eMS"_qs},
+            {"cxGrid1", true, u"eMS partners"_qs},
+            {"cxGrid2", false, u"Header"_qs},
+            {"cxGrid3", true, u"Partners"_qs},
+            {"cxGrid6", true, u"Roles"_qs},
+            {"cxGrid7", false, u"Expenses"_qs},
+        };
+        for (const auto& t : titles) {
+            const DataGrid* g = t.detail ? grid(t.grid).detailGrid() : &grid(t.grid);
+            QCOMPARE(grid::gridTitle(*g), t.title);
+            QVERIFY(grid::snapshotHtml(grid::snapshotOf(*g)).contains(u"<h3>"_qs + t.title + u"</h3>"_qs));
+        }
     }
 
     // From the first connection on, the list agrees with the ticks: no unticked status, no test project.
@@ -360,7 +409,7 @@ private Q_SLOTS:
 
         for (int i = 0; i < w().FStatus->count(); ++i)
             if (w().FStatus->item(i)->checkState() == Qt::Checked)
-                clickStatus(qPrintable(w().FStatus->item(i)->text()));
+                clickStatus(qPrintable(w().FStatus->item(i)->data(Qt::UserRole).toString()));
         QCOMPARE(projects.recordCount(), 0);
         QVERIFY(errors.isEmpty());
     }
@@ -810,6 +859,95 @@ private Q_SLOTS:
         qunsetenv("VANTREL_REGISTER_PASSWORD");
     }
 
+    // Keyboard only: each Alt key is used once in the window; a label's key focuses its box, a button's or
+    // check box's key acts as a click would, from connecting through preparing to importing and exporting.
+    void accessKeysReachEveryBoxAndButton() {
+        QStringList captions;
+        for (const QAction* menu : w().menuBar()->actions())
+            captions << menu->text();
+        captions << w().risksPage->runButton->text() << w().risksPage->saveButton->text();
+        for (const QWidget* panel : {w().Panel1, w().Panel2}) {
+            for (const QLabel* l : panel->findChildren<QLabel*>())
+                if (l->buddy()) captions << l->text();
+            for (const QAbstractButton* b : panel->findChildren<QAbstractButton*>())
+                if (!b->text().isEmpty() && b->text() != u"..."_qs) captions << b->text();
+        }
+        QStringList keys;
+        for (const QString& caption : captions) {
+            const QString key = QKeySequence::mnemonic(caption).toString();
+            QVERIFY2(!key.isEmpty(), qPrintable(caption));
+            QVERIFY2(!keys.contains(key), qPrintable(caption + u": "_qs + key));
+            keys << key;
+        }
+
+        // Each key once the work of the one before has ended: busy, the window takes no keys. The offscreen
+        // platform gives the window back no activation when the progress dialog goes, as a desktop does.
+        auto alt = [this](Qt::Key key) {
+            QTRY_VERIFY(!w().work().isBusy());
+            w().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&w()));
+            QTest::keyClick(&w(), key, Qt::AltModifier);
+        };
+        const struct {
+            QWidget* page;
+            Qt::Key key;
+            QLineEdit* box;
+        } labels[] = {
+            {w().TabSheet1, Qt::Key_V, w().Edit4},  {w().TabSheet1, Qt::Key_D, w().Edit8},
+            {w().TabSheet1, Qt::Key_U, w().Edit5},  {w().TabSheet1, Qt::Key_W, w().Edit7},
+            {w().TabSheet1, Qt::Key_F, w().CaFile}, {w().TabSheet2, Qt::Key_M, w().Edit1},
+            {w().TabSheet2, Qt::Key_C, w().Edit2},  {w().TabSheet2, Qt::Key_Y, w().Edit3},
+        };
+        w().UseTls->setChecked(true); // the CA file box takes focus only then
+        for (const auto& l : labels) {
+            w().PageControl1->setCurrentWidget(l.page);
+            alt(l.key);
+            QTRY_COMPARE(QApplication::focusWidget(), l.box);
+        }
+        w().PageControl1->setCurrentWidget(w().TabSheet1);
+        alt(Qt::Key_L);
+        QTRY_VERIFY(!w().UseTls->isChecked());
+
+        const db::ConnectionSettings s = test::testServerTcp(u"ems_demo"_qs);
+        w().Edit4->setText(s.host);
+        w().Edit6->setText(QString::number(s.port));
+        w().Edit5->setText(s.user);
+        w().Edit7->setText(s.password);
+        w().Edit8->setText(s.database);
+        alt(Qt::Key_E);
+        QTRY_VERIFY(data().ems.emsProject.isOpen());
+        alt(Qt::Key_N);
+        QTRY_VERIFY(w().CheckBox3->isChecked());
+        alt(Qt::Key_N);
+        QTRY_VERIFY(!w().CheckBox3->isChecked());
+        alt(Qt::Key_H);
+        QTRY_COMPARE(information.value(information.size() - 1), kPreparedMessage);
+
+        const db::ConnectionSettings r = test::testServerTcp(u"vantrel"_qs);
+        QSettings settings;
+        settings.setValue(u"register/server"_qs, r.host);
+        settings.setValue(u"register/port"_qs, r.port);
+        settings.setValue(u"register/user"_qs, r.user);
+        settings.setValue(u"register/database"_qs, r.database);
+        qputenv("VANTREL_REGISTER_PASSWORD", QByteArray());
+        alt(Qt::Key_K);
+        QTRY_VERIFY(data().reg.Risks.isOpen());
+        alt(Qt::Key_K);
+        QTRY_VERIFY(!data().reg.Risks.isOpen());
+        qunsetenv("VANTREL_REGISTER_PASSWORD");
+
+        w().PageControl1->setCurrentWidget(w().TabSheet2);
+        int opened = 0;
+        int saved = 0;
+        w().chooseOpenFile = [&] { return ++opened, QString(); };
+        w().chooseSaveFile = [&] { return ++saved, QString(); };
+        alt(Qt::Key_I);
+        QTRY_COMPARE(opened, 1);
+        alt(Qt::Key_X);
+        QTRY_COMPARE(saved, 1);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    }
+
     void tablesMenuShowsEachWindowOnce() {
         const std::pair<QAction*, QWidget*> items[] = {{w().Risks1, app->RisksForm.get()},
                                                        {w().Controls1, app->ControlsForm.get()},
@@ -1075,6 +1213,49 @@ private Q_SLOTS:
         const qsizetype asked = questions.size();
         QVERIFY(w().close());
         QCOMPARE(questions.size(), asked);
+    }
+
+    // The progress dialog names the step the work is on, as the work names it: each step is held on the
+    // worker until the dialog shows it, through a preparation and an export.
+    void progressDialogNamesEachStepOfTheWork() {
+        connectDemo();
+        std::mutex mutex;
+        QString waiting; // the step the worker waits to see shown
+        std::binary_semaphore shown(0);
+        w().work().setBeforeWork([&](const QString& step) {
+            {
+                const std::lock_guard lock(mutex);
+                waiting = step;
+            }
+            (void)shown.try_acquire_for(std::chrono::minutes(2)); // a broken test must not hang
+        });
+        QStringList seen;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            const std::lock_guard lock(mutex);
+            if (waiting.isEmpty() || !w().work().dialog() || w().work().dialog()->labelText() != waiting)
+                return;
+            seen << waiting;
+            waiting.clear();
+            shown.release();
+        });
+        poll.start();
+        prepare();
+        QCOMPARE(seen.join(u" | "),
+                 u"Preparing Arachne data... | Preparing Arachne data... | Reading projects... | "
+                 "Reading invoices..."_qs);
+
+        seen.clear();
+        const QString file = files.filePath(u"steps.xml"_qs);
+        w().chooseSaveFile = [&] { return file; };
+        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        poll.stop();
+        w().work().setBeforeWork({});
+        QCOMPARE(information.last(), kExportSaved);
+        QCOMPARE(seen.join(u" | "),
+                 u"Checking the Arachne data... | Exporting Arachne XML... | Writing projects... | "
+                 "Writing entities... | Writing related people... | Writing expenses..."_qs);
     }
 
     void longWorkRunsAsideWhileTheWindowAnswers() {

@@ -12,29 +12,30 @@ namespace vantrel::ems {
 struct StatusItem {
     const char* text; // the status exactly as eMS stores it in project.projectstatus
     bool tickedAtStart;
+    const char* words; // the status as people say it
 };
 
 inline constexpr std::size_t statusItemCount = 17;
 
 // In list order.
 inline constexpr std::array<StatusItem, statusItemCount> statusItems{{
-    {"SAVED", false},
-    {"CHECKED", false},
-    {"SUBM", false},
-    {"ARCHIVED_SUBM", false},
-    {"ELIGIBLE", false},
-    {"INELIGIBLE", false},
-    {"APPROVED", true},
-    {"STARTUP", true},
-    {"CONTRACTED", true},
-    {"CR_ACCEPTED", true},
-    {"CR_IN_PROCESS", true},
-    {"CR_DONE", true},
-    {"REJECTED", false},
-    {"DELETED", false},
-    {"ARCHIVED", false},
-    {"CR", false},
-    {"RECOMMENDED", false},
+    {"SAVED", false, "Saved"},
+    {"CHECKED", false, "Checked"},
+    {"SUBM", false, "Submitted"},
+    {"ARCHIVED_SUBM", false, "Archived submission"},
+    {"ELIGIBLE", false, "Eligible"},
+    {"INELIGIBLE", false, "Ineligible"},
+    {"APPROVED", true, "Approved"},
+    {"STARTUP", true, "Starting up"},
+    {"CONTRACTED", true, "Contracted"},
+    {"CR_ACCEPTED", true, "Change accepted"},
+    {"CR_IN_PROCESS", true, "Change pending"},
+    {"CR_DONE", true, "Change done"},
+    {"REJECTED", false, "Rejected"},
+    {"DELETED", false, "Deleted"},
+    {"ARCHIVED", false, "Archived"},
+    {"CR", false, "Change request"},
+    {"RECOMMENDED", false, "Recommended"},
 }};
 
 using StatusTicks = std::array<bool, statusItemCount>;

@@ -87,6 +87,15 @@ const SectionDecl* const kInDocumentOrder[] = {&kProjectSection, &kEntitySection
 }
 const std::span<const SectionDecl* const> kDocumentSections = kInDocumentOrder;
 
+QString sectionWords(const SectionDecl& section) {
+    QString words;
+    for (const QChar c : QLatin1String(section.collection)) {
+        if (c.isUpper() && !words.isEmpty()) words += QLatin1Char(' ');
+        words += c.toLower();
+    }
+    return words;
+}
+
 namespace {
 const SectionDecl* const kEverySection[] = {&kHeaderSection, &kProjectSection, &kPartnerSection,
                                             &kEntitySection, &kPersonSection,  &kRoleSection,

@@ -7,6 +7,8 @@
 
 #include "ValueForms.h"
 
+#include <QString>
+
 #include <span>
 #include <string_view>
 
@@ -93,6 +95,10 @@ extern const SectionDecl kExpenseSection;
 
 // The root's sections in the order the export writes them, after the header's values.
 extern const std::span<const SectionDecl* const> kDocumentSections;
+
+// A section's collection in words, for progress and messages: "Projects" as "projects", "RelatedPeople" as
+// "related people".
+QString sectionWords(const SectionDecl& section);
 
 // The value at `element` ("Amount", "Address/City") of an item tagged `item` ("Expense"; "" for the
 // header), or null when the catalogue has none there.

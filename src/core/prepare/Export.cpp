@@ -271,6 +271,7 @@ template <class Out> int writeSection(Section& section, ProgressCounter& progres
     const SectionDecl& decl = section.decl();
     const int count = section.table().storedRowCount();
     if (count == 0) return 0;
+    progress.enter(QStringLiteral("Writing %1...").arg(catalogue::sectionWords(decl)));
     const auto items = root.collection(decl.collection, decl.item);
     for (int i = 0; i < count; ++i) {
         progress.step();

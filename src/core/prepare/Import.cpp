@@ -499,6 +499,7 @@ private:
     int readSection(const SectionDecl& s, const Collection& items, int count, ItemAt itemAt, More more) {
         Rows t(*scratch_.table(QLatin1String(s.table)), mode_.store);
         const std::vector<int> fields = fieldsOf(s, nullptr, t);
+        if (count > 0) progress_.enter(QStringLiteral("Reading %1...").arg(catalogue::sectionWords(s)));
         Keys keys;
         for (int i = 0; i < count; ++i) {
             progress_.step();

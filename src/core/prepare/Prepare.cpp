@@ -187,6 +187,7 @@ private:
         const int count = p.recordCount();
         const int startIn = p.fieldIndex(u"startdate"_qs), endIn = p.fieldIndex(u"enddate"_qs);
         progress_.addToTotal(count + src_.invoices.recordCount());
+        progress_.enter(QStringLiteral("Reading projects..."));
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const int row = p.resultRowOf(i);
@@ -405,6 +406,7 @@ private:
                   contractorOut = out(u"Contractor"), descriptionOut = out(u"description"),
                   projectOut = out(u"projectid");
         const int count = inv.recordCount();
+        progress_.enter(QStringLiteral("Reading invoices..."));
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const int r = inv.resultRowOf(i);

@@ -197,6 +197,7 @@ struct GridPlace {
     const char* name;
     QWidget* TMainForm::*page;
     GridDeclaration declaration;
+    const char* detailTitle = nullptr; // the master takes its page's caption
 };
 
 std::vector<GridPlace> gridTable(TVantrelData& d, ems::EmsSource& e) {
@@ -241,12 +242,12 @@ std::vector<GridPlace> gridTable(TVantrelData& d, ems::EmsSource& e) {
               plain("paymentdate"), plain("description")},
              {sum("amounteur", "0.00")});
 
-    return {{"cxGrid1", &TMainForm::TabSheet1, std::move(emsProjects)},
+    return {{"cxGrid1", &TMainForm::TabSheet1, std::move(emsProjects), "eMS partners"},
             {"cxGrid2", &TMainForm::TabSheet4, std::move(header)},
-            {"cxGrid3", &TMainForm::TabSheet5, std::move(projects)},
-            {"cxGrid4", &TMainForm::TabSheet6, std::move(blocks)},
+            {"cxGrid3", &TMainForm::TabSheet5, std::move(projects), "Partners"},
+            {"cxGrid4", &TMainForm::TabSheet6, std::move(blocks), "Projects"},
             {"cxGrid5", &TMainForm::Entities, std::move(entities)},
-            {"cxGrid6", &TMainForm::TabSheet3, std::move(persons)},
+            {"cxGrid6", &TMainForm::TabSheet3, std::move(persons), "Roles"},
             {"cxGrid7", &TMainForm::TabSheet7, std::move(expenses)}};
 }
 
@@ -268,7 +269,9 @@ public:
 
 // --- Controls in layouts ------------------------------------------------------------------------------
 // Each control keeps its specified width (and the buttons their height); layouts place them, so the pages
-// follow the window and nothing is cut off at the window's minimum size.
+// follow the window and nothing is cut off at the window's minimum size. A caption's '&' marks its access
+// key (Alt and the underlined letter), used once in the window, the menu titles' included; a label's key
+// focuses its buddy box.
 
 template <class Widget> Widget* named(Widget* w, const char* name, int width = 0, int height = 0) {
     w->setObjectName(QLatin1String(name));
@@ -425,8 +428,12 @@ void TMainForm::buildStatusPage() {
     FStatus->setGridSize(QSize((FStatus->width() - 2 * FStatus->frameWidth()) / 3, 13));
     FStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Each status as eMS stores it (the condition is built from these texts), its meaning in plain words in
+    // the tooltip; the code also in the item's data.
     for (const ems::StatusItem& s : ems::statusItems) {
         auto* item = new QListWidgetItem(QLatin1String(s.text), FStatus);
+        item->setData(Qt::UserRole, QLatin1String(s.text));
+        item->setToolTip(QStringLiteral("%1 (%2)").arg(QLatin1String(s.words), QLatin1String(s.text)));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(s.tickedAtStart ? Qt::Checked : Qt::Unchecked);
     }
@@ -436,18 +443,21 @@ void TMainForm::buildStatusPage() {
     // takes further rows below these (the group grows, the panel with it).
     GroupBox1 = named(new QGroupBox(QStringLiteral("MariaDB connection"), Panel2), "GroupBox1");
     GroupBox1->setMinimumWidth(282);
-    Label4 = label(GroupBox1, "Label4", "Server:");
+    Label4 = label(GroupBox1, "Label4", "Ser&ver:");
     Edit4 = edit(GroupBox1, "Edit4", 150);
-    Label5 = label(GroupBox1, "Label5", "Port:");
+    Label5 = label(GroupBox1, "Label5", "P&ort:");
     Label5->hide();                       // the port edit is shown without its label
     Edit6 = edit(GroupBox1, "Edit6", 42); // wide enough for a five-digit port
-    Label8 = label(GroupBox1, "Label8", "Database name:");
+    Label8 = label(GroupBox1, "Label8", "&Database name:");
     Edit8 = edit(GroupBox1, "Edit8", 86);
-    Label6 = label(GroupBox1, "Label6", "Username:");
+    Label6 = label(GroupBox1, "Label6", "&Username:");
     Edit5 = edit(GroupBox1, "Edit5", 95);
-    Label7 = label(GroupBox1, "Label7", "Password:");
+    Label7 = label(GroupBox1, "Label7", "Pass&word:");
     Edit7 = edit(GroupBox1, "Edit7", 95);
     Edit7->setEchoMode(QLineEdit::Password);
+    for (auto [l, e] :
+         {std::pair{Label4, Edit4}, {Label5, Edit6}, {Label8, Edit8}, {Label6, Edit5}, {Label7, Edit7}})
+        l->setBuddy(e);
     Edit7->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     auto* connection = new QVBoxLayout(GroupBox1);
     connection->setContentsMargins(3, 2, 3, 3);
@@ -468,10 +478,11 @@ void TMainForm::buildStatusPage() {
     accountRows->addWidget(Edit8, 1, 0);
     accountRows->addWidget(Label7, 1, 2);
     accountRows->addWidget(Edit7, 1, 3);
-    UseTls = checkBox(GroupBox1, "UseTls", "Use TLS");
-    auto* caFileLabel = label(GroupBox1, "CaFileLabel", "CA file:");
+    UseTls = checkBox(GroupBox1, "UseTls", "Use T&LS");
+    auto* caFileLabel = label(GroupBox1, "CaFileLabel", "CA &file:");
     // The CA file and the options button take the width of the edits above them.
     CaFile = edit(GroupBox1, "CaFile", 73);
+    caFileLabel->setBuddy(CaFile);
     CaFile->setToolTip(
         QStringLiteral("With \"Use TLS\": the CA that must have signed the server's certificate"));
     connect(UseTls, &QCheckBox::toggled, CaFile, &QWidget::setEnabled);
@@ -503,10 +514,10 @@ void TMainForm::buildStatusPage() {
     CaFile->setText(emsProtection.caFile);
     CaFile->setEnabled(emsProtection.useTls);
 
-    CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Risk/Control");
-    CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect eMS database");
-    CheckBox3 = checkBox(Panel2, "CheckBox3", "Include persons");
-    Button2 = button(Panel2, "Button2", "Prepare Arachne data", 137, 25);
+    CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Ris&k/Control");
+    CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect &eMS database");
+    CheckBox3 = checkBox(Panel2, "CheckBox3", "Include perso&ns");
+    Button2 = button(Panel2, "Button2", "Prepare Arac&hne data", 137, 25);
     connect(CheckBox1, &QCheckBox::clicked, this, &TMainForm::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
     connect(CheckBox3, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
@@ -535,14 +546,16 @@ void TMainForm::buildPreparationPage() {
     Panel1 = panel(TabSheet2, "Panel1", 65);
     TabSheet2->layout()->addWidget(Panel1);
 
-    Label1 = label(Panel1, "Label1", "Author e-mail:");
+    Label1 = label(Panel1, "Label1", "Author e-&mail:");
     Edit1 = edit(Panel1, "Edit1", 121);
-    Label2 = label(Panel1, "Label2", "Country code");
+    Label2 = label(Panel1, "Label2", "&Country code");
     Edit2 = edit(Panel1, "Edit2", 26);
-    Label3 = label(Panel1, "Label3", "Currency");
+    Label3 = label(Panel1, "Label3", "Currenc&y");
     Edit3 = edit(Panel1, "Edit3", 41);
-    Button3 = button(Panel1, "Button3", "Import data from XML file", 145, 25);
-    Button1 = button(Panel1, "Button1", "Export to XML file", 121, 25);
+    for (auto [l, e] : {std::pair{Label1, Edit1}, {Label2, Edit2}, {Label3, Edit3}})
+        l->setBuddy(e);
+    Button3 = button(Panel1, "Button3", "&Import data from XML file", 145, 25);
+    Button1 = button(Panel1, "Button1", "E&xport to XML file", 121, 25);
     connect(Button3, &QPushButton::clicked, this, &TMainForm::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
     // The header fields as last typed; each change is remembered at once.
@@ -642,6 +655,7 @@ void TMainForm::bindData(TVantrelData& dataModule) {
     for (GridPlace& place : gridTable(dataModule, source())) {
         auto* g = new grid::DataGrid(place.declaration, this->*place.page);
         g->setObjectName(QLatin1String(place.name));
+        if (place.detailTitle) g->detailGrid()->setWindowTitle(QLatin1String(place.detailTitle));
         connect(g, &grid::DataGrid::errorOccurred, this,
                 [this](const QString& message) { reportError(this, message); });
         (this->*place.page)->layout()->addWidget(g);

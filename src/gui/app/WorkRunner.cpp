@@ -16,10 +16,19 @@ constexpr int kDialogIntervalMs = 50; // how often the dialog shows the work's p
 }
 
 void WorkRunner::Job::setStep(const QString& step) {
-    const std::lock_guard lock(mutex_);
-    step_ = step;
+    nameStep(step);
     done_ = 0;
     total_ = 0;
+}
+
+void WorkRunner::Job::nameStep(const QString& step) {
+    const std::lock_guard lock(mutex_);
+    step_ = step;
+}
+
+void WorkRunner::Job::enterStep(const QString& step) {
+    nameStep(step);
+    if (onStep_) onStep_(step);
 }
 
 QString WorkRunner::Job::step() const {
@@ -62,6 +71,7 @@ void WorkRunner::runErased(const QString& step, const std::function<void(Job&)>&
     if (busy_) throw Error(QStringLiteral("Other work is still running"));
     Job job;
     job.setStep(step);
+    job.onStep_ = beforeWork_;
     job_ = &job;
     busy_ = true;
     cancelled_ = false;

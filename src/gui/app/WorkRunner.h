@@ -48,9 +48,10 @@ public:
         // Enters the last step (a save, say), which a cancel no longer stops: from here the work's
         // effect stands. False when a cancel came first: the work must then stop without its effect.
         bool enterFinalStep(const QString& step);
-        // report() as a core Progress callback.
+        // report() and the work's own names of its steps as a core Progress.
         Progress progress() {
-            return [this](int done, int total) { return report(done, total); };
+            return {[this](int done, int total) { return report(done, total); },
+                    [this](const QString& step) { enterStep(step); }};
         }
         // cancelRequested() as a question a database wait asks (db::Interrupt).
         std::function<bool()> interrupt() const {
@@ -60,7 +61,10 @@ public:
     private:
         friend class WorkRunner;
         enum State { Running, Cancelled, Final };
-        void cancel(); // Running -> Cancelled; nothing in the final step
+        void cancel();                       // Running -> Cancelled; nothing in the final step
+        void nameStep(const QString& step);  // the amount goes on
+        void enterStep(const QString& step); // a step the work names: nameStep, then the runner's hook
+        std::function<void(const QString&)> onStep_;
         QString step() const;
 
         mutable std::mutex mutex_;
@@ -93,8 +97,9 @@ public:
     // Asks the running work to stop and waits until it has (events go on meanwhile). Nothing when idle.
     void cancelAndWait();
 
-    // Runs on the worker thread before each work, given the work's step, while the window is busy: a test
-    // holds the work there to see what the window lets a user do meanwhile. Set it while idle.
+    // Runs on the worker thread before each work, given the work's step, and as the work enters each step
+    // it names, while the window is busy: a test holds the work there to see what the window shows and
+    // lets a user do meanwhile. Set it while idle.
     void setBeforeWork(std::function<void(const QString& step)> hook) { beforeWork_ = std::move(hook); }
 
 Q_SIGNALS:

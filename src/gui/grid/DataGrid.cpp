@@ -25,7 +25,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,10 +39,12 @@
 #include <QMetaMethod>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -210,18 +216,32 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
         a->setObjectName(QLatin1String(name));
         connect(a, &QAction::triggered, this, slot);
     };
-    addExport("actionExportCsv", tr("Export to CSV file..."),
-              [this] { exportAs(tr("Export to CSV file"), tr("CSV files (*.csv)"), &DataGrid::exportCsv); });
+    addExport("actionExportCsv", tr("Export to CSV file..."), [this] {
+        exportAs(tr("Export to CSV file"), tr("CSV files (*.csv)"), QStringLiteral("csv"),
+                 &DataGrid::exportCsv);
+    });
     addExport("actionExportXlsx", tr("Export to Excel workbook..."), [this] {
-        exportAs(tr("Export to Excel workbook"), tr("Excel workbooks (*.xlsx)"), &DataGrid::exportXlsx);
+        exportAs(tr("Export to Excel workbook"), tr("Excel workbooks (*.xlsx)"), QStringLiteral("xlsx"),
+                 &DataGrid::exportXlsx);
     });
     exportMenu->addSeparator();
     addExport("actionPrint", tr("Print..."), [this] { print(); });
-    addExport("actionSavePdf", tr("Save as PDF..."),
-              [this] { exportAs(tr("Save as PDF"), tr("PDF files (*.pdf)"), &DataGrid::savePdf); });
+    addExport("actionSavePdf", tr("Save as PDF..."), [this] {
+        exportAs(tr("Save as PDF"), tr("PDF files (*.pdf)"), QStringLiteral("pdf"), &DataGrid::savePdf);
+    });
     exportButton_->setMenu(exportMenu);
-    chooseExportFile = [this](const QString& caption, const QString& filter) {
-        return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+    chooseExportFile = [this](const QString& caption, const QString& filter, const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    };
+    announceSaved = [this](const QString& path) {
+        auto* box =
+            new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(),
+                            tr("Saved to %1").arg(QDir::toNativeSeparators(path)), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        const QPushButton* openFolder = box->addButton(tr("Open folder"), QMessageBox::ActionRole);
+        connect(openFolder, &QPushButton::clicked, box,
+                [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); });
+        box->open(); // the grid stays usable meanwhile
     };
 
     navigator_ = new RecordNavigator(this);
@@ -1208,12 +1228,13 @@ void DataGrid::savePdf(const QString& path) const {
     grid::savePdf(snapshotOf(*this), path);
 }
 
-void DataGrid::exportAs(const QString& caption, const QString& filter,
+void DataGrid::exportAs(const QString& caption, const QString& filter, const QString& suffix,
                         void (DataGrid::*write)(const QString&) const) {
     view_->commitEditor();
-    const QString path = chooseExportFile ? chooseExportFile(caption, filter) : QString();
+    const QString suggested = suggestedFileName(gridTitle(*this), QDate::currentDate(), suffix);
+    const QString path = chooseExportFile ? chooseExportFile(caption, filter, suggested) : QString();
     if (path.isEmpty()) return;
-    guarded([&] { (this->*write)(path); });
+    if (guarded([&] { (this->*write)(path); }) && announceSaved) announceSaved(path);
 }
 
 void DataGrid::print() {

@@ -126,8 +126,12 @@ public:
     void savePdf(const QString& path) const;
     void print();
     QToolButton* exportButton() const { return exportButton_; }
-    // The file name chosen for an export; empty when cancelled. Replaceable (tests).
-    std::function<QString(const QString& caption, const QString& filter)> chooseExportFile;
+    // The file name chosen for an export, offered `suggested` (see suggestedFileName); empty when
+    // cancelled. Replaceable (tests).
+    std::function<QString(const QString& caption, const QString& filter, const QString& suggested)>
+        chooseExportFile;
+    // Says where an export was saved, with a way to open its folder. Replaceable (tests).
+    std::function<void(const QString& path)> announceSaved;
 
     // What the footer shows under a column. The declared sums start as Sum.
     using Summary = GridSummary;
@@ -185,7 +189,7 @@ private:
     void focusCell(const QModelIndex& index);
     QList<QModelIndex> findMatches() const;
     void updateFindHighlight();
-    void exportAs(const QString& caption, const QString& filter,
+    void exportAs(const QString& caption, const QString& filter, const QString& suffix,
                   void (DataGrid::*write)(const QString&) const);
 
     QModelIndex firstDataIndex(const QModelIndex& parent = {}) const;

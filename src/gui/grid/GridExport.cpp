@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -34,7 +35,36 @@ QString cannotWrite(const QString& path, const QString& reason) {
     return QObject::tr("Cannot write the file %1.\n%2").arg(QDir::toNativeSeparators(path), reason);
 }
 
+// Every character of `forbidden` (and every control character) in `text` as a blank, runs of blanks
+// made one, none at either end.
+QString blanked(const QString& text, QStringView forbidden) {
+    QString out = text;
+    for (QChar& c : out)
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    return out.simplified();
+}
+
 } // namespace
+
+QString sheetName(const QString& title) {
+    constexpr qsizetype excelLimit = 31;
+    static const QRegularExpression apostrophesAtEnds(QStringLiteral("^[' ]+|[' ]+$"));
+    QString name = blanked(title, u"[]:*?/\\");
+    if (name.size() > excelLimit) // never half of a character
+        name.truncate(name.at(excelLimit - 1).isHighSurrogate() ? excelLimit - 1 : excelLimit);
+    name.remove(apostrophesAtEnds);
+    if (name.isEmpty()) return QStringLiteral("Sheet1");
+    if (name.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0) name += QStringLiteral(" 1");
+    return name;
+}
+
+QString suggestedFileName(const QString& title, const QDate& day, const QString& suffix) {
+    QString name = blanked(title, u"<>:\"/\\|?*");
+    while (name.startsWith(QLatin1Char('.')))
+        name = name.mid(1).trimmed(); // a leading dot hides the file
+    if (!name.isEmpty()) name += QLatin1Char(' ');
+    return name + day.toString(Qt::ISODate) + QLatin1Char('.') + suffix;
+}
 
 void saveWhole(const QString& path, const std::function<void(QSaveFile&)>& write) {
     const QFileInfo target(path);
@@ -87,7 +117,7 @@ void writeXlsx(const GridSnapshot& snapshot, const QString& path) {
     const QByteArray partName = QFile::encodeName(part.fileName());
     lxw_workbook* book = workbook_new(partName.constData());
     if (!book) throw Error(cannotWrite(path, QObject::tr("The folder cannot be written to.")));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(snapshot.title).toUtf8().constData());
     auto format = [book](bool bold, const char* numbers) {
         lxw_format* f = workbook_add_format(book);
         if (bold) format_set_bold(f);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTextDocument>
@@ -14,10 +15,11 @@
 namespace vantrel::grid {
 
 QString snapshotHtml(const GridSnapshot& snapshot) {
-    QString html = QStringLiteral("<html><body><h3>%1</h3>"
+    QString html = QStringLiteral("<html><body><h3>%1</h3><p>%2</p>"
                                   "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">"
                                   "<thead><tr>")
-                       .arg(snapshot.title.toHtmlEscaped());
+                       .arg(snapshot.title.toHtmlEscaped(),
+                            QLocale().toString(snapshot.day, QLocale::LongFormat).toHtmlEscaped());
     for (const GridSnapshot::Column& c : snapshot.columns)
         html += QStringLiteral("<th bgcolor=\"#e0e0e0\">%1</th>").arg(c.caption.toHtmlEscaped());
     html += QStringLiteral("</tr></thead>");

@@ -1,7 +1,7 @@
 #pragma once
-// What a grid shows (see GridSnapshot) on paper or in a PDF file, through Qt's print support: a title,
-// the column captions repeated on every page, group lines and the footer in bold, amounts right-aligned
-// as the screen shows them.
+// What a grid shows (see GridSnapshot) on paper or in a PDF file, through Qt's print support: the grid's
+// title and the day, the column captions repeated on every page, group lines and the footer in bold, amounts
+// right-aligned as the screen shows them.
 
 #include <QString>
 

@@ -9,7 +9,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -47,11 +51,38 @@ QVariant typedValue(const GridColumnsModel& m, const QModelIndex& i) {
     }
 }
 
+// A caption as people read it: without the '&' that marks its access key.
+QString withoutAccessKey(QString caption) {
+    static const QRegularExpression marker(QStringLiteral("&(.)"));
+    return caption.replace(marker, QStringLiteral("\\1"));
+}
+
+// The caption of the place `w` sits in: the nearest tab page's tab text or group box's title.
+QString placeCaption(const QWidget& w) {
+    for (const QWidget *child = &w, *parent = w.parentWidget(); parent;
+         child = parent, parent = parent->parentWidget()) {
+        if (const auto* box = qobject_cast<const QGroupBox*>(parent); box && !box->title().isEmpty())
+            return withoutAccessKey(box->title());
+        if (qobject_cast<const QStackedWidget*>(parent))
+            if (const auto* tabs = qobject_cast<const QTabWidget*>(parent->parentWidget()))
+                if (const int i = tabs->indexOf(const_cast<QWidget*>(child)); i >= 0)
+                    return withoutAccessKey(tabs->tabText(i));
+    }
+    return {};
+}
+
 } // namespace
+
+QString gridTitle(const DataGrid& grid) {
+    if (!grid.windowTitle().isEmpty()) return grid.windowTitle();
+    if (const QString place = placeCaption(grid); !place.isEmpty()) return place;
+    return grid.objectName();
+}
 
 GridSnapshot snapshotOf(const DataGrid& grid) {
     GridSnapshot s;
-    s.title = grid.windowTitle().isEmpty() ? grid.objectName() : grid.windowTitle();
+    s.title = gridTitle(grid);
+    s.day = QDate::currentDate();
     const GridColumnsModel& m = *grid.columnsModel();
     const QHeaderView* header = grid.view()->header();
     QList<int> shownColumns;

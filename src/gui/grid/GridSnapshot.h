@@ -5,6 +5,7 @@
 // numbers, dates as dates, lookups as their shown text), the plain text files carry and the text the
 // screen shows.
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -32,11 +33,16 @@ struct GridSnapshot {
         QList<Cell> cells; // one per column, or none
     };
 
-    QString title;
+    QString title; // see gridTitle
+    QDate day;     // when it was taken
     QList<Column> columns;
     QList<Line> lines;
 };
 
 GridSnapshot snapshotOf(const DataGrid& grid);
+
+// What people call a grid: its window title when it has one, else the caption of its place (the tab it
+// fills, the group box around it), its object name only when it has neither.
+QString gridTitle(const DataGrid& grid);
 
 } // namespace vantrel::grid

@@ -263,6 +263,34 @@ TEST(Export, ProgressCountsEveryItemAndCanStopTheWork) {
     EXPECT_EQ(importArachneXml(other, doc, out, [](int, int) { return true; }).entities, 2);
 }
 
+// The work names each section it writes or reads before the section's items, in the order it takes them;
+// a section without items is not named.
+TEST(ExportImport, ProgressNamesEachSectionBeforeItsItems) {
+    TVantrelData data;
+    fillSample(data);
+    ASSERT_TRUE(data.AEntities.locate(u"Name"_qs, {u"No number yet"_qs}));
+    data.AEntities.remove();
+    int done = 0;
+    QStringList steps; // each named step with the items reported before it
+    const Progress progress(
+        [&](int d, int) { return done = d, true; },
+        [&](const QString& step) { steps << QStringLiteral("%1 after %2").arg(step).arg(done); });
+    exchange::XMLDocument doc;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"out.xml"_qs);
+    exportArachneXml(data, doc, out, progress);
+    // Two projects, two entities, two persons, no expenses.
+    EXPECT_EQ(steps, (QStringList{u"Writing projects... after 0"_qs, u"Writing entities... after 2"_qs,
+                                  u"Writing related people... after 4"_qs}));
+
+    steps.clear();
+    done = 0;
+    TVantrelData other;
+    importArachneXml(other, doc, out, progress);
+    EXPECT_EQ(steps, (QStringList{u"Reading entities... after 0"_qs, u"Reading projects... after 2"_qs,
+                                  u"Reading related people... after 4"_qs}));
+}
+
 // Walks the catalogue of the format: a value added to it is written and read back without another line of
 // the export or the import, so that this test covers it too. One row of each table, every value of the
 // catalogue distinct, the rows linked as the catalogue links them; each value must come back into its own

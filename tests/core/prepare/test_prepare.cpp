@@ -657,6 +657,8 @@ TEST(PrepareFresh, OnePreparationReadsOneStateOfTheDatabase) {
     {
         const auto during = data.ems.emcConnection.interruptWith([&] {
             const int id = 100 + ++added;
+            // One whole project in one transaction: a state of the database never holds half of one.
+            other.execute(u"START TRANSACTION"_qs);
             other.execute(QStringLiteral("INSERT INTO project (id, projectid, acronym, title, projectstatus, "
                                          "priority_axis_priority_axis_id) VALUES (%1, %1, 'N%1', 'New', "
                                          "'CONTRACTED', 1)")
@@ -676,6 +678,7 @@ TEST(PrepareFresh, OnePreparationReadsOneStateOfTheDatabase) {
                                          "partnerprogressreport_id, declaredamountineur) VALUES (%1, 'N', "
                                          "'EUR', 1, 1, %1, %1, 1, 1, 1, 1)")
                               .arg(id));
+            other.execute(u"COMMIT"_qs);
             return false;
         });
         s = prepareArachneData(data, documentHeader(), false);
