@@ -147,7 +147,7 @@ ChangesPane::~ChangesPane() {
 }
 
 bool ChangesPane::isComparing() const {
-    return snapshotting_ || running_.isRunning();
+    return snapshotting_ || inFlight_;
 }
 
 void ChangesPane::compareWith(const QString& fileName, const QString& namespaceUri) {
@@ -170,7 +170,7 @@ void ChangesPane::tablesChanged() {
 
 void ChangesPane::startComparing() {
     if (file_.isEmpty()) return;
-    if (running_.isRunning()) {
+    if (inFlight_) {
         wanted_ = true;
         return;
     }
@@ -198,6 +198,7 @@ void ChangesPane::continueSnapshot() {
     snapshotting_.reset();
     const StagingData* tables = &snapshot_->data();
     std::atomic<bool>* stop = &stop_;
+    inFlight_ = true;
     running_.setFuture(
         QtConcurrent::run([tables, stop, generation = snapshotGeneration_, file = file_, uri = namespace_] {
             Result result;
@@ -220,6 +221,7 @@ void ChangesPane::continueSnapshot() {
 
 void ChangesPane::comparisonEnded() {
     Result result = running_.result();
+    inFlight_ = false;
     snapshot_.reset();
     if (result.generation != generation_) {
         emit resultDropped();

@@ -95,6 +95,9 @@ private:
     int generation_ = 0;       // counts the changes of the tables and of the file compared with
     int shownGeneration_ = -1; // the generation the list is for; -1: none
     bool wanted_ = false;      // a comparison is wanted as soon as the running one ends
+    // From the start of a comparison until its end is handled here: a future that has finished but whose
+    // end is not handled yet must not be replaced, or its result would go unseen.
+    bool inFlight_ = false;
     diff::DocumentDiff shown_;
     QString failure_; // why the last comparison failed; empty when it did not
     std::unique_ptr<SnapshotBuilder> snapshotting_;
