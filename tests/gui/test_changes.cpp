@@ -289,6 +289,20 @@ private Q_SLOTS:
         QVERIFY(!edited(row, amount));
         QCOMPARE(w().StatusEdited->text(), u"1 edited row"_qs);
         QVERIFY(!g->createRowMenu(row, g)->findChild<QAction*>(u"actionPutBack"_qs)->isEnabled());
+
+        // A row added since is edited in every cell and has nothing to go back to: said, not done.
+        expenses.setCurrentRow(0);
+        expenses.insert();
+        expenses.setValue(u"id"_qs, 4);
+        expenses.post();
+        const int added = rowWhere(expenses, "id", 4);
+        QVERIFY(edited(added, id) && edited(added, amount));
+        QCOMPARE(w().StatusEdited->text(), u"2 edited rows"_qs);
+        g->createRowMenu(added, g)->findChild<QAction*>(u"actionPutBack"_qs)->trigger();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(u"This row was added after the tables were prepared or imported"_qs),
+                 qPrintable(errors[0]));
+        QCOMPARE(rowWhere(expenses, "id", 4), added);
     }
 
     // Right after an export nothing changed; an edit, an added and a removed row are listed per section,

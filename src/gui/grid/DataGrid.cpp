@@ -973,7 +973,11 @@ QMenu* DataGrid::createRowMenu(int row, QWidget* parent) {
 void DataGrid::putBackAsPrepared(int row) {
     auto* staging = qobject_cast<StagingTable*>(dataset_);
     if (!staging || readOnly_) return;
-    guarded([&] { staging->restorePrepared(row); });
+    guarded([&] {
+        if (!staging->restorePrepared(row))
+            throw Error(tr("This row was added after the tables were prepared or imported: it has no values "
+                           "to be put back to.\nDelete the row instead if it should go."));
+    });
 }
 
 // ---- groups, columns, find --------------------------------------------------------------------------

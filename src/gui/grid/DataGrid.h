@@ -152,7 +152,8 @@ public:
     // `row`, enabled when its table is a staging table and the row was edited since it was prepared or
     // imported. The caller owns it.
     QMenu* createRowMenu(int row, QWidget* parent);
-    // Puts dataset row `row` back as it was prepared or imported, through the table's edit machine.
+    // Puts dataset row `row` back as it was prepared or imported, through the table's edit machine; a row
+    // added since has nothing to go back to, which is reported as an error.
     void putBackAsPrepared(int row);
 
     // Whether Delete asks before deleting (it does unless turned off).
