@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "app/AboutF.h"
+#include "app/ChangesPane.h"
 #include "app/CheckF.h"
 #include "app/ErrorGuard.h"
 #include "app/FindingsPane.h"
@@ -387,6 +388,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     chooseOpenFile = [this] {
         return QFileDialog::getOpenFileName(this, QString(), QDir::currentPath(), kArachneFilter);
     };
+    chooseCompareFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Compare the tables with a file"),
+                                            QDir::currentPath(), kArachneFilter);
+    };
     showInformation = [this](const QString& text) {
         QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok,
                         this);
@@ -618,6 +623,10 @@ void TMainForm::buildMenu() {
     ArachneNamespace1 =
         action(Program1, "ArachneNamespace1", "Arachne &namespace...", &TMainForm::ArachneNamespace1Click);
     Check1 = action(Program1, "Check1", "&Check", &TMainForm::Check1Click);
+    CompareWithFile1 =
+        action(Program1, "CompareWithFile1", "Compare with a &file...", &TMainForm::CompareWithFile1Click);
+    LastExportChanges1 = action(Program1, "LastExportChanges1", "Changes since the last &export",
+                                &TMainForm::LastExportChanges1Click);
     Program1->addSeparator();
     Exit1 = action(Program1, "Exit1", "E&xit", &TMainForm::Exit1Click);
     Tables1 = menuBar()->addMenu(QStringLiteral("&Tables"));
@@ -665,6 +674,9 @@ void TMainForm::bindData(TVantrelData& dataModule) {
     findingsPane = new FindingsPane(*this, dataModule);
     addDockWidget(Qt::BottomDockWidgetArea, findingsPane);
     findingsPane->hide();
+    changesPane = new ChangesPane(*this, dataModule);
+    addDockWidget(Qt::BottomDockWidgetArea, changesPane);
+    changesPane->hide();
     buildStatusBar();
     showConnectedBoxes();
     watchEdits();
@@ -680,14 +692,19 @@ void TMainForm::bindData(TVantrelData& dataModule) {
 }
 
 // Any change of a staging table's rows marks the tables edited; preparing, importing and exporting mark
-// them clean again once they are done.
+// them clean again once they are done. The count of edited rows follows every change, new tables included.
 void TMainForm::watchEdits() {
     for (StagingTable* table : data_->dataTables()) {
-        auto edited = [this] { edited_ = true; };
+        auto edited = [this] {
+            edited_ = true;
+            showEditedCount();
+        };
         connect(table, &Dataset::dataChanged, this, edited);
         connect(table, &Dataset::rowsInserted, this, edited);
         connect(table, &Dataset::rowsRemoved, this, edited);
+        connect(table, &Dataset::modelReset, this, &TMainForm::showEditedCount);
     }
+    showEditedCount();
 }
 
 void TMainForm::updateActions() {
@@ -829,8 +846,9 @@ void TMainForm::setWorkControlsEnabled(bool enabled) {
                                                       Button2, Button1, Button3})
         w->setEnabled(enabled);
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if ((w->isWindow() && w != work_->dialog()) || w == findingsPane) w->setEnabled(enabled);
-    for (QAction* a : {RegisterSettings1, ArachneNamespace1})
+        if ((w->isWindow() && w != work_->dialog()) || w == findingsPane || w == changesPane)
+            w->setEnabled(enabled);
+    for (QAction* a : {RegisterSettings1, ArachneNamespace1, CompareWithFile1, LastExportChanges1})
         a->setEnabled(enabled);
     if (enabled) updateActions(); // the buttons that still cannot run stay disabled
 }
@@ -899,10 +917,12 @@ void TMainForm::buildStatusBar() {
     };
     StatusRows = label("StatusRows");
     StatusSelection = label("StatusSelection");
+    StatusEdited = label("StatusEdited");
     StatusFile = label("StatusFile");
     StatusConnection = label("StatusConnection");
     statusBar()->addWidget(StatusRows);
     statusBar()->addWidget(StatusSelection);
+    statusBar()->addPermanentWidget(StatusEdited);
     statusBar()->addPermanentWidget(StatusFile);
     statusBar()->addPermanentWidget(StatusConnection);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -935,6 +955,19 @@ void TMainForm::showGridStatus() {
     StatusRows->setText(QStringLiteral("%1 of %2 rows").arg(shown).arg(all));
     const qsizetype selected = statusGrid_->selectedRows().size();
     StatusSelection->setText(selected > 1 ? QStringLiteral("%1 selected").arg(selected) : QString());
+}
+
+// The rows of the staging tables edited since they were prepared or imported (those added since included).
+void TMainForm::showEditedCount() {
+    int rows = 0;
+    for (const StagingTable* table : data_->dataTables())
+        rows += table->editedRowCount();
+    StatusEdited->setText(rows == 0   ? QString()
+                          : rows == 1 ? QStringLiteral("1 edited row")
+                                      : QStringLiteral("%1 edited rows").arg(rows));
+    StatusEdited->setToolTip(
+        QStringLiteral("Rows changed since the tables were prepared or imported; the "
+                       "grids tint their cells, and a row's context menu puts it back."));
 }
 
 void TMainForm::showLastFile(const QString& what, const QString& fileName) {
@@ -1132,6 +1165,8 @@ void TMainForm::Button1Click() {
         discardAside(written);
         edited_ = false;
         showLastFile(QStringLiteral("Exported: "), fileName);
+        saveLastExportFile(source().emcConnection.settings, fileName);
+        if (changesPane->isVisible()) changesPane->compareWith(fileName, XMLDoc.TargetNamespace());
         showInformation(kExportSaved);
     });
 }
@@ -1193,6 +1228,39 @@ void TMainForm::ArachneNamespace1Click() {
 
 void TMainForm::Check1Click() {
     guarded(this, [this] { showCheck(*this); });
+}
+
+// Shows the changes pane comparing the tables with `fileName` from now on.
+static void showChangesSince(ChangesPane& pane, const QString& fileName, const QString& namespaceUri) {
+    pane.show();
+    pane.raise();
+    pane.compareWith(fileName, namespaceUri);
+}
+
+void TMainForm::CompareWithFile1Click() {
+    guarded(this, [this] {
+        const QString fileName = chooseCompareFile();
+        if (!fileName.isEmpty()) showChangesSince(*changesPane, fileName, XMLDoc.TargetNamespace());
+    });
+}
+
+// The file last exported from the tables of the eMS database the connection group names.
+void TMainForm::LastExportChanges1Click() {
+    guarded(this, [this] {
+        const db::ConnectionSettings& database = source().emcConnection.settings;
+        const QString fileName = lastExportFile(database);
+        if (fileName.isEmpty())
+            return inform(QStringLiteral("No Arachne XML file was exported for the eMS database %1 yet.")
+                              .arg(emsDatabaseIdentity(database)),
+                          QStringLiteral("Export to XML file first, or choose a file under Program > Compare "
+                                         "with a file..."));
+        if (!QFileInfo::exists(fileName))
+            throw Error(
+                QStringLiteral("The file last exported for the eMS database %1, %2, is no longer there.\n"
+                               "Choose another file under Program > Compare with a file...")
+                    .arg(emsDatabaseIdentity(database), QDir::toNativeSeparators(fileName)));
+        showChangesSince(*changesPane, fileName, XMLDoc.TargetNamespace());
+    });
 }
 
 void TMainForm::showWindow(QWidget* window) {

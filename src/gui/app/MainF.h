@@ -65,6 +65,7 @@ class RisksPage;
 
 namespace vantrel::app {
 
+class ChangesPane;
 class FindingsPane;
 class TAboutForm;
 class WorkRunner;
@@ -88,6 +89,8 @@ public:
     std::function<QString()> chooseSaveFile;
     // The existing file chosen in the open dialog of the import; empty when cancelled.
     std::function<QString()> chooseOpenFile;
+    // The existing file chosen to compare the tables with ("Compare with a file..."); empty when cancelled.
+    std::function<QString()> chooseCompareFile;
     // A plain information box with the text, below it informationDetail() when that is not empty, and
     // informationDetails() behind its "Show Details..." button when that is not empty.
     std::function<void(const QString&)> showInformation;
@@ -124,6 +127,8 @@ public:
     void RegisterSettings1Click();
     void ArachneNamespace1Click();
     void Check1Click();
+    void CompareWithFile1Click();
+    void LastExportChanges1Click();
     void Risks1Click();
     void Controls1Click();
     void Involvements1Click();
@@ -133,8 +138,12 @@ public:
     QTabWidget* PageControl1;
     risk::RisksPage* risksPage = nullptr; // the third page of PageControl1, "Risks"
     FindingsPane* findingsPane = nullptr; // docked beside the pages, hidden until the check is asked for
-    // The status bar: the focused grid's rows and selection, the last file, the connections.
-    QLabel *StatusRows = nullptr, *StatusSelection = nullptr, *StatusFile = nullptr,
+    // Docked beside the pages, hidden until a comparison is asked for. After each export the file is
+    // remembered for the eMS database (Settings.h, lastExportFile), and compared with when the pane is shown.
+    ChangesPane* changesPane = nullptr;
+    // The status bar: the focused grid's rows and selection, the rows edited since the tables were
+    // prepared or imported, the last file, the connections.
+    QLabel *StatusRows = nullptr, *StatusSelection = nullptr, *StatusEdited = nullptr, *StatusFile = nullptr,
            *StatusConnection = nullptr;
     QWidget* TabSheet1;
     QWidget* Panel2;
@@ -158,8 +167,8 @@ public:
     QWidget *TabSheet4, *TabSheet5, *TabSheet6, *Entities, *TabSheet3, *TabSheet7;
 
     QMenu *Program1, *Tables1;
-    QAction *RegisterSettings1, *ArachneNamespace1, *Check1, *Exit1, *Risks1, *Controls1, *Involvements1,
-        *About1;
+    QAction *RegisterSettings1, *ArachneNamespace1, *Check1, *CompareWithFile1, *LastExportChanges1, *Exit1,
+        *Risks1, *Controls1, *Involvements1, *About1;
 
 Q_SIGNALS:
     void closed(); // the window was closed: the program ends
@@ -178,6 +187,7 @@ private:
     void buildStatusBar();
     void followGrid(grid::DataGrid* grid);
     void showGridStatus();
+    void showEditedCount();
     void showLastFile(const QString& what, const QString& fileName);
     void updateActions();
     // Asks before `action` replaces edited tables; true when the tables were not edited or the user agrees.

@@ -4,7 +4,9 @@
 
 #include "exchange/XMLDocument.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
 
 namespace vantrel::app {
 
@@ -81,6 +83,31 @@ void saveHeaderFields(const HeaderFields& fields) {
     settings.setValue(QStringLiteral("header/author"), fields.author);
     settings.setValue(QStringLiteral("header/country"), fields.country);
     settings.setValue(QStringLiteral("header/currency"), fields.currency);
+}
+
+QString emsDatabaseIdentity(const db::ConnectionSettings& settings) {
+    QString host = settings.host.trimmed().toLower();
+    if (host.isEmpty() || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1"))
+        host = QStringLiteral("localhost");
+    const QString place = settings.socket.isEmpty() ? QString::number(settings.port)
+                                                    : QFileInfo(settings.socket).absoluteFilePath();
+    return host + u':' + place + u'/' + settings.database.trimmed();
+}
+
+namespace {
+// One key per database: its identity percent-encoded, since '/' and '\\' divide QSettings keys.
+QString lastExportKey(const db::ConnectionSettings& settings) {
+    return QStringLiteral("lastExport/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(emsDatabaseIdentity(settings)));
+}
+} // namespace
+
+QString lastExportFile(const db::ConnectionSettings& settings) {
+    return QSettings().value(lastExportKey(settings)).toString();
+}
+
+void saveLastExportFile(const db::ConnectionSettings& settings, const QString& fileName) {
+    QSettings().setValue(lastExportKey(settings), QFileInfo(fileName).absoluteFilePath());
 }
 
 } // namespace vantrel::app

@@ -8,9 +8,12 @@
 //       the Arachne namespace URI of the exchange documents
 //   header/author, header/country, header/currency
 //       the header fields of the preparation page as last typed
+//   lastExport/<eMS database, percent-encoded>
+//       the file last exported from the tables of that eMS database (emsDatabaseIdentity)
 //
 // The password is only typed, or taken from VANTREL_EMS_PASSWORD; it is never written anywhere.
 
+#include "db/ConnectionSettings.h"
 #include "ems/EmsSource.h"
 
 #include <QString>
@@ -39,5 +42,13 @@ struct HeaderFields {
 };
 HeaderFields loadHeaderFields();
 void saveHeaderFields(const HeaderFields& fields);
+
+// What names one eMS database whoever connects to it: the server ("localhost" for the local machine, by
+// any of its names), the port or the socket, and the database name: "db.example.org:3306/ems". The user
+// is left out, since two officers' accounts read the same database.
+QString emsDatabaseIdentity(const db::ConnectionSettings& settings);
+// The file last exported from the tables of that eMS database; empty when none was.
+QString lastExportFile(const db::ConnectionSettings& settings);
+void saveLastExportFile(const db::ConnectionSettings& settings, const QString& fileName);
 
 } // namespace vantrel::app

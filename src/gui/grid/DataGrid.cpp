@@ -22,6 +22,7 @@
 #include "grid/GroupPanel.h"
 #include "grid/LookupIndex.h"
 #include "grid/RecordNavigator.h"
+#include "staging/StagingTable.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -155,6 +156,14 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
             cycleSortKey(column);
         else
             cycleSort(column);
+    });
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const int row = datasetRow(view_->indexAt(pos));
+        if (row < 0) return;
+        QMenu* menu = createRowMenu(row, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(view_->viewport()->mapToGlobal(pos));
     });
     connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& pos) {
         const int column = header->logicalIndexAt(pos);
@@ -964,6 +973,31 @@ QMenu* DataGrid::createHeaderMenu(int column, QWidget* parent) {
     onlyIf(pasteAction, !readOnly_ && dataset_->isOpen(),
            readOnly_ ? tr("This grid is read-only.") : tr("The table is not open yet."));
     return menu;
+}
+
+QMenu* DataGrid::createRowMenu(int row, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    QAction* putBack =
+        menu->addAction(tr("Put back as prepared"), this, [this, row] { putBackAsPrepared(row); });
+    putBack->setObjectName(QStringLiteral("actionPutBack"));
+    const auto* staging = qobject_cast<const StagingTable*>(dataset_);
+    const bool edited = staging && !readOnly_ && staging->isRowEdited(row);
+    putBack->setEnabled(edited);
+    if (!edited)
+        putBack->setToolTip(staging ? tr("The row is as it was prepared or imported.")
+                                    : tr("Only the Arachne tables remember their rows as prepared."));
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
+void DataGrid::putBackAsPrepared(int row) {
+    auto* staging = qobject_cast<StagingTable*>(dataset_);
+    if (!staging || readOnly_) return;
+    guarded([&] {
+        if (!staging->restorePrepared(row))
+            throw Error(tr("This row was added after the tables were prepared or imported: it has no values "
+                           "to be put back to.\nDelete the row instead if it should go."));
+    });
 }
 
 // ---- groups, columns, find --------------------------------------------------------------------------

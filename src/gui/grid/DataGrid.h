@@ -20,7 +20,8 @@
 // Object names of the parts: "view", "navigator" (buttons "navFirst" ... "navRefresh"), "groupPanel",
 // "filterRow" (editors "filter_<field>"), "findPanel", "footer", "exportButton" (its menu "exportMenu"
 // with "actionExportCsv", "actionExportXlsx", "actionPrint", "actionSavePdf"), and "detail" for the
-// detail grid.
+// detail grid. The cells of a staging table edited since its rows were prepared or imported are tinted
+// (GridDelegate::editedMark), and such a row can be put back from the rows' context menu.
 
 #include "grid/GridDeclaration.h"
 #include "grid/GridSummary.h"
@@ -150,6 +151,14 @@ public:
     // The header's context menu for a column (sorting, grouping, columns, find, footer, export); the
     // caller owns it.
     QMenu* createHeaderMenu(int column, QWidget* parent);
+
+    // The context menu of the rows: "Put back as prepared" (object name "actionPutBack") for dataset row
+    // `row`, enabled when its table is a staging table and the row was edited since it was prepared or
+    // imported. The caller owns it.
+    QMenu* createRowMenu(int row, QWidget* parent);
+    // Puts dataset row `row` back as it was prepared or imported, through the table's edit machine; a row
+    // added since has nothing to go back to, which is reported as an error.
+    void putBackAsPrepared(int row);
 
     // Whether Delete asks before deleting (it does unless turned off).
     void setConfirmDelete(bool on) { confirmDelete_ = on; }

@@ -48,7 +48,8 @@ ColumnInput inputOf(const Dataset& dataset, int field, bool amount) {
 
 GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColumn>& columns, bool readOnly,
                                    QObject* parent)
-    : QAbstractTableModel(parent), dataset_(dataset), readOnly_(readOnly || dataset->isReadOnly()) {
+    : QAbstractTableModel(parent), dataset_(dataset), staging_(qobject_cast<const StagingTable*>(dataset)),
+      readOnly_(readOnly || dataset->isReadOnly()) {
     if (columns.empty())
         for (int f = 0; f < dataset_->fieldCount(); ++f)
             columns_.push_back({f, dataset_->fieldName(f), QString(), false, 0, nullptr, false,
@@ -174,6 +175,8 @@ QVariant GridColumnsModel::data(const QModelIndex& index, int role) const {
         return value;
     case SortValueRole:
         return c.lookup ? QVariant(c.lookup->shownText(value)) : value;
+    case EditedRole:
+        return staging_ && staging_->isCellEdited(index.row(), c.field);
     case Qt::TextAlignmentRole:
         if (c.amount) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         if (!c.lookup && value.isValid() && value.typeId() != QMetaType::QString &&

@@ -16,6 +16,10 @@
 #include <functional>
 #include <vector>
 
+namespace vantrel {
+class StagingTable;
+}
+
 namespace vantrel::grid {
 
 class LookupIndex;
@@ -26,6 +30,7 @@ public:
     enum Role {
         SortValueRole = Qt::UserRole + 1, // what sorting and grouping compare: the shown text of lookups
         PlainTextRole,                    // what copies, files and the filter row see: no locale grouping
+        EditedRole, // true for a cell of a staging table edited since its rows were prepared or imported
     };
 
     // Throws Error for a field the dataset lacks. An empty column list means every field.
@@ -84,6 +89,7 @@ private:
     void endLayoutChange();
 
     Dataset* dataset_;
+    const StagingTable* staging_; // dataset_ when it is a staging table, which knows its edited cells
     std::vector<Column> columns_;
     bool readOnly_;
     std::function<void(const QString&)> onError_;

@@ -147,9 +147,21 @@ QColor GridDelegate::findMark(const QPalette& palette) {
     return palette.color(QPalette::Base).lightness() < 128 ? QColor(120, 96, 20) : QColor(255, 226, 110);
 }
 
+QColor GridDelegate::editedMark(const QPalette& palette) {
+    // A quarter of the highlight over the base: the cell keeps the base's lightness, so the text keeps
+    // its contrast in light and dark palettes alike, and the tint follows the user's accent colour.
+    const QColor base = palette.color(QPalette::Base), mark = palette.color(QPalette::Highlight);
+    const auto mix = [](int under, int over) { return (3 * under + over) / 4; };
+    return QColor(mix(base.red(), mark.red()), mix(base.green(), mark.green()),
+                  mix(base.blue(), mark.blue()));
+}
+
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (isMatch_ && isMatch_(index)) option->backgroundBrush = findMark(option->palette);
+    if (isMatch_ && isMatch_(index))
+        option->backgroundBrush = findMark(option->palette);
+    else if (index.data(GridColumnsModel::EditedRole).toBool())
+        option->backgroundBrush = editedMark(option->palette);
 }
 
 QString GridDelegate::toolTipFor(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -4,7 +4,8 @@
 // date columns, and a drop-down listing the list table's listed fields
 // for lookup columns, which writes the chosen row's key. Remembers the open editor, so that the
 // navigator's post and cancel can finish or drop it. Paints the cells the find panel matches on a
-// marked background, and shows the whole text of a cut-off cell as its tooltip.
+// marked background and the cells edited since the rows were prepared or imported on a tinted one (both
+// from the palette), and shows the whole text of a cut-off cell as its tooltip.
 
 #include <QColor>
 #include <QDateEdit>
@@ -45,6 +46,8 @@ public:
     void setHighlight(std::function<bool(const QModelIndex&)> isMatch) { isMatch_ = std::move(isMatch); }
     // The background of a cell the find panel marks, in `palette`.
     static QColor findMark(const QPalette& palette);
+    // The background of a cell edited since its rows were prepared or imported, in `palette`.
+    static QColor editedMark(const QPalette& palette);
     // The tooltip a cell shows: its whole text when the cell cuts it off, else nothing.
     QString toolTipFor(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 

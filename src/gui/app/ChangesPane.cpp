@@ -1,0 +1,328 @@
+#include "app/ChangesPane.h"
+
+#include "Error.h"
+#include "Keys.h"
+#include "app/CheckF.h"
+#include "app/FindingsPane.h"
+#include "app/MainF.h"
+#include "app/WorkRunner.h"
+#include "data/DataF.h"
+#include "exchange/XMLDocument.h"
+#include "prepare/Export.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QHash>
+
+namespace vantrel::app {
+
+namespace {
+
+// The record an item of the list stands for: its section and key, and whether it is still in the tables.
+constexpr int kSectionRole = Qt::UserRole;
+constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr int kInTablesRole = Qt::UserRole + 2;
+
+enum Column { SectionColumn, RecordColumn, ChangeColumn, FieldsColumn, BeforeColumn, AfterColumn };
+
+// The persons' names ("Anna / Novak") by their number, for the roles' keys.
+using PersonNames = QHash<QString, QString>;
+
+QString fieldText(const StagingTable& t, int row, const char* field) {
+    return keyText(t.storedValue(row, t.requireField(QLatin1String(field))));
+}
+
+// Where the records of a section live in the tables, and a row's key as the diff gives it.
+struct SectionTable {
+    const char* section;
+    const char* table;
+    QString (*key)(const StagingTable& t, int row, const PersonNames& persons);
+};
+
+QString idOf(const StagingTable& t, int row, const PersonNames&) {
+    return fieldText(t, row, "ID"); // fields match without regard to letter case: "id" too
+}
+
+QString personKey(const StagingTable& t, int row, const PersonNames&) {
+    return fieldText(t, row, "FirstName") + u" / " + fieldText(t, row, "LastName");
+}
+
+const SectionTable kSectionTables[] = {
+    {"Header", "AHead", [](const StagingTable&, int, const PersonNames&) { return QString(); }},
+    {"Projects", "AProject", idOf},
+    {"Entities", "AEntities", idOf},
+    {"Persons", "APersons", personKey},
+    {"Roles", "ARoles",
+     [](const StagingTable& t, int r, const PersonNames& persons) -> QString {
+         return persons.value(fieldText(t, r, "pid")) + u" / " + fieldText(t, r, "projectid");
+     }},
+    {"Expenses", "AExpenses", idOf},
+};
+
+// The row of the record `key` of `section` in the tables, its table in `table`; -1 when the section has
+// no table (`table` left empty) or the record is not there.
+int rowOfRecord(const StagingData& data, const QString& section, const QString& key, QString* table) {
+    for (const SectionTable& s : kSectionTables) {
+        if (section != QLatin1String(s.section)) continue;
+        const StagingTable* t = data.table(QLatin1String(s.table));
+        if (!t) return -1;
+        *table = QLatin1String(s.table);
+        PersonNames persons;
+        if (section == QLatin1String("Roles")) {
+            const StagingTable& p = *data.table(QStringLiteral("APersons"));
+            for (int r = 0; r < p.storedRowCount(); ++r)
+                persons.insert(fieldText(p, r, "id"), personKey(p, r, {}));
+        }
+        for (int r = 0; r < t->storedRowCount(); ++r)
+            if (s.key(*t, r, persons) == key) return r;
+        return -1;
+    }
+    return -1;
+}
+
+QString counted(size_t n, const char* what) {
+    return QString::number(n) + u' ' + QLatin1String(what);
+}
+
+} // namespace
+
+ChangesPane::ChangesPane(TMainForm& window, StagingData& tables)
+    : QDockWidget(QStringLiteral("Changes since the last export"), &window), window_(window), data_(tables),
+      snapshotSlice_(kSnapshotSliceRows) {
+    setObjectName(QStringLiteral("ChangesPane"));
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 2, 4, 4);
+    auto* top = new QHBoxLayout;
+    Summary = new QLabel(body);
+    Summary->setObjectName(QStringLiteral("Summary"));
+    Summary->setWordWrap(true);
+    CompareAgain = new QPushButton(QStringLiteral("Compare a&gain"), body);
+    CompareAgain->setObjectName(QStringLiteral("CompareAgain"));
+    top->addWidget(Summary, 1);
+    top->addWidget(CompareAgain);
+    layout->addLayout(top);
+
+    ChangesList = new QTreeWidget(body);
+    ChangesList->setObjectName(QStringLiteral("ChangesList"));
+    ChangesList->setUniformRowHeights(true);
+    ChangesList->setHeaderLabels(
+        {u"Section"_qs, u"Record"_qs, u"Change"_qs, u"Fields"_qs, u"Before"_qs, u"After"_qs});
+    for (const auto& [column, width] :
+         {std::pair{RecordColumn, 200}, {FieldsColumn, 220}, {BeforeColumn, 220}})
+        ChangesList->header()->resizeSection(column, width);
+    layout->addWidget(ChangesList);
+    setWidget(body);
+
+    recompare_.setSingleShot(true);
+    recompare_.setInterval(kRecompareDelayMs);
+    connect(&recompare_, &QTimer::timeout, this, &ChangesPane::startComparing);
+    connect(&running_, &QFutureWatcher<Result>::finished, this, &ChangesPane::comparisonEnded);
+    connect(CompareAgain, &QPushButton::clicked, this, &ChangesPane::compareAgain);
+    connect(ChangesList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { focus(item); });
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && !isCurrent() && !isComparing() && !file_.isEmpty()) recompare_.start();
+    });
+    for (StagingTable* table : data_.dataTables()) {
+        connect(table, &Dataset::dataChanged, this, &ChangesPane::tablesChanged);
+        connect(table, &Dataset::rowsInserted, this, &ChangesPane::tablesChanged);
+        connect(table, &Dataset::rowsRemoved, this, &ChangesPane::tablesChanged);
+        connect(table, &Dataset::modelReset, this, &ChangesPane::tablesChanged);
+    }
+    showSummary();
+}
+
+ChangesPane::~ChangesPane() {
+    stop_ = true;
+    running_.waitForFinished();
+}
+
+bool ChangesPane::isComparing() const {
+    return snapshotting_ || inFlight_;
+}
+
+void ChangesPane::compareWith(const QString& fileName, const QString& namespaceUri) {
+    file_ = QFileInfo(fileName).absoluteFilePath();
+    namespace_ = namespaceUri;
+    ++generation_; // a result for another file is no result for this one
+    compareAgain();
+}
+
+void ChangesPane::compareAgain() {
+    recompare_.stop();
+    startComparing();
+}
+
+void ChangesPane::tablesChanged() {
+    ++generation_;
+    showSummary();
+    if (isVisible() && !file_.isEmpty()) recompare_.start();
+}
+
+void ChangesPane::startComparing() {
+    if (file_.isEmpty()) return;
+    if (inFlight_) {
+        wanted_ = true;
+        return;
+    }
+    if (snapshotting_ && snapshotGeneration_ == generation_) return; // the copy of these tables goes on
+    // Long work of the window reads or replaces the tables: its end brings a change, or a click.
+    if (window_.work().isBusy()) return recompare_.start();
+    wanted_ = false;
+    snapshotting_ = std::make_unique<SnapshotBuilder>(data_);
+    snapshotGeneration_ = generation_;
+    showSummary();
+    continueSnapshot();
+}
+
+void ChangesPane::continueSnapshot() {
+    if (!snapshotting_) return;
+    if (snapshotGeneration_ != generation_) { // the change brings a comparison of its own
+        snapshotting_.reset();
+        return;
+    }
+    if (!snapshotting_->step(snapshotSlice_)) {
+        QTimer::singleShot(0, this, &ChangesPane::continueSnapshot);
+        return;
+    }
+    snapshot_ = snapshotting_->result();
+    snapshotting_.reset();
+    const StagingData* tables = &snapshot_->data();
+    std::atomic<bool>* stop = &stop_;
+    inFlight_ = true;
+    running_.setFuture(
+        QtConcurrent::run([tables, stop, generation = snapshotGeneration_, file = file_, uri = namespace_] {
+            Result result;
+            result.generation = generation;
+            try {
+                exchange::XMLDocument before, now;
+                before.SetTargetNamespace(uri);
+                now.SetTargetNamespace(uri);
+                buildArachneXml(*tables, now, [stop](int, int) { return !stop->load(); });
+                before.LoadFromFile(file);
+                result.diff = diff::diffDocuments(before, now);
+            } catch (const Error& e) {
+                result.failure = e.message();
+            } catch (const Cancelled&) {
+                result.failure = QStringLiteral("cancelled");
+            }
+            return result;
+        }));
+}
+
+void ChangesPane::comparisonEnded() {
+    Result result = running_.result();
+    inFlight_ = false;
+    snapshot_.reset();
+    if (result.generation != generation_) {
+        emit resultDropped();
+    } else {
+        shown_ = std::move(result.diff);
+        failure_ = result.failure;
+        shownGeneration_ = result.generation;
+        showList();
+        showSummary();
+        emit resultShown();
+    }
+    if (wanted_) startComparing();
+}
+
+void ChangesPane::showList() {
+    ChangesList->clear();
+    QList<QTreeWidgetItem*> items;
+    const auto record = [&](const diff::SectionDiff& s, const diff::RecordRef& r, const QString& change,
+                            bool inTables) {
+        auto* item = new QTreeWidgetItem({s.name, r.key.isEmpty() ? s.name : r.key, change});
+        item->setData(0, kSectionRole, s.name);
+        item->setData(0, kKeyRole, r.key);
+        item->setData(0, kInTablesRole, inTables);
+        item->setToolTip(RecordColumn, r.path);
+        items << item;
+        return item;
+    };
+    for (const diff::SectionDiff& s : shown_.sections) {
+        for (const diff::RecordRef& r : s.added)
+            record(s, r, QStringLiteral("added"), true);
+        for (const diff::RecordRef& r : s.removed)
+            record(s, r, QStringLiteral("removed"), false);
+        for (const diff::ChangedRecord& c : s.changed) {
+            QTreeWidgetItem* item = record(s, c.record, QStringLiteral("changed"), true);
+            QStringList fields;
+            for (const diff::FieldChange& f : c.fields) {
+                fields << f.field;
+                auto* field =
+                    new QTreeWidgetItem(item, {QString(), QString(), QString(), f.field, f.before, f.after});
+                field->setToolTip(BeforeColumn, f.before);
+                field->setToolTip(AfterColumn, f.after);
+            }
+            item->setText(FieldsColumn, fields.join(QStringLiteral(", ")));
+        }
+    }
+    ChangesList->addTopLevelItems(items);
+}
+
+void ChangesPane::showSummary() {
+    if (file_.isEmpty()) {
+        Summary->setText(
+            QStringLiteral("Nothing compared yet: export the tables, or choose a file under Program "
+                           "> Compare with a file..."));
+        return;
+    }
+    const QString name = QDir::toNativeSeparators(file_);
+    Summary->setToolTip(name);
+    if (shownGeneration_ < 0 || !failure_.isEmpty()) {
+        Summary->setText(
+            isComparing() || recompare_.isActive()
+                ? QStringLiteral("Comparing the tables with %1...").arg(QFileInfo(file_).fileName())
+            : failure_.isEmpty() ? QString()
+                                 : QStringLiteral("The comparison with %1 failed: %2").arg(name, failure_));
+        return;
+    }
+    size_t added = 0, removed = 0, changed = 0;
+    for (const diff::SectionDiff& s : shown_.sections) {
+        added += s.added.size();
+        removed += s.removed.size();
+        changed += s.changed.size();
+    }
+    QString text =
+        shown_.same()
+            ? QStringLiteral("The tables hold the records of %1 unchanged.").arg(QFileInfo(file_).fileName())
+            : QStringLiteral("Since %1: %2, %3, %4.")
+                  .arg(QFileInfo(file_).fileName(), counted(added, "added"), counted(removed, "removed"),
+                       counted(changed, "changed"));
+    if (!isCurrent())
+        text += isComparing() || recompare_.isActive() ? QStringLiteral(" Comparing the changes...")
+                                                       : QStringLiteral(" The tables have changed since.");
+    Summary->setText(text);
+}
+
+void ChangesPane::focus(QTreeWidgetItem* item) {
+    if (item->parent()) item = item->parent(); // a changed field: its record
+    const QString section = item->data(0, kSectionRole).toString();
+    const QString key = item->data(0, kKeyRole).toString();
+    if (!item->data(0, kInTablesRole).toBool()) {
+        Summary->setText(QStringLiteral("%1 (%2) is in the file only: it was removed from the tables since.")
+                             .arg(key, section));
+        return;
+    }
+    QString table;
+    const int row = rowOfRecord(data_, section, key, &table);
+    if (row < 0) {
+        Summary->setText(table.isEmpty()
+                             ? QStringLiteral("%1 are not kept in the tables of this window.").arg(section)
+                             : QStringLiteral("%1 %2 is no longer in the tables.").arg(section, key));
+        return;
+    }
+    focusStagingRow(window_, data_, table, row);
+}
+
+} // namespace vantrel::app
