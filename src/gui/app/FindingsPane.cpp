@@ -193,7 +193,7 @@ void FindingsPane::checkAgain() {
 }
 
 void FindingsPane::startCheck() {
-    if (running_.isRunning()) {
+    if (inFlight_) {
         wanted_ = true;
         return;
     }
@@ -224,6 +224,7 @@ void FindingsPane::continueSnapshot() {
     const StagingData* tables = &snapshot_->data();
     const int generation = snapshotGeneration_;
     std::atomic<bool>* stop = &stop_;
+    inFlight_ = true;
     running_.setFuture(QtConcurrent::run([tables, generation, stop] {
         Result result;
         result.generation = generation;
@@ -239,6 +240,7 @@ void FindingsPane::continueSnapshot() {
 
 void FindingsPane::checkEnded() {
     Result result = running_.result();
+    inFlight_ = false;
     snapshot_.reset();
     if (result.generation != generation_) {
         emit resultDropped();

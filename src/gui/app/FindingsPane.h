@@ -90,7 +90,7 @@ public:
 
     int errors() const { return errors_; }
     int warnings() const { return int(listed_.size()) - errors_; }
-    bool isChecking() const { return snapshotting_ || running_.isRunning(); }
+    bool isChecking() const { return snapshotting_ || inFlight_; }
     // Whether the list is the result for the tables as they are now.
     bool isCurrent() const { return shownGeneration_ == generation_; }
 
@@ -124,6 +124,9 @@ private:
     int generation_ = 0;       // counts the changes of the tables
     int shownGeneration_ = -1; // the generation the list is for; -1: none
     bool wanted_ = false;      // a check is wanted as soon as the running one ends
+    // From the start of a check until its end is handled here: a future that has finished but whose end is
+    // not handled yet must not be replaced, or its result would go unseen.
+    bool inFlight_ = false;
     int errors_ = 0;
     std::vector<Listed> listed_;
     std::unique_ptr<SnapshotBuilder> snapshotting_; // the copy being made; null when none
