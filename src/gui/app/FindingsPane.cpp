@@ -130,7 +130,7 @@ FindingsPane::FindingsPane(TMainForm& window, StagingData& tables)
     auto* top = new QHBoxLayout;
     Summary = new QLabel(body);
     Summary->setObjectName(QStringLiteral("Summary"));
-    CheckAgain = new QPushButton(QStringLiteral("Check &again"), body);
+    CheckAgain = new QPushButton(QStringLiteral("Check a&gain"), body);
     CheckAgain->setObjectName(QStringLiteral("CheckAgain"));
     top->addWidget(Summary, 1);
     top->addWidget(CheckAgain);

@@ -1,8 +1,11 @@
 #include "app/Screenshots.h"
 
+#include "app/ChangesPane.h"
 #include "app/ErrorGuard.h"
 #include "app/FindingsPane.h"
 #include "app/StartUp.h"
+#include "data/DataF.h"
+#include "prepare/Export.h"
 
 #include "grid/DataGrid.h"
 #include "grid/FindPanel.h"
@@ -14,6 +17,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -155,6 +159,32 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
         QCoreApplication::processEvents();
     }
     ok &= save(&w, dir, QStringLiteral("10-findings"));
+    w.findingsPane->hide();
+
+    // The changes since an export: two amounts edited (their cells tinted), compared with the file.
+    const QString exported = dir.filePath(QStringLiteral("changes-base.xml"));
+    {
+        exchange::XMLDocument doc;
+        doc.SetTargetNamespace(w.XMLDoc.TargetNamespace());
+        exportArachneXml(*objects.VantrelData, doc, exported);
+    }
+    w.changesPane->compareWith(exported, w.XMLDoc.TargetNamespace());
+    StagingTable& expenseRows = objects.VantrelData->AExpenses;
+    const int amount = expenseRows.requireField(QStringLiteral("amounteur"));
+    for (int row : {1, 2}) {
+        expenseRows.setCurrentRow(row);
+        expenseRows.edit();
+        expenseRows.setValue(amount, expenseRows.valueAt(row, amount).toDouble() + 100);
+        expenseRows.post();
+    }
+    w.PageControl2->setCurrentWidget(w.TabSheet7);
+    w.changesPane->compareAgain();
+    for (int i = 0; i < 600 && (w.changesPane->isComparing() || !w.changesPane->isCurrent()); ++i) {
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+    }
+    ok &= save(&w, dir, QStringLiteral("11-changes-and-edits"));
+    QFile::remove(exported);
     return ok ? 0 : 1;
 }
 
