@@ -1661,10 +1661,10 @@ private Q_SLOTS:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.read(3), QByteArray("\xEF\xBB\xBF")); // UTF-8, as spreadsheets recognise it
         QCOMPARE(QString::fromUtf8(csv.readAll()), u"id,projectid,amounteur,ExpType\r\n"
-                                                   "projectid: P1  (2 rows; amounteur sum 110.75),,,\r\n"
+                                                   "projectid: P1  (2 rows; sum of amounteur: 110.75),,,\r\n"
                                                    "3,P1,100.25,Other\r\n"
                                                    "1,P1,10.50,Personnel costs\r\n"
-                                                   "projectid: P2  (1 row; amounteur sum 9.00),,,\r\n"
+                                                   "projectid: P2  (1 row; sum of amounteur: 9.00),,,\r\n"
                                                    "2,P2,9.00,Administrative costs\r\n"
                                                    "Total,,119.75,\r\n"_qs);
 
@@ -1684,7 +1684,7 @@ private Q_SLOTS:
         QVERIFY(number(u"C7"_qs, u"119.75"_qs));
         QVERIFY(!sheet.contains(u"r=\"E1\""_qs)); // the hidden column stays out
         QVERIFY(sheet.contains(QRegularExpression(u"<row r=\"3\"[^>]*outlineLevel=\"1\""_qs)));
-        for (const QString& text : {u"ExpType"_qs, u"projectid: P1  (2 rows; amounteur sum 110.75)"_qs,
+        for (const QString& text : {u"ExpType"_qs, u"projectid: P1  (2 rows; sum of amounteur: 110.75)"_qs,
                                     u"Personnel costs"_qs, u"Total"_qs})
             QVERIFY2(strings.contains(u"<t>"_qs + text + u"</t>"_qs), qPrintable(text));
         QVERIFY(!strings.contains(u"desk"_qs));

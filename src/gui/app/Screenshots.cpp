@@ -168,6 +168,7 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
         doc.SetTargetNamespace(w.XMLDoc.TargetNamespace());
         exportArachneXml(*objects.VantrelData, doc, exported);
     }
+    w.changesPane->show();
     w.changesPane->compareWith(exported, w.XMLDoc.TargetNamespace());
     StagingTable& expenseRows = objects.VantrelData->AExpenses;
     const int amount = expenseRows.requireField(QStringLiteral("amounteur"));

@@ -286,9 +286,17 @@ QString GridGroupModel::groupText(const Node* n) const {
                    QStringLiteral("  (") + (n->count == 1 ? tr("1 row") : tr("%1 rows").arg(n->count));
     if (sums_ && sums_->count() > 0) {
         computeSums(n);
-        for (int s = 0; s < sums_->count(); ++s)
-            text += QStringLiteral("; ") + sums_->declaration(s).field + QStringLiteral(" sum ") +
-                    localeNumber(sums_->format(s, n->sums[static_cast<size_t>(s)]), QLocale());
+        const auto* columns = qobject_cast<const GridColumnsModel*>(source_->sourceModel());
+        for (int s = 0; s < sums_->count(); ++s) {
+            // A sum is named by its column's caption, as people read it; a field without a column by itself.
+            const QString field = sums_->declaration(s).field;
+            const int column = columns ? columns->columnOfField(field) : -1;
+            const QString name = column < 0 ? field : columns->headerData(column, Qt::Horizontal).toString();
+            text +=
+                QStringLiteral("; ") +
+                tr("sum of %1: %2")
+                    .arg(name, localeNumber(sums_->format(s, n->sums[static_cast<size_t>(s)]), QLocale()));
+        }
     }
     return text + QLatin1Char(')');
 }
