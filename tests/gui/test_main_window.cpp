@@ -356,6 +356,12 @@ private Q_SLOTS:
         QStringList ids;
         for (const QString& status : column(projects, u"status"_qs))
             QVERIFY2(ticked(qPrintable(status)), qPrintable(status));
+        // The grid shows a status by its meaning, the code in the cell's tooltip; the dataset keeps the code.
+        const QModelIndex statusCell = g.view()->model()->index(0, g.columnOf(u"status"_qs));
+        const QString code = projects.valueAt(0, projects.fieldIndex(u"status"_qs)).toString();
+        QCOMPARE(statusCell.data(Qt::ToolTipRole).toString(), code);
+        QVERIFY2(!statusCell.data().toString().isEmpty() && statusCell.data().toString() != code,
+                 qPrintable(statusCell.data().toString()));
         for (const QString& id : column(projects, u"projectid"_qs))
             ids << id;
         QCOMPARE(

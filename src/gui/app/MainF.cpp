@@ -201,13 +201,21 @@ struct GridPlace {
     const char* detailTitle = nullptr; // the master takes its page's caption
 };
 
+// An eMS project status in plain words; empty for a status the list does not know.
+QString statusWords(const QString& code) {
+    for (const ems::StatusItem& s : ems::statusItems)
+        if (code == QLatin1String(s.text)) return QLatin1String(s.words);
+    return {};
+}
+
 std::vector<GridPlace> gridTable(TVantrelData& d, ems::EmsSource& e) {
+    std::vector<GridColumn> emsProjectColumns =
+        plain({"projectid", "status", "acronym", "tocode_id", "partnerid", "turnover", "Employees",
+               "startdate", "enddate", "ERDF", "Other", "Income", "total", "DG", "PT", "name", "description",
+               "title", "OriginalProjectid"});
+    emsProjectColumns[1].meaning = statusWords;
     GridDeclaration emsProjects =
-        withDetail(view(e.emsProject,
-                        plain({"projectid", "status", "acronym", "tocode_id", "partnerid", "turnover",
-                               "Employees", "startdate", "enddate", "ERDF", "Other", "Income", "total", "DG",
-                               "PT", "name", "description", "title", "OriginalProjectid"}),
-                        {sum("total", "0.##", false)}),
+        withDetail(view(e.emsProject, std::move(emsProjectColumns), {sum("total", "0.##", false)}),
                    view(e.emsPartner, everyField(e.emsPartner)), "projectid", "project_id");
 
     GridDeclaration header =

@@ -53,7 +53,7 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
     if (columns.empty())
         for (int f = 0; f < dataset_->fieldCount(); ++f)
             columns_.push_back({f, dataset_->fieldName(f), QString(), false, 0, nullptr, false,
-                                inputOf(*dataset_, f, false)});
+                                inputOf(*dataset_, f, false), nullptr});
     for (const GridColumn& c : columns) {
         Column col{dataset_->requireField(c.field),
                    c.caption.isEmpty() ? c.field : c.caption,
@@ -62,7 +62,8 @@ GridColumnsModel::GridColumnsModel(Dataset* dataset, const std::vector<GridColum
                    c.width,
                    nullptr,
                    c.amount && !c.lookup,
-                   ColumnInput::Text};
+                   ColumnInput::Text,
+                   c.meaning};
         if (!c.lookup) col.input = inputOf(*dataset_, col.field, c.amount);
         if (c.lookup) {
             col.lookup = new LookupIndex(*c.lookup, this);
@@ -135,7 +136,13 @@ QVariant GridColumnsModel::readInput(int column, const QString& text, bool plain
 QString GridColumnsModel::shownText(int column, const QVariant& value) const {
     const Column& c = columns_[static_cast<size_t>(column)];
     if (c.amount) return localeNumber(plainAmount(value), QLocale());
-    return c.lookup ? c.lookup->shownText(value) : displayText(value);
+    if (c.lookup) return c.lookup->shownText(value);
+    const QString text = displayText(value);
+    if (c.meaning) {
+        const QString words = c.meaning(text);
+        return words.isEmpty() ? text : words;
+    }
+    return text;
 }
 
 QString GridColumnsModel::editText(int column, const QVariant& value) const {
@@ -175,6 +182,8 @@ QVariant GridColumnsModel::data(const QModelIndex& index, int role) const {
         return value;
     case SortValueRole:
         return c.lookup ? QVariant(c.lookup->shownText(value)) : value;
+    case Qt::ToolTipRole:
+        return c.meaning ? QVariant(displayText(value)) : QVariant();
     case EditedRole:
         return staging_ && staging_->isCellEdited(index.row(), c.field);
     case Qt::TextAlignmentRole:

@@ -82,6 +82,7 @@ private:
         LookupIndex* lookup;
         bool amount; // owned as a child QObject; null for plain columns
         ColumnInput input = ColumnInput::Text;
+        QString (*meaning)(const QString& code) = nullptr;
     };
 
     void forwardDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);

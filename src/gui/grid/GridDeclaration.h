@@ -41,6 +41,10 @@ struct GridColumn {
     // Money: right-aligned with two decimals and the user's locale grouping on screen; copies and
     // exported files keep the plain form ("1234.50").
     bool amount = false;
+    // A code shown by its meaning ("Contracted" for CONTRACTED), the code itself in the cell's tooltip;
+    // copies and exported files keep the code. Null where the column shows its values as they are; an
+    // empty meaning shows the code.
+    QString (*meaning)(const QString& code) = nullptr;
 };
 
 // A sum of one field's values, shown in the footer and in every group row. Empty values are skipped;
