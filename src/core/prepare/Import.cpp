@@ -499,13 +499,14 @@ private:
     int readSection(const SectionDecl& s, const Collection& items, int count, ItemAt itemAt, More more) {
         Rows t(*scratch_.table(QLatin1String(s.table)), mode_.store);
         const std::vector<int> fields = fieldsOf(s, nullptr, t);
+        const Elements& shape = Shapes::get().of(s);
         if (count > 0) progress_.enter(QStringLiteral("Reading %1...").arg(catalogue::sectionWords(s)));
         Keys keys;
         for (int i = 0; i < count; ++i) {
             progress_.step();
             const Where where{s.collection, s.item, i};
             const auto item = itemAt(items, position(i));
-            const Children elements = childrenOf(item, Shapes::get().of(s), where);
+            const Children elements = childrenOf(item, shape, where);
             const Item x(t, where, &elements, autoCreate_);
             t.begin();
             x.readValues(s, nullptr, fields, &keys, *rewritten_);
@@ -522,9 +523,10 @@ private:
     int readNested(const catalogue::NestedDecl& n, const Collection& items, ItemAt itemAt, Rows& rows,
                    const std::vector<int>& fields, const QVariant& key, const Where& parent) {
         const int count = items.Count();
+        const Elements& shape = Shapes::get().of(*n.section);
         for (int j = 0; j < count; ++j) {
             const auto item = itemAt(items, j);
-            const Children elements(item.DOMNode(), Shapes::get().of(*n.section));
+            const Children elements(item.DOMNode(), shape);
             const Item x(rows, Where{n.section->collection, n.section->item, j, &parent}, &elements,
                          autoCreate_);
             rows.begin();
@@ -643,13 +645,14 @@ void noteNotRead(const XMLDocument& doc, NotRead& out) {
     for (const SectionDecl* s : catalogue::kDocumentSections) {
         const pugi::xml_node collection = sections[s->collection].element;
         if (!collection) continue;
+        const Elements& shape = Shapes::get().of(*s);
         int index = 0;
         for (pugi::xml_node e = collection.first_child(); e; e = e.next_sibling()) {
             if (e.type() != pugi::node_element || !detail::nameMatches(e.name(), s->item)) continue;
             const Where where{s->collection, s->item, index++};
             const Path path{.item = &where};
             const Notes notes{path, out};
-            Children(e, Shapes::get().of(*s), &notes);
+            Children(e, shape, &notes);
         }
     }
 }
