@@ -1249,8 +1249,8 @@ private Q_SLOTS:
         poll.start();
         prepare();
         QCOMPARE(seen.join(u" | "),
-                 u"Preparing Arachne data... | Preparing Arachne data... | Reading projects... | "
-                 "Reading invoices..."_qs);
+                 u"Preparing Arachne data... | Reading eMS in one snapshot... | Preparing Arachne data... | "
+                 "Reading projects... | Reading invoices..."_qs);
 
         seen.clear();
         const QString file = files.filePath(u"steps.xml"_qs);

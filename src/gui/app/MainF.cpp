@@ -1105,6 +1105,7 @@ void TMainForm::Button2Click() {
         try {
             read = work_->run(step, [&](WorkRunner::Job& job) {
                 const auto interrupt = e.emcConnection.interruptWith(job.interrupt());
+                job.progress().enter(QStringLiteral("Reading eMS in one snapshot..."));
                 return e.readForPreparation(persons);
             });
         } catch (const Error& failure) {
