@@ -153,7 +153,7 @@ class TestChanges : public QObject {
 
     void importDocument() {
         w().chooseOpenFile = [name = writeDocument(u"imported.xml"_qs)] { return name; };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     }
 
@@ -161,15 +161,15 @@ class TestChanges : public QObject {
     QString exportTo(const QString& name) {
         const QString file = dir.filePath(name);
         w().chooseSaveFile = [file] { return file; };
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         return information.contains(kExportSaved) ? file : QString();
     }
 
     // Sets the connection group's server and database, as typed and applied by "Connect eMS database"
     // left unticked.
     void useDatabase(const QString& server, const QString& database) {
-        w().Edit4->setText(server);
-        w().Edit8->setText(database);
+        w().serverEdit->setText(server);
+        w().databaseEdit->setText(database);
         w().CheckBox2Click();
     }
 
@@ -248,8 +248,8 @@ private Q_SLOTS:
     void anEditIsTintedCountedAndPutBack() {
         w().setPalette(darkPalette());
         grid::DataGrid* g = w().grid(u"cxGrid7"_qs);
-        w().PageControl1->setCurrentWidget(w().TabSheet2);
-        w().PageControl2->setCurrentWidget(w().TabSheet7);
+        w().pages->setCurrentWidget(w().preparationPage);
+        w().tablePages->setCurrentWidget(w().expensesPage);
         StagingTable& expenses = data().AExpenses;
         const int row = rowWhere(expenses, "id", 2);
         const int amount = g->columnOf(u"amounteur"_qs), id = g->columnOf(u"id"_qs);
@@ -353,8 +353,8 @@ private Q_SLOTS:
         projects.setCurrentRow(rowWhere(projects, "ID", u"P1"_qs));
         doubleClick(pane().ChangesList, itemOf(pane().ChangesList, u"Projects"_qs, u"P2"_qs));
         QCOMPARE(projects.currentRow(), rowWhere(projects, "ID", u"P2"_qs));
-        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet2);
-        QCOMPARE(w().PageControl2->currentWidget(), w().TabSheet5);
+        QCOMPARE(w().pages->currentWidget(), w().preparationPage);
+        QCOMPARE(w().tablePages->currentWidget(), w().partnersPage);
         grid::DataGrid* g = w().grid(u"cxGrid3"_qs);
         QCOMPARE(g->datasetRow(g->view()->currentIndex()), projects.currentRow());
 
@@ -362,7 +362,7 @@ private Q_SLOTS:
         // moved with it.
         doubleClick(pane().ChangesList,
                     itemOf(pane().ChangesList, u"Roles"_qs, u"Anna / Novak-Kiss / P1"_qs));
-        QCOMPARE(w().PageControl2->currentWidget(), w().TabSheet3);
+        QCOMPARE(w().tablePages->currentWidget(), w().personsPage);
         QCOMPARE(data().ARoles.currentRow(), 0);
         doubleClick(pane().ChangesList, itemOf(pane().ChangesList, u"Persons"_qs, u"Anna / Novak"_qs));
         QCOMPARE(pane().Summary->text(),

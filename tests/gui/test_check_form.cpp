@@ -125,7 +125,7 @@ class TestCheckForm : public QObject {
         f.write(kFaulty);
         f.close();
         w().chooseOpenFile = [name = f.fileName()] { return name; };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     }
 
@@ -235,7 +235,7 @@ private Q_SLOTS:
             return file;
         };
         exportAnyway(QMessageBox::No);
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(asked, QStringList{u"The check found 2 errors and 1 warning, listed under \"Findings\".\n"
                                     "Export anyway? No goes back to mend them."_qs});
         QVERIFY(!chosen);
@@ -252,8 +252,8 @@ private Q_SLOTS:
         const int expenseRow = rowWhere(data().AExpenses, "id", 2);
         doubleClick(pane().FindingsList, 2);
         QCOMPARE(data().AExpenses.currentRow(), expenseRow);
-        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet2);
-        QCOMPARE(w().PageControl2->currentWidget(), w().TabSheet7);
+        QCOMPARE(w().pages->currentWidget(), w().preparationPage);
+        QCOMPARE(w().tablePages->currentWidget(), w().expensesPage);
         grid::DataGrid* expenses = w().grid(u"cxGrid7"_qs);
         QCOMPARE(expenses->datasetRow(expenses->view()->currentIndex()), expenseRow);
 
@@ -262,7 +262,7 @@ private Q_SLOTS:
         const int personRow = rowWhere(data().APersons, "FirstName", u"Ivan"_qs);
         data().APersons.setCurrentRow(personRow == 0 ? 1 : 0);
         doubleClick(pane().FindingsList, 1);
-        QCOMPARE(w().PageControl2->currentWidget(), w().TabSheet3);
+        QCOMPARE(w().tablePages->currentWidget(), w().personsPage);
         QCOMPARE(data().APersons.currentRow(), personRow);
         QCOMPARE(data().ARoles.currentRow(), roleRow);
         grid::DataGrid* roles = w().grid(u"cxGrid6"_qs)->detailGrid();
@@ -273,7 +273,7 @@ private Q_SLOTS:
         const QString file = dir.filePath(u"anyway.xml"_qs);
         w().chooseSaveFile = [&] { return file; };
         exportAnyway(QMessageBox::Yes);
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(asked.size(), 1);
         QVERIFY(QFile::exists(file));
         QCOMPARE(information.last(), kExportSaved);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         const QString file = dir.filePath(u"warned.xml"_qs);
         w().chooseSaveFile = [&] { return file; };
         exportAnyway(QMessageBox::No);
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QVERIFY(asked.isEmpty());
         QVERIFY(QFile::exists(file));
         QVERIFY(pane().isVisible());
@@ -398,7 +398,7 @@ private Q_SLOTS:
         w().chooseOpenFile = [name = f.fileName()] { return name; };
         w().ask = [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::Yes; };
         QSignalSpy shown(&pane(), &FindingsPane::resultShown);
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(pane().FindingsList->topLevelItemCount(), 0);
         QVERIFY(!pane().isCurrent());

@@ -188,19 +188,19 @@ class TestMainWindow : public QObject {
     // Types the demo server's settings into the connection group and ticks "Connect eMS database".
     void connectDemo(const QString& database = {}) {
         const db::ConnectionSettings s = test::testServerTcp(database.isEmpty() ? u"ems_demo"_qs : database);
-        w().Edit4->setText(s.host);
-        w().Edit6->setText(QString::number(s.port));
-        w().Edit5->setText(s.user);
-        w().Edit7->setText(s.password);
-        w().Edit8->setText(s.database);
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
-        QVERIFY(w().CheckBox2->isChecked());
+        w().serverEdit->setText(s.host);
+        w().portEdit->setText(QString::number(s.port));
+        w().userEdit->setText(s.user);
+        w().passwordEdit->setText(s.password);
+        w().databaseEdit->setText(s.database);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
+        QVERIFY(w().connectEmsBox->isChecked());
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QVERIFY(data().ems.emsProject.isOpen());
     }
 
     void prepare() {
-        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QTest::mouseClick(w().prepareButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(information.value(information.size() - 1), kPreparedMessage);
     }
@@ -274,27 +274,28 @@ private Q_SLOTS:
     void startsOnTheFirstPagesWithNothingConnected() {
         QCOMPARE(w().windowTitle(), u"MainForm"_qs);
         QCOMPARE(w().centralWidget()->size(), QSize(803, 560));
-        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet1);
-        QCOMPARE(w().PageControl2->currentWidget(), w().TabSheet4);
+        QCOMPARE(w().pages->currentWidget(), w().statusPage);
+        QCOMPARE(w().tablePages->currentWidget(), w().headerPage);
         QStringList pages;
-        for (int i = 0; i < w().PageControl2->count(); ++i)
-            pages << w().PageControl2->tabText(i);
+        for (int i = 0; i < w().tablePages->count(); ++i)
+            pages << w().tablePages->tabText(i);
         QCOMPARE(pages, (QStringList{u"Header"_qs, u"Project partners"_qs, u"Project types"_qs,
                                      u"Entities"_qs, u"Persons and roles"_qs, u"Expenses"_qs}));
         for (const char* g : {"cxGrid1", "cxGrid2", "cxGrid3", "cxGrid4", "cxGrid5", "cxGrid6", "cxGrid7"})
             QVERIFY2(shownRows(g) == 0, g);
-        QVERIFY(!w().CheckBox2->isChecked());
+        QVERIFY(!w().connectEmsBox->isChecked());
         QVERIFY(!data().ems.emsProject.isOpen());
-        QVERIFY(!w().Label5->isVisible()); // "Port:"
-        QVERIFY(w().Edit6->isVisible());
-        QCOMPARE(w().Edit6->text(), u"3306"_qs);
-        QCOMPARE(w().Edit3->text(), u"EUR"_qs);
-        QCOMPARE(w().Edit7->echoMode(), QLineEdit::Password);
-        QCOMPARE(w().Edit7->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w().Edit7),
+        QVERIFY(!w().portLabel->isVisible()); // "Port:"
+        QVERIFY(w().portEdit->isVisible());
+        QCOMPARE(w().portEdit->text(), u"3306"_qs);
+        QCOMPARE(w().currencyEdit->text(), u"EUR"_qs);
+        QCOMPARE(w().passwordEdit->echoMode(), QLineEdit::Password);
+        QCOMPARE(w().passwordEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                      w().passwordEdit),
                  int('*'));
         // Shown, so the persons step and the register can be reached.
-        QVERIFY(w().CheckBox1->isVisible() && !w().CheckBox1->isChecked());
-        QVERIFY(w().CheckBox3->isVisible() && !w().CheckBox3->isChecked());
+        QVERIFY(w().connectRegisterBox->isVisible() && !w().connectRegisterBox->isChecked());
+        QVERIFY(w().includePersonsBox->isVisible() && !w().includePersonsBox->isChecked());
         for (QWidget* window :
              {static_cast<QWidget*>(app->RisksForm.get()), static_cast<QWidget*>(app->ControlsForm.get()),
               static_cast<QWidget*>(app->InvolvementForm.get()), static_cast<QWidget*>(app->AboutForm.get())})
@@ -389,7 +390,7 @@ private Q_SLOTS:
             }
         }
 
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton); // unticked: the datasets close
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton); // unticked: the datasets close
         QVERIFY(!projects.isOpen());
         QCOMPARE(shownRows("cxGrid1"), 0);
     }
@@ -436,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(w().isEnabled());
 
         // Unticking and ticking "Connect eMS database" connects again.
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         errors.clear();
         connectDemo();
         QVERIFY(shownRows("cxGrid1") > 0);
@@ -444,21 +445,21 @@ private Q_SLOTS:
 
     void connectionGroupFailuresAndMemory() {
         // A port that is no number: the message, and the window stays usable.
-        w().Edit6->setText(u"33o6"_qs);
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        w().portEdit->setText(u"33o6"_qs);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QCOMPARE(errors, QStringList{u"'33o6' is not a valid integer value"_qs});
         QVERIFY(!data().ems.emsProject.isOpen());
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
 
         // A refused password: the server's message, never the password.
         errors.clear();
         const db::ConnectionSettings s = test::testServerTcp();
-        w().Edit4->setText(s.host);
-        w().Edit6->setText(QString::number(s.port));
-        w().Edit5->setText(s.user);
-        w().Edit7->setText(u"s3cret-Pa55"_qs);
-        w().Edit8->setText(s.database);
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        w().serverEdit->setText(s.host);
+        w().portEdit->setText(QString::number(s.port));
+        w().userEdit->setText(s.user);
+        w().passwordEdit->setText(u"s3cret-Pa55"_qs);
+        w().databaseEdit->setText(s.database);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QCOMPARE(errors.size(), 1);
         QVERIFY(!errors[0].contains(u"s3cret-Pa55"_qs));
         QVERIFY(!data().ems.emsProject.isOpen());
@@ -467,12 +468,12 @@ private Q_SLOTS:
         QSettings().sync();
         app.reset();
         start();
-        QCOMPARE(w().Edit4->text(), s.host);
-        QCOMPARE(w().Edit6->text(), QString::number(s.port));
-        QCOMPARE(w().Edit5->text(), s.user);
-        QCOMPARE(w().Edit8->text(), s.database);
-        QCOMPARE(w().Edit7->text(), QString());
-        QVERIFY(!w().CheckBox2->isChecked());
+        QCOMPARE(w().serverEdit->text(), s.host);
+        QCOMPARE(w().portEdit->text(), QString::number(s.port));
+        QCOMPARE(w().userEdit->text(), s.user);
+        QCOMPARE(w().databaseEdit->text(), s.database);
+        QCOMPARE(w().passwordEdit->text(), QString());
+        QVERIFY(!w().connectEmsBox->isChecked());
         QVERIFY(!data().ems.emsProject.isOpen());
         QFile file(QSettings().fileName());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -486,23 +487,23 @@ private Q_SLOTS:
         const db::ConnectionSettings s = test::tlsServer(u"ems_demo"_qs);
         QVERIFY(!w().UseTls->isChecked());
         QVERIFY(!w().CaFile->isEnabled());
-        w().Edit4->setText(s.host);
-        w().Edit6->setText(QString::number(s.port));
-        w().Edit5->setText(s.user);
-        w().Edit8->setText(s.database);
+        w().serverEdit->setText(s.host);
+        w().portEdit->setText(QString::number(s.port));
+        w().userEdit->setText(s.user);
+        w().databaseEdit->setText(s.database);
         QTest::mouseClick(w().UseTls, Qt::LeftButton);
         QVERIFY(w().CaFile->isEnabled());
         w().CaFile->setText(test::otherCa());
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith(u"The server's certificate does not verify: "_qs),
                  qPrintable(errors[0]));
         QVERIFY(!data().ems.emsProject.isOpen());
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
 
         errors.clear();
         w().CaFile->setText(test::tlsCa());
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QVERIFY(data().ems.emsProject.isOpen());
         QVERIFY(!data().ems.emcConnection.connect().tlsCipher().isEmpty());
@@ -519,22 +520,22 @@ private Q_SLOTS:
     // port outside 1 to 65535 is refused.
     void connectionOptionsAndTheUnverifiedTlsWarning() {
         const db::ConnectionSettings s = test::tlsServer(u"ems_demo"_qs);
-        w().Edit4->setText(s.host);
-        w().Edit6->setText(u"-1"_qs);
-        w().Edit5->setText(s.user);
-        w().Edit8->setText(s.database);
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        w().serverEdit->setText(s.host);
+        w().portEdit->setText(u"-1"_qs);
+        w().userEdit->setText(s.user);
+        w().databaseEdit->setText(s.database);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QCOMPARE(errors, QStringList{u"The port must be a number from 1 to 65535, not -1"_qs});
-        QVERIFY(!w().CheckBox2->isChecked());
+        QVERIFY(!w().connectEmsBox->isChecked());
 
         errors.clear();
-        w().Edit6->setText(QString::number(s.port));
+        w().portEdit->setText(QString::number(s.port));
         QTest::mouseClick(w().UseTls, Qt::LeftButton);
         for (int round = 0; round < 2; ++round) {
-            QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+            QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
             QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
             QVERIFY(data().ems.emsProject.isOpen());
-            QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+            QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         }
         QCOMPARE(information.filter(u"an impostor would not be noticed"_qs).size(), 1);
 
@@ -548,7 +549,7 @@ private Q_SLOTS:
         });
         QTest::mouseClick(w().findChild<QToolButton*>(u"ConnectionOptions"_qs), Qt::LeftButton);
         errors.clear();
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QCOMPARE(errors,
                  QStringList{u"Cannot read the server's public key file '/keys/ems.pem': No such file "
                              u"or directory"_qs});
@@ -588,11 +589,11 @@ private Q_SLOTS:
     void theStatusBarCountsTheFocusedGrid() {
         connectDemo();
         QVERIFY(w().StatusConnection->text().startsWith(u"eMS: connected"_qs));
-        w().Edit1->setText(u"ma@example.org"_qs);
-        w().Edit2->setText(u"HU"_qs);
+        w().authorEdit->setText(u"ma@example.org"_qs);
+        w().countryEdit->setText(u"HU"_qs);
         prepare();
-        w().PageControl1->setCurrentWidget(w().TabSheet2);
-        w().PageControl2->setCurrentWidget(w().TabSheet7);
+        w().pages->setCurrentWidget(w().preparationPage);
+        w().tablePages->setCurrentWidget(w().expensesPage);
         DataGrid& expenses = grid("cxGrid7");
         QTRY_VERIFY(expenses.isVisible());
         w().activateWindow();
@@ -611,10 +612,10 @@ private Q_SLOTS:
 
     void preparationFillsTheSixPages() {
         connectDemo();
-        w().Edit1->setText(u"ma@example.org"_qs);
-        w().Edit2->setText(u"HU"_qs);
+        w().authorEdit->setText(u"ma@example.org"_qs);
+        w().countryEdit->setText(u"HU"_qs);
         prepare();
-        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet1); // the page is not switched
+        QCOMPARE(w().pages->currentWidget(), w().statusPage); // the page is not switched
         const std::pair<const char*, StagingTable*> pages[] = {
             {"cxGrid2", &data().AHead},     {"cxGrid3", &data().AProject}, {"cxGrid4", &data().ABlock},
             {"cxGrid5", &data().AEntities}, {"cxGrid6", &data().APersons}, {"cxGrid7", &data().AExpenses}};
@@ -629,7 +630,7 @@ private Q_SLOTS:
 
         // "Include persons" adds the persons of the eMS persons table.
         const int persons = data().APersons.recordCount();
-        QTest::mouseClick(w().CheckBox3, Qt::LeftButton);
+        QTest::mouseClick(w().includePersonsBox, Qt::LeftButton);
         QVERIFY(data().ems.emsPersons.isOpen());
         prepare();
         QVERIFY(data().APersons.recordCount() > persons);
@@ -638,8 +639,8 @@ private Q_SLOTS:
     void footerSumsCoverTheSelectedRows() {
         connectDemo();
         prepare();
-        w().PageControl1->setCurrentWidget(w().TabSheet2);
-        w().PageControl2->setCurrentWidget(w().TabSheet5);
+        w().pages->setCurrentWidget(w().preparationPage);
+        w().tablePages->setCurrentWidget(w().partnersPage);
         DataGrid& g = grid("cxGrid3");
         const StagingTable& p = data().AProject;
         QVERIFY(p.recordCount() >= 3);
@@ -662,8 +663,8 @@ private Q_SLOTS:
     void aLookupShowsTheNameAndStoresTheCode() {
         connectDemo();
         prepare();
-        w().PageControl1->setCurrentWidget(w().TabSheet2);
-        w().PageControl2->setCurrentWidget(w().TabSheet6);
+        w().pages->setCurrentWidget(w().preparationPage);
+        w().tablePages->setCurrentWidget(w().projectTypesPage);
         DataGrid& g = grid("cxGrid4");
         StagingTable& blocks = data().ABlock;
         StagingTable& types = data().AProjectType;
@@ -693,12 +694,12 @@ private Q_SLOTS:
         prepare();
         const QString first = files.filePath(u"before.xml"_qs), second = files.filePath(u"after.xml"_qs);
         w().chooseSaveFile = [&] { return first; };
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         const QList<QVariantList> expenses = rows(data().AExpenses);
         const QList<QVariantList> projects = rows(data().AProject);
 
-        w().PageControl1->setCurrentWidget(w().TabSheet2);
-        w().PageControl2->setCurrentWidget(w().TabSheet7);
+        w().pages->setCurrentWidget(w().preparationPage);
+        w().tablePages->setCurrentWidget(w().expensesPage);
         DataGrid& g = grid("cxGrid7");
         QHeaderView* header = g.view()->header();
         const int amountColumn = g.columnOf(u"amounteur"_qs);
@@ -715,7 +716,7 @@ private Q_SLOTS:
         QCOMPARE(rows(data().AProject), projects);
 
         w().chooseSaveFile = [&] { return second; };
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QFile a(first), b(second);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), a.readAll());
@@ -731,8 +732,8 @@ private Q_SLOTS:
             asked = true;
             return file;
         };
-        QVERIFY(!w().Button1->isEnabled());
-        QVERIFY(w().Button1->toolTip().contains(u"prepare Arachne data"_qs));
+        QVERIFY(!w().exportButton->isEnabled());
+        QVERIFY(w().exportButton->toolTip().contains(u"prepare Arachne data"_qs));
         w().Button1Click();
         QCOMPARE(errors, QStringList{u"Nothing to export yet.\nPrepare Arachne data on the first page, or "
                                      "import an Arachne XML file, then export."_qs});
@@ -744,12 +745,12 @@ private Q_SLOTS:
         connectDemo();
         prepare();
         w().chooseSaveFile = [] { return QString(); };
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(information.last(), kExportCanceled);
         QVERIFY(!QFile::exists(file));
 
         w().chooseSaveFile = [&] { return file; };
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(information.last(), kExportSaved);
         QVERIFY(QFile::exists(file));
         QVERIFY(!w().XMLDoc.Active()); // written as it was built: the window does not hold the document
@@ -760,14 +761,14 @@ private Q_SLOTS:
             counts.push_back(t->recordCount());
 
         w().chooseOpenFile = [] { return QString(); };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QCOMPARE(information.last(), kImportCancelled);
 
         // A fresh start: the import alone fills the six grids again.
         app.reset();
         start();
         w().chooseOpenFile = [&] { return file; };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(information.last(), kImportDonePrefix + QFileInfo(file).absoluteFilePath());
         for (size_t i = 0; i < tables.size(); ++i)
@@ -780,7 +781,7 @@ private Q_SLOTS:
             information << text;
             details << w().informationDetail();
         };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QCOMPARE(details.last(), QString()); // the export's own file: everything is read
         QFile withExtra(file);
         QVERIFY(withExtra.open(QIODevice::ReadWrite));
@@ -789,7 +790,7 @@ private Q_SLOTS:
         withExtra.resize(0);
         withExtra.write(bytes);
         withExtra.close();
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(information.last(), kImportDonePrefix + QFileInfo(file).absoluteFilePath());
         const int expenses = data().AExpenses.recordCount();
@@ -806,7 +807,7 @@ private Q_SLOTS:
         out.write("<ECDataExchangeXmlFormat><Header>");
         out.close();
         w().chooseOpenFile = [&] { return broken; };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QCOMPARE(errors.size(), 1);
         // The parser's message, then what it means for the named file.
         QVERIFY2(errors[0].contains(u"\nLine: "_qs), qPrintable(errors[0]));
@@ -821,7 +822,7 @@ private Q_SLOTS:
         other.write("<ECDataExchangeXmlFormat xmlns=\"urn:somewhere:else\"/>");
         other.close();
         w().chooseOpenFile = [&] { return foreign; };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QCOMPARE(errors.size(), 2);
         QCOMPARE(errors[1].section(u'\n', 0, 0),
                  u"Interface not supported: the root element \"ECDataExchangeXmlFormat\" is in namespace "
@@ -847,20 +848,20 @@ private Q_SLOTS:
         settings.setValue(u"register/user"_qs, s.user);
         settings.setValue(u"register/database"_qs, s.database);
         qputenv("VANTREL_REGISTER_PASSWORD", QByteArray());
-        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(w().connectRegisterBox, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         for (Dataset* t : data().reg.tables())
             QVERIFY(t->isOpen());
         QCOMPARE(app->RisksForm->Grid->view()->model()->rowCount(), data().reg.Risks.recordCount());
-        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(w().connectRegisterBox, Qt::LeftButton);
         for (Dataset* t : data().reg.tables())
             QVERIFY(!t->isOpen());
 
         // A register that cannot be reached: the error dialog, and the box shows that nothing is open.
         settings.setValue(u"register/database"_qs, u"no_such_register"_qs);
-        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(w().connectRegisterBox, Qt::LeftButton);
         QCOMPARE(errors.size(), 1);
-        QVERIFY(!w().CheckBox1->isChecked());
+        QVERIFY(!w().connectRegisterBox->isChecked());
         QVERIFY(!data().reg.Risks.isOpen());
         qunsetenv("VANTREL_REGISTER_PASSWORD");
     }
@@ -872,7 +873,7 @@ private Q_SLOTS:
         for (const QAction* menu : w().menuBar()->actions())
             captions << menu->text();
         captions << w().risksPage->runButton->text() << w().risksPage->saveButton->text();
-        for (const QWidget* panel : {w().Panel1, w().Panel2}) {
+        for (const QWidget* panel : {w().preparationPanel, w().statusPanel}) {
             for (const QLabel* l : panel->findChildren<QLabel*>())
                 if (l->buddy()) captions << l->text();
             for (const QAbstractButton* b : panel->findChildren<QAbstractButton*>())
@@ -899,33 +900,37 @@ private Q_SLOTS:
             Qt::Key key;
             QLineEdit* box;
         } labels[] = {
-            {w().TabSheet1, Qt::Key_V, w().Edit4},  {w().TabSheet1, Qt::Key_D, w().Edit8},
-            {w().TabSheet1, Qt::Key_U, w().Edit5},  {w().TabSheet1, Qt::Key_W, w().Edit7},
-            {w().TabSheet1, Qt::Key_F, w().CaFile}, {w().TabSheet2, Qt::Key_M, w().Edit1},
-            {w().TabSheet2, Qt::Key_C, w().Edit2},  {w().TabSheet2, Qt::Key_Y, w().Edit3},
+            {w().statusPage, Qt::Key_V, w().serverEdit},
+            {w().statusPage, Qt::Key_D, w().databaseEdit},
+            {w().statusPage, Qt::Key_U, w().userEdit},
+            {w().statusPage, Qt::Key_W, w().passwordEdit},
+            {w().statusPage, Qt::Key_F, w().CaFile},
+            {w().preparationPage, Qt::Key_M, w().authorEdit},
+            {w().preparationPage, Qt::Key_C, w().countryEdit},
+            {w().preparationPage, Qt::Key_Y, w().currencyEdit},
         };
         w().UseTls->setChecked(true); // the CA file box takes focus only then
         for (const auto& l : labels) {
-            w().PageControl1->setCurrentWidget(l.page);
+            w().pages->setCurrentWidget(l.page);
             alt(l.key);
             QTRY_COMPARE(QApplication::focusWidget(), l.box);
         }
-        w().PageControl1->setCurrentWidget(w().TabSheet1);
+        w().pages->setCurrentWidget(w().statusPage);
         alt(Qt::Key_L);
         QTRY_VERIFY(!w().UseTls->isChecked());
 
         const db::ConnectionSettings s = test::testServerTcp(u"ems_demo"_qs);
-        w().Edit4->setText(s.host);
-        w().Edit6->setText(QString::number(s.port));
-        w().Edit5->setText(s.user);
-        w().Edit7->setText(s.password);
-        w().Edit8->setText(s.database);
+        w().serverEdit->setText(s.host);
+        w().portEdit->setText(QString::number(s.port));
+        w().userEdit->setText(s.user);
+        w().passwordEdit->setText(s.password);
+        w().databaseEdit->setText(s.database);
         alt(Qt::Key_E);
         QTRY_VERIFY(data().ems.emsProject.isOpen());
         alt(Qt::Key_N);
-        QTRY_VERIFY(w().CheckBox3->isChecked());
+        QTRY_VERIFY(w().includePersonsBox->isChecked());
         alt(Qt::Key_N);
-        QTRY_VERIFY(!w().CheckBox3->isChecked());
+        QTRY_VERIFY(!w().includePersonsBox->isChecked());
         alt(Qt::Key_H);
         QTRY_COMPARE(information.value(information.size() - 1), kPreparedMessage);
 
@@ -942,7 +947,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!data().reg.Risks.isOpen());
         qunsetenv("VANTREL_REGISTER_PASSWORD");
 
-        w().PageControl1->setCurrentWidget(w().TabSheet2);
+        w().pages->setCurrentWidget(w().preparationPage);
         int opened = 0;
         int saved = 0;
         w().chooseOpenFile = [&] { return ++opened, QString(); };
@@ -995,7 +1000,7 @@ private Q_SLOTS:
         prepare();
         const QString file = files.filePath(u"namespaced.xml"_qs);
         w().chooseSaveFile = [&] { return file; };
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().contains(
@@ -1008,8 +1013,8 @@ private Q_SLOTS:
 
     // The grids follow the window; at its minimum size no control of the top panels is cut off.
     void layoutFollowsTheWindow() {
-        w().PageControl1->setCurrentWidget(w().TabSheet2);
-        w().PageControl2->setCurrentWidget(w().TabSheet7);
+        w().pages->setCurrentWidget(w().preparationPage);
+        w().tablePages->setCurrentWidget(w().expensesPage);
         QTRY_VERIFY(grid("cxGrid7").isVisible());
         const QSize small = grid("cxGrid7").size();
         QVERIFY(small.height() >= 400); // the page fills the window from the start
@@ -1022,9 +1027,9 @@ private Q_SLOTS:
         w().resize(200, 200); // as small as the window goes
         QTRY_VERIFY(w().width() < 1400);
         QVERIFY(w().width() > 200 && w().height() > 200);
-        for (QWidget* page : {w().TabSheet1, w().TabSheet2}) {
-            w().PageControl1->setCurrentWidget(page);
-            QWidget* panel = page == w().TabSheet1 ? w().Panel2 : w().Panel1;
+        for (QWidget* page : {w().statusPage, w().preparationPage}) {
+            w().pages->setCurrentWidget(page);
+            QWidget* panel = page == w().statusPage ? w().statusPanel : w().preparationPanel;
             QTRY_VERIFY(panel->isVisible());
             for (QWidget* c : panel->findChildren<QWidget*>()) {
                 if (!c->isVisible() || c->parentWidget() != panel) continue;
@@ -1032,36 +1037,37 @@ private Q_SLOTS:
                 QVERIFY2(c->width() >= c->minimumSizeHint().width(), qPrintable(c->objectName()));
             }
         }
-        for (QWidget* c : std::initializer_list<QWidget*>{w().Edit7, w().Edit6, w().UseTls, w().CaFile}) {
-            QVERIFY2(w().GroupBox1->rect().contains(c->geometry()), qPrintable(c->objectName()));
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{w().passwordEdit, w().portEdit, w().UseTls, w().CaFile}) {
+            QVERIFY2(w().connectionGroup->rect().contains(c->geometry()), qPrintable(c->objectName()));
             QVERIFY2(c->height() >= c->minimumSizeHint().height(), qPrintable(c->objectName()));
         }
-        QVERIFY(w().Panel2->rect().contains(w().Button2->geometry()));
+        QVERIFY(w().statusPanel->rect().contains(w().prepareButton->geometry()));
     }
 
     // Size, position, pages and splitters, and the header fields, come back at the next start.
     void windowAndHeaderFieldsAreRemembered() {
         w().resize(1000, 700);
-        w().PageControl1->setCurrentWidget(w().TabSheet2);
-        w().PageControl2->setCurrentWidget(w().Entities);
+        w().pages->setCurrentWidget(w().preparationPage);
+        w().tablePages->setCurrentWidget(w().Entities);
         auto* splitter = grid("cxGrid3").findChild<QSplitter*>();
         QVERIFY(splitter);
         splitter->setSizes({300, 100});
         const QList<int> sizes = splitter->sizes();
-        w().Edit1->setText(u"ma@example.org"_qs);
-        w().Edit2->setText(u"HU"_qs);
-        w().Edit3->setText(u"HUF"_qs);
+        w().authorEdit->setText(u"ma@example.org"_qs);
+        w().countryEdit->setText(u"HU"_qs);
+        w().currencyEdit->setText(u"HUF"_qs);
         QTRY_COMPARE(w().size(), QSize(1000, 700));
         QVERIFY(w().close());
         app.reset();
         start();
         QCOMPARE(w().size(), QSize(1000, 700));
-        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet2);
-        QCOMPARE(w().PageControl2->currentWidget(), w().Entities);
+        QCOMPARE(w().pages->currentWidget(), w().preparationPage);
+        QCOMPARE(w().tablePages->currentWidget(), w().Entities);
         QCOMPARE(grid("cxGrid3").findChild<QSplitter*>()->sizes(), sizes);
-        QCOMPARE(w().Edit1->text(), u"ma@example.org"_qs);
-        QCOMPARE(w().Edit2->text(), u"HU"_qs);
-        QCOMPARE(w().Edit3->text(), u"HUF"_qs);
+        QCOMPARE(w().authorEdit->text(), u"ma@example.org"_qs);
+        QCOMPARE(w().countryEdit->text(), u"HU"_qs);
+        QCOMPARE(w().currencyEdit->text(), u"HUF"_qs);
 
         w().showMaximized();
         QTRY_VERIFY(w().isMaximized());
@@ -1073,10 +1079,10 @@ private Q_SLOTS:
 
     // Buttons whose action cannot run yet are disabled and say why.
     void buttonsAreDisabledUntilTheyCanRun() {
-        QVERIFY(!w().Button2->isEnabled());
-        QVERIFY(w().Button2->toolTip().contains(u"tick \"Connect eMS database\""_qs));
-        QVERIFY(!w().Button1->isEnabled());
-        QVERIFY(w().Button3->isEnabled());
+        QVERIFY(!w().prepareButton->isEnabled());
+        QVERIFY(w().prepareButton->toolTip().contains(u"tick \"Connect eMS database\""_qs));
+        QVERIFY(!w().exportButton->isEnabled());
+        QVERIFY(w().importButton->isEnabled());
         // Run all the same (a shortcut, a script): the data layer's message, then what to do.
         w().Button2Click();
         QCOMPARE(errors.size(), 1);
@@ -1086,31 +1092,31 @@ private Q_SLOTS:
         QCOMPARE(data().AHead.recordCount(), 0);
         errors.clear();
         connectDemo();
-        QVERIFY(w().Button2->isEnabled());
-        QVERIFY(!w().Button1->isEnabled());
+        QVERIFY(w().prepareButton->isEnabled());
+        QVERIFY(!w().exportButton->isEnabled());
         prepare();
-        QVERIFY(w().Button1->isEnabled());
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton); // disconnected
-        QVERIFY(!w().Button2->isEnabled());
-        QVERIFY(w().Button1->isEnabled()); // the prepared tables can still be exported
+        QVERIFY(w().exportButton->isEnabled());
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton); // disconnected
+        QVERIFY(!w().prepareButton->isEnabled());
+        QVERIFY(w().exportButton->isEnabled()); // the prepared tables can still be exported
     }
 
     // Header fields typed after preparing: the export asks whether to apply them; empty or non-ISO fields
     // warn; going back changes nothing.
     void exportAsksAboutTheHeaderFields() {
         connectDemo();
-        w().Edit1->clear();
-        w().Edit2->clear();
+        w().authorEdit->clear();
+        w().countryEdit->clear();
         prepare();
         const QString file = files.filePath(u"header.xml"_qs);
         QFile::remove(file);
         w().chooseSaveFile = [&] { return file; };
         const QList<QVariantList> prepared = rows(data().AHead);
 
-        w().Edit1->setText(u"ma@example.org"_qs);
-        w().Edit2->setText(u"GR"_qs);
+        w().authorEdit->setText(u"ma@example.org"_qs);
+        w().countryEdit->setText(u"GR"_qs);
         answers = {QMessageBox::Cancel};
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(questions.size(), 1);
         QVERIFY(questions[0].startsWith(
             u"The header fields above the tables differ from the prepared header.\n"_qs));
@@ -1121,7 +1127,7 @@ private Q_SLOTS:
         // Applied, but "GR" is not how the EU writes Greece: the warning, and going back writes nothing.
         questions.clear();
         answers = {QMessageBox::Yes, QMessageBox::No};
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(questions.size(), 2);
         QVERIFY(questions[1].startsWith(
             u"The country code \"GR\" is not a country code as the EU writes them.\n"_qs));
@@ -1131,7 +1137,7 @@ private Q_SLOTS:
         // Exported anyway: the file carries the applied fields, and nothing more is asked.
         questions.clear();
         answers = {QMessageBox::Yes};
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(questions.size(), 1); // only the warning: the header has the fields now
         QCOMPARE(information.last(), kExportSaved);
         QFile written(file);
@@ -1141,12 +1147,12 @@ private Q_SLOTS:
         QVERIFY(xml.contains("<MemberState>GR</MemberState>"));
 
         // An empty author and a currency that is not ISO 4217 warn too.
-        w().Edit1->clear();
-        w().Edit2->setText(u"HU"_qs);
-        w().Edit3->setText(u"EURO"_qs);
+        w().authorEdit->clear();
+        w().countryEdit->setText(u"HU"_qs);
+        w().currencyEdit->setText(u"EURO"_qs);
         questions.clear();
         answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No};
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(questions.size(), 3);
         QVERIFY(questions[1].startsWith(u"The author e-mail is empty.\n"_qs));
         QVERIFY(questions[2].startsWith(u"The currency \"EURO\" is not an ISO 4217 code.\n"_qs));
@@ -1166,7 +1172,7 @@ private Q_SLOTS:
         QVERIFY(w().tablesEdited());
 
         answers = {QMessageBox::No};
-        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QTest::mouseClick(w().prepareButton, Qt::LeftButton);
         QCOMPARE(questions.size(), 1);
         QVERIFY(
             questions[0].startsWith(u"Preparing Arachne data replaces the tables, which have changes that "
@@ -1180,7 +1186,7 @@ private Q_SLOTS:
             dialog = true;
             return QString();
         };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QVERIFY(questions.last().startsWith(u"Importing an Arachne XML file replaces the tables"_qs));
         QVERIFY(!dialog);
 
@@ -1199,7 +1205,7 @@ private Q_SLOTS:
         w().chooseSaveFile = [&] { return target; };
         {
             const FileSizeLimit limit(1000);
-            QTest::mouseClick(w().Button1, Qt::LeftButton);
+            QTest::mouseClick(w().exportButton, Qt::LeftButton);
         }
         QVERIFY2(errors.last().startsWith(u"Cannot save file \""_qs + target + u"\": File too large\n"_qs),
                  qPrintable(errors.last()));
@@ -1213,7 +1219,7 @@ private Q_SLOTS:
                  QStringList{u"edited.xml"_qs}); // no temporary file left
 
         // Exported: closing asks nothing more.
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(information.last(), kExportSaved);
         QVERIFY(!w().tablesEdited());
         const qsizetype asked = questions.size();
@@ -1255,7 +1261,7 @@ private Q_SLOTS:
         seen.clear();
         const QString file = files.filePath(u"steps.xml"_qs);
         w().chooseSaveFile = [&] { return file; };
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         poll.stop();
         w().work().setBeforeWork({});
         QCOMPARE(information.last(), kExportSaved);
@@ -1278,8 +1284,8 @@ private Q_SLOTS:
                 &w(),
                 [&] {
                     answered = w().work().isBusy();
-                    controlsDisabled = !w().Button2->isEnabled() && !w().Button1->isEnabled() &&
-                                       !w().Button3->isEnabled() && !w().CheckBox2->isEnabled() &&
+                    controlsDisabled = !w().prepareButton->isEnabled() && !w().exportButton->isEnabled() &&
+                                       !w().importButton->isEnabled() && !w().connectEmsBox->isEnabled() &&
                                        !w().FStatus->isEnabled();
                 },
                 Qt::QueuedConnection);
@@ -1290,7 +1296,7 @@ private Q_SLOTS:
         QVERIFY(controlsDisabled);
         QCOMPARE(label, u"Preparing Arachne data..."_qs);
         QVERIFY(!w().work().isBusy());
-        QVERIFY(w().Button2->isEnabled() && w().CheckBox2->isEnabled());
+        QVERIFY(w().prepareButton->isEnabled() && w().connectEmsBox->isEnabled());
         QVERIFY(data().AProject.recordCount() > 0);
     }
 
@@ -1303,7 +1309,7 @@ private Q_SLOTS:
         // Nothing prepared yet: a cancelled preparation leaves the empty tables.
         QString before = snapshot();
         cancelNextWork();
-        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QTest::mouseClick(w().prepareButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(information.last(), cancelledMessage(u"Preparing Arachne data..."_qs));
         QCOMPARE(snapshot(), before);
@@ -1312,16 +1318,16 @@ private Q_SLOTS:
         prepare();
         before = snapshot();
         cancelNextWork();
-        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QTest::mouseClick(w().prepareButton, Qt::LeftButton);
         QCOMPARE(snapshot(), before);
 
         // A cancelled export writes no file and keeps the document.
         cancelNextWork();
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(information.last(), kExportCanceled);
         QVERIFY(!QFile::exists(file));
         QCOMPARE(snapshot(), before);
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         QCOMPARE(information.last(), kExportSaved);
         QVERIFY(QFile::exists(file));
         QVERIFY(!w().XMLDoc.Active()); // written as it was built: the window does not hold the document
@@ -1332,11 +1338,11 @@ private Q_SLOTS:
         data().AHead.post();
         before = snapshot();
         cancelNextWork();
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(information.last(), kImportCancelled);
         QCOMPARE(snapshot(), before);
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QCOMPARE(information.last(), kImportDonePrefix + QFileInfo(file).absoluteFilePath());
         QVERIFY(snapshot() != before);
     }
@@ -1356,13 +1362,13 @@ private Q_SLOTS:
         };
         QElapsedTimer timer;
         timer.start();
-        w().Edit4->setText(u"127.0.0.1"_qs);
-        w().Edit6->setText(QString::number(silent.port()));
+        w().serverEdit->setText(u"127.0.0.1"_qs);
+        w().portEdit->setText(QString::number(silent.port()));
         cancelOnceWaiting();
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(information.last(), cancelledMessage(u"Connecting to the eMS database"_qs));
-        QVERIFY(!w().CheckBox2->isChecked());
+        QVERIFY(!w().connectEmsBox->isChecked());
         for (ems::EmsDataset* d : data().ems.connectedDatasets())
             QVERIFY(!d->isOpen());
 
@@ -1371,11 +1377,11 @@ private Q_SLOTS:
         settings.setValue(u"register/port"_qs, silent.port());
         qputenv("VANTREL_REGISTER_PASSWORD", QByteArray());
         cancelOnceWaiting();
-        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(w().connectRegisterBox, Qt::LeftButton);
         qunsetenv("VANTREL_REGISTER_PASSWORD");
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         QCOMPARE(information.last(), cancelledMessage(u"Connecting to the register"_qs));
-        QVERIFY(!w().CheckBox1->isChecked());
+        QVERIFY(!w().connectRegisterBox->isChecked());
         QVERIFY(!data().reg.DataConnection.isConnected());
         for (Dataset* t : data().reg.tables())
             QVERIFY(!t->isOpen());
@@ -1410,7 +1416,7 @@ private Q_SLOTS:
                 &w(), [&] { w().close(); }, Qt::QueuedConnection);
             once->deleteLater();
         });
-        QTest::mouseClick(w().Button2, Qt::LeftButton);
+        QTest::mouseClick(w().prepareButton, Qt::LeftButton);
         QCOMPARE(asked, 2);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!w().isVisible());
@@ -1421,8 +1427,8 @@ private Q_SLOTS:
 
     void includePersonsFollowsBothBoxesInEitherOrder() {
         // Ticked before connecting: persons open with the connection.
-        QTest::mouseClick(w().CheckBox3, Qt::LeftButton);
-        QVERIFY(w().CheckBox3->isChecked());
+        QTest::mouseClick(w().includePersonsBox, Qt::LeftButton);
+        QVERIFY(w().includePersonsBox->isChecked());
         QVERIFY(!data().ems.emsPersons.isOpen());
         connectDemo();
         QVERIFY(data().ems.emsPersons.isOpen());
@@ -1430,18 +1436,18 @@ private Q_SLOTS:
         const int withPersons = data().APersons.recordCount();
 
         // Disconnecting closes them; connecting again opens them again.
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QVERIFY(!data().ems.emsPersons.isOpen());
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QVERIFY(data().ems.emsPersons.isOpen());
         prepare();
 
         // Ticked after connecting.
-        QTest::mouseClick(w().CheckBox3, Qt::LeftButton);
+        QTest::mouseClick(w().includePersonsBox, Qt::LeftButton);
         QVERIFY(!data().ems.emsPersons.isOpen());
         prepare();
         QVERIFY(data().APersons.recordCount() < withPersons);
-        QTest::mouseClick(w().CheckBox3, Qt::LeftButton);
+        QTest::mouseClick(w().includePersonsBox, Qt::LeftButton);
         QVERIFY(data().ems.emsPersons.isOpen());
         prepare();
         QCOMPARE(data().APersons.recordCount(), withPersons);
@@ -1465,19 +1471,19 @@ private Q_SLOTS:
 
     void connectBoxesShowWhatIsOpen() {
         // A failed connect: the box is not left ticked.
-        w().Edit6->setText(u"33o6"_qs);
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        w().portEdit->setText(u"33o6"_qs);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QCOMPARE(errors.size(), 1);
-        QVERIFY(!w().CheckBox2->isChecked());
+        QVERIFY(!w().connectEmsBox->isChecked());
         errors.clear();
         const db::ConnectionSettings s = test::testServerTcp();
-        w().Edit6->setText(QString::number(s.port));
-        w().Edit4->setText(s.host);
-        w().Edit5->setText(s.user);
-        w().Edit8->setText(u"no_such_database"_qs);
-        QTest::mouseClick(w().CheckBox2, Qt::LeftButton);
+        w().portEdit->setText(QString::number(s.port));
+        w().serverEdit->setText(s.host);
+        w().userEdit->setText(s.user);
+        w().databaseEdit->setText(u"no_such_database"_qs);
+        QTest::mouseClick(w().connectEmsBox, Qt::LeftButton);
         QCOMPARE(errors.size(), 1);
-        QVERIFY(!w().CheckBox2->isChecked());
+        QVERIFY(!w().connectEmsBox->isChecked());
         for (ems::EmsDataset* d : data().ems.connectedDatasets())
             QVERIFY(!d->isOpen());
 
@@ -1490,9 +1496,9 @@ private Q_SLOTS:
                 static_cast<QDialog*>(prompt)->reject();
             }
         });
-        QTest::mouseClick(w().CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(w().connectRegisterBox, Qt::LeftButton);
         QVERIFY(errors.isEmpty());
-        QVERIFY(!w().CheckBox1->isChecked());
+        QVERIFY(!w().connectRegisterBox->isChecked());
         QVERIFY(!data().reg.Risks.isOpen());
         QCOMPARE(information.last(), u"The register is not connected: no password was given."_qs);
     }

@@ -75,7 +75,7 @@ private Q_SLOTS:
         w().chooseOpenFile = [] { return test::dataPath(u"prepare/demo_expected.xml"_qs); };
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
-        QTest::mouseClick(w().Button3, Qt::LeftButton); // import
+        QTest::mouseClick(w().importButton, Qt::LeftButton); // import
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
     }
     void cleanupTestCase() {
@@ -85,7 +85,7 @@ private Q_SLOTS:
 
     void theTestsRunWhenThePageIsShownAfterAnImport() {
         QVERIFY(page().isStale());
-        w().PageControl1->setCurrentWidget(&page());
+        w().pages->setCurrentWidget(&page());
         QTRY_VERIFY(!page().isStale());
         QCOMPARE(page().testList->rowCount(), 11); // ten tests and "All findings"
         QCOMPARE(w().StatusFile->text(), u"Imported: demo_expected.xml"_qs);
@@ -99,7 +99,7 @@ private Q_SLOTS:
     }
 
     void aDoubleClickFocusesTheExpense() {
-        w().PageControl1->setCurrentWidget(&page());
+        w().pages->setCurrentWidget(&page());
         page().testList->setCurrentCell(testRow("period.outside"), 0);
         const risk::Finding& first = page().report().outcomes[2].findings.front();
         QVERIFY(first.expenseRows.size() == 1);
@@ -107,8 +107,8 @@ private Q_SLOTS:
         const QModelIndex cell = view->model()->index(0, 0);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-        QCOMPARE(w().PageControl1->currentWidget(), w().TabSheet2);
-        QCOMPARE(w().PageControl2->currentWidget(), w().TabSheet7);
+        QCOMPARE(w().pages->currentWidget(), w().preparationPage);
+        QCOMPARE(w().tablePages->currentWidget(), w().expensesPage);
         QCOMPARE(data().AExpenses.currentRow(), first.expenseRows.front());
     }
 

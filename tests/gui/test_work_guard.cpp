@@ -129,7 +129,7 @@ private Q_SLOTS:
         document.write(kDocument);
         document.close();
         w().chooseOpenFile = [name = document.fileName()] { return name; };
-        QTest::mouseClick(w().Button3, Qt::LeftButton);
+        QTest::mouseClick(w().importButton, Qt::LeftButton);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
         StagingTable& expenses = data().AExpenses;
         const int faulty = expenses.valueAt(0, expenses.requireField(u"id"_qs)).toInt() == 2 ? 0 : 1;
@@ -167,7 +167,7 @@ private Q_SLOTS:
             release.release();
         });
         poll.start();
-        QTest::mouseClick(w().Button1, Qt::LeftButton);
+        QTest::mouseClick(w().exportButton, Qt::LeftButton);
         poll.stop();
         setFindingsReviewer(reviewer);
         w().work().setBeforeWork({});

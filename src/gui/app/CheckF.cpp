@@ -50,9 +50,9 @@ void focusStagingRow(TMainForm& window, StagingData& data, const QString& table,
         grid::DataGrid* g = window.grid(QLatin1String(place.grid));
         StagingTable* t = data.table(table);
         if (!g || !t || row < 0 || row >= t->recordCount()) return;
-        window.PageControl1->setCurrentWidget(window.TabSheet2);
+        window.pages->setCurrentWidget(window.preparationPage);
         for (QWidget* w = g; w; w = w->parentWidget())
-            if (window.PageControl2->indexOf(w) >= 0) window.PageControl2->setCurrentWidget(w);
+            if (window.tablePages->indexOf(w) >= 0) window.tablePages->setCurrentWidget(w);
         grid::DataGrid* shown = g;
         if (place.master) {
             StagingTable* master = data.table(QLatin1String(place.master));

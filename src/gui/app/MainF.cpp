@@ -251,13 +251,13 @@ std::vector<GridPlace> gridTable(TVantrelData& d, ems::EmsSource& e) {
               plain("paymentdate"), plain("description")},
              {sum("amounteur", "0.00")});
 
-    return {{"cxGrid1", &TMainForm::TabSheet1, std::move(emsProjects), "eMS partners"},
-            {"cxGrid2", &TMainForm::TabSheet4, std::move(header)},
-            {"cxGrid3", &TMainForm::TabSheet5, std::move(projects), "Partners"},
-            {"cxGrid4", &TMainForm::TabSheet6, std::move(blocks), "Projects"},
+    return {{"cxGrid1", &TMainForm::statusPage, std::move(emsProjects), "eMS partners"},
+            {"cxGrid2", &TMainForm::headerPage, std::move(header)},
+            {"cxGrid3", &TMainForm::partnersPage, std::move(projects), "Partners"},
+            {"cxGrid4", &TMainForm::projectTypesPage, std::move(blocks), "Projects"},
             {"cxGrid5", &TMainForm::Entities, std::move(entities)},
-            {"cxGrid6", &TMainForm::TabSheet3, std::move(persons), "Roles"},
-            {"cxGrid7", &TMainForm::TabSheet7, std::move(expenses)}};
+            {"cxGrid6", &TMainForm::personsPage, std::move(persons), "Roles"},
+            {"cxGrid7", &TMainForm::expensesPage, std::move(expenses)}};
 }
 
 // Check boxes and texts of a check list packed closely, as in a list of short codes.
@@ -376,9 +376,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
                    : QMessageBox::Cancel;
     };
 
-    PageControl1 = new QTabWidget;
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    setCentralWidget(PageControl1);
+    pages = new QTabWidget;
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(pages);
     buildStatusPage();
     buildPreparationPage();
     buildMenu();
@@ -423,12 +423,12 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::buildStatusPage() {
-    TabSheet1 = page("TabSheet1");
-    PageControl1->addTab(TabSheet1, QStringLiteral("Project statuses in eMS"));
-    Panel2 = panel(TabSheet1, "Panel2", 97);
-    TabSheet1->layout()->addWidget(Panel2);
+    statusPage = page("TabSheet1");
+    pages->addTab(statusPage, QStringLiteral("Project statuses in eMS"));
+    statusPanel = panel(statusPage, "Panel2", 97);
+    statusPage->layout()->addWidget(statusPanel);
 
-    FStatus = named(new QListWidget(Panel2), "FStatus", 318, 84);
+    FStatus = named(new QListWidget(statusPanel), "FStatus", 318, 84);
     // Three columns of six: the items run down each column and wrap into the next. The compact style keeps
     // the longest status with its check box inside a third of the list.
     auto* compact = new CompactCheckListStyle;
@@ -454,52 +454,55 @@ void TMainForm::buildStatusPage() {
 
     // The connection group: the server row, then user and password beside the database name. Its layout
     // takes further rows below these (the group grows, the panel with it).
-    GroupBox1 = named(new QGroupBox(QStringLiteral("MariaDB connection"), Panel2), "GroupBox1");
-    GroupBox1->setMinimumWidth(282);
-    Label4 = label(GroupBox1, "Label4", "Ser&ver:");
-    Edit4 = edit(GroupBox1, "Edit4", 150);
-    Label5 = label(GroupBox1, "Label5", "P&ort:");
-    Label5->hide();                       // the port edit is shown without its label
-    Edit6 = edit(GroupBox1, "Edit6", 42); // wide enough for a five-digit port
-    Label8 = label(GroupBox1, "Label8", "&Database name:");
-    Edit8 = edit(GroupBox1, "Edit8", 86);
-    Label6 = label(GroupBox1, "Label6", "&Username:");
-    Edit5 = edit(GroupBox1, "Edit5", 95);
-    Label7 = label(GroupBox1, "Label7", "Pass&word:");
-    Edit7 = edit(GroupBox1, "Edit7", 95);
-    Edit7->setEchoMode(QLineEdit::Password);
-    for (auto [l, e] :
-         {std::pair{Label4, Edit4}, {Label5, Edit6}, {Label8, Edit8}, {Label6, Edit5}, {Label7, Edit7}})
+    connectionGroup = named(new QGroupBox(QStringLiteral("MariaDB connection"), statusPanel), "GroupBox1");
+    connectionGroup->setMinimumWidth(282);
+    serverLabel = label(connectionGroup, "Label4", "Ser&ver:");
+    serverEdit = edit(connectionGroup, "Edit4", 150);
+    portLabel = label(connectionGroup, "Label5", "P&ort:");
+    portLabel->hide();                             // the port edit is shown without its label
+    portEdit = edit(connectionGroup, "Edit6", 42); // wide enough for a five-digit port
+    databaseLabel = label(connectionGroup, "Label8", "&Database name:");
+    databaseEdit = edit(connectionGroup, "Edit8", 86);
+    userLabel = label(connectionGroup, "Label6", "&Username:");
+    userEdit = edit(connectionGroup, "Edit5", 95);
+    passwordLabel = label(connectionGroup, "Label7", "Pass&word:");
+    passwordEdit = edit(connectionGroup, "Edit7", 95);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    for (auto [l, e] : {std::pair{serverLabel, serverEdit},
+                        {portLabel, portEdit},
+                        {databaseLabel, databaseEdit},
+                        {userLabel, userEdit},
+                        {passwordLabel, passwordEdit}})
         l->setBuddy(e);
-    Edit7->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
-    auto* connection = new QVBoxLayout(GroupBox1);
+    passwordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+    auto* connection = new QVBoxLayout(connectionGroup);
     connection->setContentsMargins(3, 2, 3, 3);
     connection->setSpacing(2);
     auto* serverRow = new QHBoxLayout;
-    serverRow->addWidget(Label4);
-    serverRow->addWidget(Edit4);
+    serverRow->addWidget(serverLabel);
+    serverRow->addWidget(serverEdit);
     serverRow->addStretch(1);
-    serverRow->addWidget(Label5);
-    serverRow->addWidget(Edit6);
+    serverRow->addWidget(portLabel);
+    serverRow->addWidget(portEdit);
     connection->addLayout(serverRow);
     auto* accountRows = new QGridLayout;
     accountRows->setHorizontalSpacing(6);
     accountRows->setVerticalSpacing(2);
-    accountRows->addWidget(Label8, 0, 0);
-    accountRows->addWidget(Label6, 0, 2);
-    accountRows->addWidget(Edit5, 0, 3);
-    accountRows->addWidget(Edit8, 1, 0);
-    accountRows->addWidget(Label7, 1, 2);
-    accountRows->addWidget(Edit7, 1, 3);
-    UseTls = checkBox(GroupBox1, "UseTls", "Use T&LS");
-    auto* caFileLabel = label(GroupBox1, "CaFileLabel", "CA &file:");
+    accountRows->addWidget(databaseLabel, 0, 0);
+    accountRows->addWidget(userLabel, 0, 2);
+    accountRows->addWidget(userEdit, 0, 3);
+    accountRows->addWidget(databaseEdit, 1, 0);
+    accountRows->addWidget(passwordLabel, 1, 2);
+    accountRows->addWidget(passwordEdit, 1, 3);
+    UseTls = checkBox(connectionGroup, "UseTls", "Use T&LS");
+    auto* caFileLabel = label(connectionGroup, "CaFileLabel", "CA &file:");
     // The CA file and the options button take the width of the edits above them.
-    CaFile = edit(GroupBox1, "CaFile", 73);
+    CaFile = edit(connectionGroup, "CaFile", 73);
     caFileLabel->setBuddy(CaFile);
     CaFile->setToolTip(
         QStringLiteral("With \"Use TLS\": the CA that must have signed the server's certificate"));
     connect(UseTls, &QCheckBox::toggled, CaFile, &QWidget::setEnabled);
-    ConnectionOptions = named(new QToolButton(GroupBox1), "ConnectionOptions", 20);
+    ConnectionOptions = named(new QToolButton(connectionGroup), "ConnectionOptions", 20);
     ConnectionOptions->setText(QStringLiteral("..."));
     ConnectionOptions->setToolTip(
         QStringLiteral("Connection options: verification against the system's CAs, the server's public key, "
@@ -517,101 +520,103 @@ void TMainForm::buildStatusPage() {
     connection->addLayout(accountRows);
 
     const ems::ConnectionGroup remembered = loadConnectionGroup();
-    Edit4->setText(remembered.server);
-    Edit6->setText(remembered.port);
-    Edit5->setText(remembered.user);
-    Edit7->setText(remembered.password);
-    Edit8->setText(remembered.database);
+    serverEdit->setText(remembered.server);
+    portEdit->setText(remembered.port);
+    userEdit->setText(remembered.user);
+    passwordEdit->setText(remembered.password);
+    databaseEdit->setText(remembered.database);
     emsProtection = remembered.protection;
     UseTls->setChecked(emsProtection.useTls);
     CaFile->setText(emsProtection.caFile);
     CaFile->setEnabled(emsProtection.useTls);
 
-    CheckBox1 = checkBox(Panel2, "CheckBox1", "Connect Ris&k/Control");
-    CheckBox2 = checkBox(Panel2, "CheckBox2", "Connect &eMS database");
-    CheckBox3 = checkBox(Panel2, "CheckBox3", "Include perso&ns");
-    Button2 = button(Panel2, "Button2", "Prepare Arac&hne data", 137, 25);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TMainForm::CheckBox1Click);
-    connect(CheckBox2, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
-    connect(CheckBox3, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
-    connect(Button2, &QPushButton::clicked, this, &TMainForm::Button2Click);
+    connectRegisterBox = checkBox(statusPanel, "CheckBox1", "Connect Ris&k/Control");
+    connectEmsBox = checkBox(statusPanel, "CheckBox2", "Connect &eMS database");
+    includePersonsBox = checkBox(statusPanel, "CheckBox3", "Include perso&ns");
+    prepareButton = button(statusPanel, "Button2", "Prepare Arac&hne data", 137, 25);
+    connect(connectRegisterBox, &QCheckBox::clicked, this, &TMainForm::CheckBox1Click);
+    connect(connectEmsBox, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
+    connect(includePersonsBox, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
+    connect(prepareButton, &QPushButton::clicked, this, &TMainForm::Button2Click);
     auto* switches = new QVBoxLayout;
     switches->setSpacing(0);
-    switches->addWidget(CheckBox1);
-    switches->addWidget(CheckBox2);
-    switches->addWidget(CheckBox3);
+    switches->addWidget(connectRegisterBox);
+    switches->addWidget(connectEmsBox);
+    switches->addWidget(includePersonsBox);
     switches->addStretch(1);
-    switches->addWidget(Button2);
+    switches->addWidget(prepareButton);
 
-    auto* row = new QHBoxLayout(Panel2);
+    auto* row = new QHBoxLayout(statusPanel);
     row->setContentsMargins(19, 5, 8, 6);
     row->setSpacing(6);
     row->addWidget(FStatus, 0, Qt::AlignTop);
     row->addSpacing(8);
-    row->addWidget(GroupBox1);
+    row->addWidget(connectionGroup);
     row->addLayout(switches);
     row->addStretch(1);
 }
 
 void TMainForm::buildPreparationPage() {
-    TabSheet2 = page("TabSheet2");
-    PageControl1->addTab(TabSheet2, QStringLiteral("Arachne data preparation"));
-    Panel1 = panel(TabSheet2, "Panel1", 65);
-    TabSheet2->layout()->addWidget(Panel1);
+    preparationPage = page("TabSheet2");
+    pages->addTab(preparationPage, QStringLiteral("Arachne data preparation"));
+    preparationPanel = panel(preparationPage, "Panel1", 65);
+    preparationPage->layout()->addWidget(preparationPanel);
 
-    Label1 = label(Panel1, "Label1", "Author e-&mail:");
-    Edit1 = edit(Panel1, "Edit1", 121);
-    Label2 = label(Panel1, "Label2", "&Country code");
-    Edit2 = edit(Panel1, "Edit2", 26);
-    Label3 = label(Panel1, "Label3", "Currenc&y");
-    Edit3 = edit(Panel1, "Edit3", 41);
-    for (auto [l, e] : {std::pair{Label1, Edit1}, {Label2, Edit2}, {Label3, Edit3}})
+    authorLabel = label(preparationPanel, "Label1", "Author e-&mail:");
+    authorEdit = edit(preparationPanel, "Edit1", 121);
+    countryLabel = label(preparationPanel, "Label2", "&Country code");
+    countryEdit = edit(preparationPanel, "Edit2", 26);
+    currencyLabel = label(preparationPanel, "Label3", "Currenc&y");
+    currencyEdit = edit(preparationPanel, "Edit3", 41);
+    for (auto [l, e] :
+         {std::pair{authorLabel, authorEdit}, {countryLabel, countryEdit}, {currencyLabel, currencyEdit}})
         l->setBuddy(e);
-    Button3 = button(Panel1, "Button3", "&Import data from XML file", 145, 25);
-    Button1 = button(Panel1, "Button1", "E&xport to XML file", 121, 25);
-    connect(Button3, &QPushButton::clicked, this, &TMainForm::Button3Click);
-    connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+    importButton = button(preparationPanel, "Button3", "&Import data from XML file", 145, 25);
+    exportButton = button(preparationPanel, "Button1", "E&xport to XML file", 121, 25);
+    connect(importButton, &QPushButton::clicked, this, &TMainForm::Button3Click);
+    connect(exportButton, &QPushButton::clicked, this, &TMainForm::Button1Click);
     // The header fields as last typed; each change is remembered at once.
     const HeaderFields header = loadHeaderFields();
-    Edit1->setText(header.author);
-    Edit2->setText(header.country);
-    Edit3->setText(header.currency);
-    for (QLineEdit* e : {Edit1, Edit2, Edit3})
+    authorEdit->setText(header.author);
+    countryEdit->setText(header.country);
+    currencyEdit->setText(header.currency);
+    for (QLineEdit* e : {authorEdit, countryEdit, currencyEdit})
         connect(e, &QLineEdit::textChanged, this, [this] {
-            saveHeaderFields({Edit1->text(), Edit2->text(), Edit3->text()});
+            saveHeaderFields({authorEdit->text(), countryEdit->text(), currencyEdit->text()});
         });
     auto* fields = new QHBoxLayout;
     fields->setSpacing(5);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label1, Edit1, Label2, Edit2, Label3, Edit3})
+    for (QWidget* w : std::initializer_list<QWidget*>{authorLabel, authorEdit, countryLabel, countryEdit,
+                                                      currencyLabel, currencyEdit})
         fields->addWidget(w);
     fields->addSpacing(24);
-    fields->addWidget(Button3);
+    fields->addWidget(importButton);
     fields->addSpacing(12);
-    fields->addWidget(Button1);
+    fields->addWidget(exportButton);
     fields->addStretch(1);
-    auto* panelLayout = new QVBoxLayout(Panel1);
+    auto* panelLayout = new QVBoxLayout(preparationPanel);
     panelLayout->setContentsMargins(8, 3, 8, 3);
     panelLayout->addLayout(fields);
     panelLayout->addStretch(1);
 
     // The pages below take all the room the window gives them.
-    PageControl2 = new QTabWidget(TabSheet2);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    TabSheet2->layout()->addWidget(PageControl2);
-    static_cast<QVBoxLayout*>(TabSheet2->layout())->setStretchFactor(PageControl2, 1);
+    tablePages = new QTabWidget(preparationPage);
+    tablePages->setObjectName(QStringLiteral("PageControl2"));
+    preparationPage->layout()->addWidget(tablePages);
+    static_cast<QVBoxLayout*>(preparationPage->layout())->setStretchFactor(tablePages, 1);
     struct Tab {
         QWidget* TMainForm::*page;
         const char* name;
         const char* caption;
     };
-    for (const Tab& t : {Tab{&TMainForm::TabSheet4, "TabSheet4", "Header"},
-                         Tab{&TMainForm::TabSheet5, "TabSheet5", "Project partners"},
-                         Tab{&TMainForm::TabSheet6, "TabSheet6", "Project types"},
+    for (const Tab& t : {Tab{&TMainForm::headerPage, "TabSheet4", "Header"},
+                         Tab{&TMainForm::partnersPage, "TabSheet5", "Project partners"},
+                         Tab{&TMainForm::projectTypesPage, "TabSheet6", "Project types"},
                          Tab{&TMainForm::Entities, "Entities", "Entities"},
-                         Tab{&TMainForm::TabSheet3, "TabSheet3", "Persons and roles"},
-                         Tab{&TMainForm::TabSheet7, "TabSheet7", "Expenses"}}) {
+                         Tab{&TMainForm::personsPage, "TabSheet3", "Persons and roles"},
+                         Tab{&TMainForm::expensesPage, "TabSheet7", "Expenses"}}) {
         this->*t.page = page(t.name);
-        PageControl2->addTab(this->*t.page, QLatin1String(t.caption));
+        tablePages->addTab(this->*t.page, QLatin1String(t.caption));
     }
 }
 
@@ -648,8 +653,8 @@ void TMainForm::buildMenu() {
 // The "Risks" page: its tests run when it is shown after a preparation or an import, and on request; a
 // double click on a finding focuses its record on the preparation page.
 void TMainForm::buildRisksPage() {
-    risksPage = new risk::RisksPage(*data_, *work_, PageControl1);
-    PageControl1->addTab(risksPage, QStringLiteral("Risks"));
+    risksPage = new risk::RisksPage(*data_, *work_, pages);
+    pages->addTab(risksPage, QStringLiteral("Risks"));
     risksPage->focusRecord = [this](const QString& table, int row) {
         focusStagingRow(*this, *data_, table, row);
     };
@@ -657,10 +662,10 @@ void TMainForm::buildRisksPage() {
             [this] { guarded(this, [this] { risksPage->runTests(risksPage->source()); }); });
     connect(risksPage->saveButton, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { risksPage->saveReport(); }); });
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (PageControl1->widget(index) != risksPage || !risksPage->isStale()) return;
+    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (pages->widget(index) != risksPage || !risksPage->isStale()) return;
         QTimer::singleShot(0, this, [this] {
-            if (PageControl1->currentWidget() == risksPage && risksPage->isStale() && !work_->isBusy())
+            if (pages->currentWidget() == risksPage && risksPage->isStale() && !work_->isBusy())
                 guarded(this, [this] { risksPage->runTests(risksPage->source()); });
         });
     });
@@ -718,14 +723,16 @@ void TMainForm::watchEdits() {
 void TMainForm::updateActions() {
     if (work_ && work_->isBusy()) return; // everything that starts work waits for the running work
     const bool connected = data_ && source().emsProject.isOpen();
-    Button2->setEnabled(connected);
-    Button2->setToolTip(connected ? QStringLiteral("Fill the tables of \"Arachne data preparation\" from the "
+    prepareButton->setEnabled(connected);
+    prepareButton->setToolTip(connected
+                                  ? QStringLiteral("Fill the tables of \"Arachne data preparation\" from the "
                                                    "eMS projects of the ticked statuses")
                                   : QStringLiteral("Connect the eMS database first: fill in the connection "
                                                    "and tick \"Connect eMS database\"."));
     const bool prepared = data_ && data_->AHead.isOpen() && data_->AHead.recordCount() > 0;
-    Button1->setEnabled(prepared);
-    Button1->setToolTip(prepared ? QStringLiteral("Write the tables below as an Arachne XML file")
+    exportButton->setEnabled(prepared);
+    exportButton->setToolTip(prepared
+                                 ? QStringLiteral("Write the tables below as an Arachne XML file")
                                  : QStringLiteral("Nothing to export yet: prepare Arachne data on the first "
                                                   "page, or import an Arachne XML file."));
 }
@@ -745,8 +752,9 @@ bool TMainForm::confirmExportHeader() {
         const char* column;
         const char* caption;
     };
-    const Field fields[] = {
-        {Edit1, "Author", "Author e-mail"}, {Edit2, "MS", "Country code"}, {Edit3, "Currency", "Currency"}};
+    const Field fields[] = {{authorEdit, "Author", "Author e-mail"},
+                            {countryEdit, "MS", "Country code"},
+                            {currencyEdit, "Currency", "Currency"}};
     QStringList differences;
     for (const Field& f : fields) {
         const QString prepared = head.valueAt(0, head.requireField(QLatin1String(f.column))).toString();
@@ -850,8 +858,9 @@ void TMainForm::informCancelled(const QString& text) {
 // the window, which keeps painting. Nor can the windows of this one (the register windows, the check's
 // findings): they are disabled, so that nothing but the work reads or writes a table until it has ended.
 void TMainForm::setWorkControlsEnabled(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{FStatus, GroupBox1, CheckBox1, CheckBox2, CheckBox3,
-                                                      Button2, Button1, Button3})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{FStatus, connectionGroup, connectRegisterBox, connectEmsBox,
+                                         includePersonsBox, prepareButton, exportButton, importButton})
         w->setEnabled(enabled);
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if ((w->isWindow() && w != work_->dialog()) || w == findingsPane || w == changesPane)
@@ -893,20 +902,20 @@ bool TMainForm::openOnWorker(const QString& step, const std::vector<ems::EmsData
 
 // "Include persons" opens emsPersons when the eMS database is connected, whichever box is ticked first.
 void TMainForm::openPersonsIfWanted() {
-    if (!CheckBox3->isChecked() || !source().emsProject.isOpen()) return;
+    if (!includePersonsBox->isChecked() || !source().emsProject.isOpen()) return;
     try {
         if (!openOnWorker(QStringLiteral("Reading the persons..."), {&source().emsPersons}))
-            CheckBox3->setChecked(false);
+            includePersonsBox->setChecked(false);
     } catch (...) {
-        CheckBox3->setChecked(false);
+        includePersonsBox->setChecked(false);
         throw;
     }
 }
 
 // The boxes show what is open, also after a failure or a cancel.
 void TMainForm::showConnectedBoxes() {
-    CheckBox2->setChecked(source().emsProject.isOpen());
-    CheckBox1->setChecked(data_->reg.DataConnection.isConnected());
+    connectEmsBox->setChecked(source().emsProject.isOpen());
+    connectRegisterBox->setChecked(data_->reg.DataConnection.isConnected());
     StatusConnection->setText(
         QStringLiteral("eMS: %1; register: %2")
             .arg(source().emsProject.isOpen() ? u"connected"_qs : u"not connected"_qs,
@@ -1039,7 +1048,7 @@ void TMainForm::CheckBox1Click() {
     guarded(this, [&] {
         reg::RegisterToggle outcome{};
         try {
-            outcome = reg::connectRegister(*data_, CheckBox1->isChecked(), this, work_);
+            outcome = reg::connectRegister(*data_, connectRegisterBox->isChecked(), this, work_);
         } catch (...) {
             showConnectedBoxes();
             throw;
@@ -1058,14 +1067,14 @@ void TMainForm::CheckBox2Click() {
     guarded(this, [&] {
         emsProtection.useTls = UseTls->isChecked();
         emsProtection.caFile = CaFile->text();
-        const ems::ConnectionGroup group{Edit4->text(), Edit6->text(), Edit5->text(),
-                                         Edit7->text(), Edit8->text(), emsProtection};
+        const ems::ConnectionGroup group{serverEdit->text(),   portEdit->text(),     userEdit->text(),
+                                         passwordEdit->text(), databaseEdit->text(), emsProtection};
         ems::EmsSource& e = source();
         try {
             e.applyConnectionGroup(group.server, group.port, group.user, group.password, group.database);
             e.emcConnection.settings.setProtection(group.protection);
             saveConnectionGroup(group);
-            if (CheckBox2->isChecked()) {
+            if (connectEmsBox->isChecked()) {
                 const auto sets = e.connectedDatasets();
                 if (!openOnWorker(QStringLiteral("Connecting to the eMS database..."),
                                   {sets.begin(), sets.end()}, &e.emsInvoices)) {
@@ -1086,7 +1095,7 @@ void TMainForm::CheckBox2Click() {
 
 void TMainForm::CheckBox3Click() {
     guarded(this, [&] {
-        if (CheckBox3->isChecked())
+        if (includePersonsBox->isChecked())
             openPersonsIfWanted();
         else
             source().setPersonsOpen(false);
@@ -1097,7 +1106,7 @@ void TMainForm::Button2Click() {
     if (!confirmReplacingEdits(QStringLiteral("Preparing Arachne data"))) return;
     guarded(this, [&] {
         ems::EmsSource& e = source();
-        const bool persons = CheckBox3->isChecked();
+        const bool persons = includePersonsBox->isChecked();
         // eMS as it is now, read in one snapshot; the first page then shows these rows. Reading and building
         // are two pieces of work, since the datasets take the rows on this thread; the user sees one step.
         const QString step = QStringLiteral("Preparing Arachne data...");
@@ -1119,7 +1128,8 @@ void TMainForm::Button2Click() {
         const PrepareSources sources{
             e.emsProgramme, e.emsProject, e.AemsPartner, e.emsInvoices, persons ? &e.emsPersons : nullptr,
             &*read};
-        const PrepareHeader header{Edit1->text(), Edit2->text(), Edit3->text(), QDate::currentDate()};
+        const PrepareHeader header{authorEdit->text(), countryEdit->text(), currencyEdit->text(),
+                                   QDate::currentDate()};
         auto prepared = work_->run(
             step, [&](WorkRunner::Job& job) { return buildArachneData(sources, header, job.progress()); });
         if (!prepared) return informCancelled(cancelledMessage(step));

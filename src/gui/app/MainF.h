@@ -134,9 +134,10 @@ public:
     void Involvements1Click();
     void About1Click();
 
-    // Controls, named as the handlers and tests know them.
-    QTabWidget* PageControl1;
-    risk::RisksPage* risksPage = nullptr; // the third page of PageControl1, "Risks"
+    // Controls, named for what they hold; each keeps its documented objectName (given after it), by which
+    // tools and tests find it.
+    QTabWidget* pages;                    // PageControl1
+    risk::RisksPage* risksPage = nullptr; // the third page of pages, "Risks"
     FindingsPane* findingsPane = nullptr; // docked beside the pages, hidden until the check is asked for
     // Docked beside the pages, hidden until a comparison is asked for. After each export the file is
     // remembered for the eMS database (Settings.h, lastExportFile), and compared with when the pane is shown.
@@ -145,26 +146,27 @@ public:
     // prepared or imported, the last file, the connections.
     QLabel *StatusRows = nullptr, *StatusSelection = nullptr, *StatusEdited = nullptr, *StatusFile = nullptr,
            *StatusConnection = nullptr;
-    QWidget* TabSheet1;
-    QWidget* Panel2;
-    QListWidget* FStatus;
-    QGroupBox* GroupBox1;
-    QLabel *Label4, *Label5, *Label6, *Label7, *Label8;
-    QLineEdit *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
-    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3;
-    QCheckBox* UseTls; // in GroupBox1: the eMS connection's TLS choice, with the CA file
+    QWidget* statusPage;                                                         // TabSheet1
+    QWidget* statusPanel;                                                        // Panel2
+    QListWidget* FStatus;                                                        // FStatus
+    QGroupBox* connectionGroup;                                                  // GroupBox1
+    QLabel *serverLabel, *portLabel, *userLabel, *passwordLabel, *databaseLabel; // Label4, 5, 6, 7, 8
+    QLineEdit *serverEdit, *userEdit, *portEdit, *passwordEdit, *databaseEdit;   // Edit4, 5, 6, 7, 8
+    QCheckBox *connectRegisterBox, *connectEmsBox, *includePersonsBox;           // CheckBox1, 2, 3
+    QCheckBox* UseTls; // in connectionGroup: the eMS connection's TLS choice, with the CA file
     QLineEdit* CaFile;
     QToolButton* ConnectionOptions; // beside CaFile: the rest of the eMS connection's protection
     db::Protection emsProtection;   // what the connection group and its options hold
-    QPushButton* Button2;
+    QPushButton* prepareButton;     // Button2
 
-    QWidget* TabSheet2;
-    QWidget* Panel1;
-    QLabel *Label1, *Label2, *Label3;
-    QLineEdit *Edit1, *Edit2, *Edit3;
-    QPushButton *Button3, *Button1;
-    QTabWidget* PageControl2;
-    QWidget *TabSheet4, *TabSheet5, *TabSheet6, *Entities, *TabSheet3, *TabSheet7;
+    QWidget* preparationPage;                           // TabSheet2
+    QWidget* preparationPanel;                          // Panel1
+    QLabel *authorLabel, *countryLabel, *currencyLabel; // Label1, 2, 3
+    QLineEdit *authorEdit, *countryEdit, *currencyEdit; // Edit1, 2, 3
+    QPushButton *importButton, *exportButton;           // Button3, Button1
+    QTabWidget* tablePages;                             // PageControl2
+    // TabSheet4, TabSheet5, TabSheet6, Entities, TabSheet3, TabSheet7
+    QWidget *headerPage, *partnersPage, *projectTypesPage, *Entities, *personsPage, *expensesPage;
 
     QMenu *Program1, *Tables1;
     QAction *RegisterSettings1, *ArachneNamespace1, *Check1, *CompareWithFile1, *LastExportChanges1, *Exit1,

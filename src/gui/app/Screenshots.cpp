@@ -81,19 +81,19 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
     TMainForm& w = *objects.MainForm;
     w.showInformation = [](const QString& text) { print(text); };
     w.show();
-    w.Edit1->setText(QStringLiteral("ma@example.org"));
-    w.Edit2->setText(QStringLiteral("HU"));
-    w.CheckBox2->click();
-    if (!failed) w.Button2->click();
+    w.authorEdit->setText(QStringLiteral("ma@example.org"));
+    w.countryEdit->setText(QStringLiteral("HU"));
+    w.connectEmsBox->click();
+    if (!failed) w.prepareButton->click();
     if (failed) return 1;
 
     bool ok = true;
-    w.PageControl1->setCurrentWidget(w.TabSheet1);
+    w.pages->setCurrentWidget(w.statusPage);
     ok &= save(&w, dir, QStringLiteral("1-project-statuses"));
-    w.PageControl1->setCurrentWidget(w.TabSheet2);
-    for (int i = 0; i < w.PageControl2->count(); ++i) {
-        w.PageControl2->setCurrentIndex(i);
-        const QString page = w.PageControl2->tabText(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+    w.pages->setCurrentWidget(w.preparationPage);
+    for (int i = 0; i < w.tablePages->count(); ++i) {
+        w.tablePages->setCurrentIndex(i);
+        const QString page = w.tablePages->tabText(i).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
         ok &= save(&w, dir, QStringLiteral("2.%1-%2").arg(i + 1).arg(page));
     }
     objects.AboutForm->show();
@@ -101,7 +101,7 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
     objects.AboutForm->hide();
 
     // The grids' own features, on the expenses and the projects.
-    w.PageControl2->setCurrentWidget(w.TabSheet7);
+    w.tablePages->setCurrentWidget(w.expensesPage);
     grid::DataGrid* expenses = w.grid(QStringLiteral("cxGrid7"));
     expenses->groupByColumn(expenses->columnOf(QStringLiteral("ExpType")));
     expenses->expandAllGroups();
@@ -114,7 +114,7 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
                                                    QItemSelectionModel::Rows);
     ok &= save(expenses, dir, QStringLiteral("5-selected-rows-sums"));
 
-    w.PageControl2->setCurrentWidget(w.TabSheet5);
+    w.tablePages->setCurrentWidget(w.partnersPage);
     grid::DataGrid* projects = w.grid(QStringLiteral("cxGrid3"));
     projects->openFind();
     projects->findPanel()->edit()->setText(QStringLiteral("en"));
@@ -124,7 +124,7 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
 
     // The export menu is a window of its own: the picture is taken from the screen.
     QMenu* menu = expenses->exportButton()->menu();
-    w.PageControl2->setCurrentWidget(w.TabSheet7);
+    w.tablePages->setCurrentWidget(w.expensesPage);
     QCoreApplication::processEvents();
     QToolButton* exportButton = expenses->exportButton();
     menu->popup(exportButton->mapToGlobal(
@@ -143,7 +143,7 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
     ok &= save(&w, dir, QStringLiteral("8-maximised"));
 
     // The red-flag tests of the prepared programme, with the findings of the period test.
-    w.PageControl1->setCurrentWidget(w.risksPage);
+    w.pages->setCurrentWidget(w.risksPage);
     if (w.risksPage->isStale()) w.risksPage->runTests(risk::Source::Preparation);
     for (int row = 0; row < w.risksPage->testList->rowCount(); ++row)
         if (w.risksPage->testList->item(row, 1)->text() == QLatin1String("period.outside"))
@@ -151,8 +151,8 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
     ok &= save(&w, dir, QStringLiteral("9-risks"));
 
     // The findings pane beside the project partners, after "Program -> Check".
-    w.PageControl1->setCurrentWidget(w.TabSheet2);
-    w.PageControl2->setCurrentWidget(w.TabSheet5);
+    w.pages->setCurrentWidget(w.preparationPage);
+    w.tablePages->setCurrentWidget(w.partnersPage);
     w.Check1->trigger();
     for (int i = 0; i < 600 && w.findingsPane->isChecking(); ++i) {
         QThread::msleep(50);
@@ -178,7 +178,7 @@ int saveScreenshots(StartUp& objects, const QString& folder) {
         expenseRows.setValue(amount, expenseRows.valueAt(row, amount).toDouble() + 100);
         expenseRows.post();
     }
-    w.PageControl2->setCurrentWidget(w.TabSheet7);
+    w.tablePages->setCurrentWidget(w.expensesPage);
     w.changesPane->compareAgain();
     for (int i = 0; i < 600 && (w.changesPane->isComparing() || !w.changesPane->isCurrent()); ++i) {
         QThread::msleep(50);
