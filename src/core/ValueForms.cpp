@@ -256,6 +256,20 @@ std::optional<QDate> readDate(std::string_view utf8) {
     return dateOf(utf8);
 }
 
+std::string_view writeEmpty(Form form) {
+    switch (form) {
+    case Form::Integer:
+    case Form::Amount:
+        return "0";
+    case Form::Boolean:
+        return writeBoolean(false);
+    case Form::Text:
+    case Form::Id:
+        break;
+    }
+    return {};
+}
+
 qsizetype textLength(std::string_view utf8) {
     qsizetype units = 0;
     for (const char c : utf8) {

@@ -60,6 +60,9 @@ std::optional<bool> readBoolean(std::string_view utf8);
 std::optional<bool> readBoolean(QStringView text);
 // "true" or "false" (a literal: its data ends with a NUL).
 std::string_view writeBoolean(bool value);
+// How the export writes a value of a row that is not there (a project without a block), as an empty field
+// of the form gives it: "0" for an integer or an amount, "false", or nothing.
+std::string_view writeEmpty(Form form);
 
 struct Amount {
     double value = 0;

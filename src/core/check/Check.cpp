@@ -858,7 +858,8 @@ private:
             const FieldDecl& d = s.fields[i];
             const int at = d.table ? otherRow : row;
             r.values.push_back(
-                {at >= 0 ? written(d.form, columns[i], at, scratch, r.held) : written(d.form), true});
+                {at >= 0 ? written(d.form, columns[i], at, scratch, r.held) : forms::writeEmpty(d.form),
+                 true});
         }
         return r;
     }
@@ -878,19 +879,6 @@ private:
         return columns_[&s] = std::move(list);
     }
     mutable BySection<std::vector<Column>> columns_;
-
-    // What the export writes for a row that is not there (a project without a block): an empty field.
-    static std::string_view written(Form form) {
-        switch (form) {
-        case Form::Integer:
-        case Form::Amount:
-            return "0";
-        case Form::Boolean:
-            return forms::writeBoolean(false);
-        default:
-            return {};
-        }
-    }
 
     // The value of `column` in row `row` in the export's form, viewed in the row's own bytes or in `held`; an
     // amount as it is held, so that the rules see what the export would round.

@@ -73,20 +73,6 @@ private:
     mutable std::string buffer_;
 };
 
-// A value of a row that is not there (a project without a block): what an empty field of its form gives.
-template <class Out> void writeEmpty(const Out& out, std::string_view name, Form form) {
-    switch (form) {
-    case Form::Integer:
-        return out.integer(name, 0);
-    case Form::Boolean:
-        return out.boolean(name, false);
-    case Form::Amount:
-        return out.text(name, "0");
-    default:
-        return out.text(name, {});
-    }
-}
-
 // The rows of a detail table whose link field holds a given value (as a filter FIELD='value' would keep
 // them), in table order; built in one pass.
 class DetailIndex {
@@ -191,7 +177,7 @@ private:
         else if (second)
             second->write(out, name, f.form, fields_[i]);
         else
-            writeEmpty(out, name, f.form);
+            out.text(name, forms::writeEmpty(f.form)); // a row that is not there
     }
 
     // The collections that stand before the element `element` (null: at the end), each written when the
