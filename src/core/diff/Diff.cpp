@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -138,6 +139,7 @@ struct Layout {
         notRead = int(names.size());
         addField("(not read)", {});
     }
+    Layout(const Layout&) = delete; // its entries point into its own levels
     int size() const { return int(names.size()); }
 };
 
@@ -339,46 +341,63 @@ struct Records {
     std::vector<std::pair<int, int>> places; // item index; for roles also the role's index
 };
 
-struct SectionDecl {
-    const char* name;
-    const char* collection; // of the root; "" for the header
-    const char* item;
-    const NodeKind& (*kind)();
-    std::vector<const char*> keyFields;
-    std::vector<std::string_view> skip;
+using catalogue::NestedDecl;
+using catalogue::SectionDecl;
+
+// A section as compared: its catalogue section and, for a section nested in another (a person's roles), the
+// outer one, whose identity comes first in the key of each of its items.
+struct Compared {
+    const SectionDecl* section;
+    const SectionDecl* outer = nullptr;
 };
 
-const std::vector<std::string_view> kRootSections = {"Projects", "Contracts",     "SubContracts",
-                                                     "Entities", "RelatedPeople", "Expenses"};
-
-const std::vector<SectionDecl>& sectionDecls() {
-    using namespace exchange;
-    static const std::vector<SectionDecl> decls = {
-        {"Header", "", "", &TXMLECDataExchangeXmlFormat::Declaration, {}, kRootSections},
-        {"Projects", "Projects", "Project", &TXMLProject::Declaration, {"Id"}, {}},
-        {"Entities", "Entities", "Entity", &TXMLEntity::Declaration, {"Id"}, {}},
-        {"Persons",
-         "RelatedPeople",
-         "Person",
-         &TXMLPerson::Declaration,
-         {"FirstName", "LastName"},
-         {"Roles"}},
-        {"Roles", "RelatedPeople", "Person", &TXMLPerson_Roles_Role::Declaration, {"ProjectId"}, {}},
-        {"Expenses", "Expenses", "Expense", &TXMLExpense::Declaration, {"Id"}, {}},
-        {"Contracts", "Contracts", "Contract", &TXMLContract::Declaration, {"Id"}, {}},
-        {"SubContracts", "SubContracts", "SubContract", &TXMLSubcontract::Declaration, {"Id"}, {}},
-    };
-    return decls;
+bool hasOwnIdentity(const NestedDecl& n) {
+    return !n.section->identity.empty();
 }
 
-bool isRoles(const SectionDecl& s) {
-    return std::string_view(s.name) == "Roles";
+// The sections compared, in a fixed order: the header; each section the program holds, in document order,
+// followed by the sections nested in its items that have an identity of their own; then the sections of
+// the format that it holds not.
+const std::vector<Compared>& comparedSections() {
+    static const std::vector<Compared> list = [] {
+        std::vector<Compared> l{{&catalogue::kHeaderSection}};
+        for (const SectionDecl* s : catalogue::kDocumentSections) {
+            l.push_back({s});
+            for (const NestedDecl& n : s->nested)
+                if (hasOwnIdentity(n)) l.push_back({n.section, s});
+        }
+        for (const SectionDecl* s : catalogue::kUnheldSections)
+            l.push_back({s});
+        return l;
+    }();
+    return list;
 }
 
-int fieldIndex(const Layout& layout, const char* name) {
-    for (int f = 0; f < layout.size(); ++f)
-        if (layout.names[size_t(f)] == name) return f;
-    throw Error(QStringLiteral("no key field ") + QLatin1String(name));
+// The children of an item that are sections of their own, left out of its record: the root's collections
+// for the header, the collections of its nested sections that have an identity of their own.
+std::vector<std::string_view> sectionsWithin(const SectionDecl& s) {
+    std::vector<std::string_view> within;
+    if (&s == &catalogue::kHeaderSection)
+        for (const auto& root : {catalogue::kDocumentSections, catalogue::kUnheldSections})
+            for (const SectionDecl* r : root)
+                within.emplace_back(r->collection);
+    for (const NestedDecl& n : s.nested)
+        if (hasOwnIdentity(n)) within.emplace_back(n.section->collection);
+    return within;
+}
+
+Layout layoutOf(const SectionDecl& s) {
+    return Layout(s.kind(), sectionsWithin(s), s.item);
+}
+
+std::vector<int> identityFields(const SectionDecl& s, const Layout& layout) {
+    std::vector<int> fields;
+    for (const char* element : s.identity) {
+        const auto f = std::find(layout.names.begin(), layout.names.end(), element);
+        if (f == layout.names.end()) throw Error(QStringLiteral("no key field ") + QLatin1String(element));
+        fields.push_back(int(f - layout.names.begin()));
+    }
+    return fields;
 }
 
 // One document, read section by section.
@@ -392,24 +411,27 @@ public:
             throw Error(QStringLiteral("Interface not supported"));
     }
 
-    Records read(const SectionDecl& s, const Layout& layout, const Layout* personLayout) {
+    // The records of section `c`; `outerLayout` is the layout of its outer section's items, if it has one.
+    Records read(const Compared& c, const Layout& layout, const Layout* outerLayout) {
         Records r;
+        const SectionDecl& s = *c.section;
         if (!*s.collection) {
             extractor_.read(root_, rootScope_, layout, r.values);
             r.keys.push_back("");
             r.places.push_back({0, -1});
             return r;
         }
+        const SectionDecl& top = c.outer ? *c.outer : s;
         std::string_view scope;
-        const pugi::xml_node collection = reader_.firstNamed(root_, rootScope_, s.collection, &scope);
+        const pugi::xml_node collection = reader_.firstNamed(root_, rootScope_, top.collection, &scope);
         if (!collection) return r;
-        std::vector<int> keyFields;
-        for (const char* k : s.keyFields)
-            keyFields.push_back(fieldIndex(layout, k));
+        const std::vector<int> keyFields = identityFields(s, layout);
+        const std::vector<int> outerKeyFields =
+            c.outer ? identityFields(top, *outerLayout) : std::vector<int>{};
         int index = 0;
-        reader_.eachNamed(collection, scope, s.item, [&](pugi::xml_node item, std::string_view itemScope) {
-            if (isRoles(s)) {
-                readRoles(item, itemScope, index, layout, *personLayout, keyFields, r);
+        reader_.eachNamed(collection, scope, top.item, [&](pugi::xml_node item, std::string_view itemScope) {
+            if (c.outer) {
+                readNested(item, itemScope, index, c, layout, *outerLayout, keyFields, outerKeyFields, r);
             } else {
                 const size_t base = r.values.size();
                 extractor_.read(item, itemScope, layout, r.values);
@@ -422,37 +444,39 @@ public:
     }
 
 private:
-    // The roles of one person, keyed by the person's names and the role's project.
-    void readRoles(pugi::xml_node person, std::string_view scope, int index, const Layout& layout,
-                   const Layout& personLayout, const std::vector<int>& keyFields, Records& r) {
-        std::vector<std::string_view> names;
-        extractor_.read(person, scope, personLayout, names);
-        const std::string personKey = std::string(names[size_t(fieldIndex(personLayout, "FirstName"))]) +
-                                      kKeySeparator +
-                                      std::string(names[size_t(fieldIndex(personLayout, "LastName"))]);
-        std::string_view rolesScope;
-        const pugi::xml_node roles = reader_.firstNamed(person, scope, "Roles", &rolesScope);
-        if (!roles) return;
+    // The nested items of one outer item (a person's roles), keyed by the outer item's identity and their
+    // own.
+    void readNested(pugi::xml_node outer, std::string_view scope, int index, const Compared& c,
+                    const Layout& layout, const Layout& outerLayout, const std::vector<int>& keyFields,
+                    const std::vector<int>& outerKeyFields, Records& r) {
+        std::vector<std::string_view> outerValues;
+        extractor_.read(outer, scope, outerLayout, outerValues);
+        const std::string_view outerKey = key(outerValues.data(), outerKeyFields, {}, outerLayout);
+        std::string_view innerScope;
+        const pugi::xml_node collection =
+            reader_.firstNamed(outer, scope, c.section->collection, &innerScope);
+        if (!collection) return;
         int k = 0;
-        reader_.eachNamed(roles, rolesScope, "Role", [&](pugi::xml_node role, std::string_view roleScope) {
-            const size_t base = r.values.size();
-            extractor_.read(role, roleScope, layout, r.values);
-            r.keys.push_back(key(&r.values[base], keyFields, personKey, layout));
-            r.places.push_back({index, k++});
-        });
+        reader_.eachNamed(collection, innerScope, c.section->item,
+                          [&](pugi::xml_node item, std::string_view itemScope) {
+                              const size_t base = r.values.size();
+                              extractor_.read(item, itemScope, layout, r.values);
+                              r.keys.push_back(key(&r.values[base], keyFields, outerKey, layout));
+                              r.places.push_back({index, k++});
+                          });
     }
 
     // The record's key: its key fields joined; a single field is used as it stands, without a copy, unless
     // it is an id, which counts by its number ("012" is the id 12).
     std::string_view key(const std::string_view* values, const std::vector<int>& fields,
-                         const std::string& prefix, const Layout& layout) {
+                         std::string_view prefix, const Layout& layout) {
         if (fields.size() == 1 && prefix.empty()) {
             const std::string_view k = values[fields[0]];
             if (layout.forms[size_t(fields[0])] != Form::Id) return k;
             const auto id = forms::readId(k);
             return !id || std::to_string(*id) == k ? k : extractor_.store(std::to_string(*id));
         }
-        std::string k = prefix;
+        std::string k(prefix);
         for (int f : fields) {
             if (!k.empty() || f != fields.front()) k += kKeySeparator;
             k += values[f];
@@ -477,18 +501,21 @@ QString displayKey(std::string_view key) {
     return k;
 }
 
-QString pathOf(const SectionDecl& s, std::pair<int, int> place) {
-    if (!*s.collection) return {};
-    QString path = QLatin1String(s.collection) + u'/' + QLatin1String(s.item) + u'[' +
+QString pathOf(const Compared& c, std::pair<int, int> place) {
+    const SectionDecl& top = c.outer ? *c.outer : *c.section;
+    if (!*top.collection) return {};
+    QString path = QLatin1String(top.collection) + u'/' + QLatin1String(top.item) + u'[' +
                    QString::number(place.first + 1) + u']';
-    if (place.second >= 0) path += u"/Roles/Role[" + QString::number(place.second + 1) + u']';
+    if (c.outer)
+        path += u'/' + QLatin1String(c.section->collection) + u'/' + QLatin1String(c.section->item) + u'[' +
+                QString::number(place.second + 1) + u']';
     return path;
 }
 
 // Pairs the records by key and compares the pairs field by field. Where a key repeats (one person's two
 // roles in one project), equal records are paired first and the rest in document order, so that order
 // alone never shows as a change.
-SectionDiff compare(const SectionDecl& s, const Layout& layout, const Records& before, const Records& after) {
+SectionDiff compare(const Compared& c, const Layout& layout, const Records& before, const Records& after) {
     const size_t width = size_t(layout.size());
     const size_t oldCount = before.keys.size();
     const auto equal = [&](size_t i, size_t j) {
@@ -543,9 +570,9 @@ SectionDiff compare(const SectionDecl& s, const Layout& layout, const Records& b
     std::sort(changed.begin(), changed.end());
 
     SectionDiff d;
-    d.name = QLatin1String(s.name);
+    d.name = QLatin1String(c.section->title);
     const auto ref = [&](const Records& r, size_t i) {
-        return RecordRef{displayKey(r.keys[i]), pathOf(s, r.places[i])};
+        return RecordRef{displayKey(r.keys[i]), pathOf(c, r.places[i])};
     };
     for (size_t j : added)
         d.added.push_back(ref(after, j));
@@ -568,13 +595,15 @@ SectionDiff compare(const SectionDecl& s, const Layout& layout, const Records& b
 DocumentDiff diffDocuments(const exchange::XMLDocument& before, const exchange::XMLDocument& after) {
     Document oldDoc(before);
     Document newDoc(after);
-    const Layout personLayout(exchange::TXMLPerson::Declaration(), {"Roles"}, "Person");
     DocumentDiff result;
-    for (const SectionDecl& s : sectionDecls()) {
-        const Layout layout(s.kind(), s.skip, isRoles(s) ? "Role" : s.item);
-        const Records o = oldDoc.read(s, layout, &personLayout);
-        const Records n = newDoc.read(s, layout, &personLayout);
-        result.sections.push_back(compare(s, layout, o, n));
+    for (const Compared& c : comparedSections()) {
+        const Layout layout = layoutOf(*c.section);
+        std::optional<Layout> outerLayout;
+        if (c.outer) outerLayout.emplace(c.outer->kind(), sectionsWithin(*c.outer), c.outer->item);
+        const Layout* outer = outerLayout ? &*outerLayout : nullptr;
+        const Records o = oldDoc.read(c, layout, outer);
+        const Records n = newDoc.read(c, layout, outer);
+        result.sections.push_back(compare(c, layout, o, n));
     }
     return result;
 }

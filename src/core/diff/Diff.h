@@ -1,11 +1,13 @@
 #pragma once
-// What changed between two exchange documents, record by record: projects, entities, expenses, contracts
-// and subcontracts by Id, persons by first and last name, roles by person and project, and the header as
-// one record. A record's fields are the elements its node kind declares (ECDataExchangev20.h), nested
-// single elements as "Beneficiary/EntityId"; a collection inside a record (a project's partners) is one
-// field whose items are compared as a set. Order of items and of elements, prefixes, comments and
-// indentation never count; a missing element reads as empty, as the model reads it. Records whose key
-// repeats are paired in document order. Linear in the documents' size.
+// What changed between two exchange documents, record by record, section by section as the catalogue of
+// the format declares them (prepare/Catalogue.h): each record by its identity there (projects, entities,
+// expenses, contracts and subcontracts by Id, persons by first and last name, roles by person and project),
+// the header as one record. A record's fields are the elements its node kind declares
+// (ECDataExchangev20.h), nested single elements as "Beneficiary/EntityId", each compared by its value form;
+// a collection inside a record (a project's partners) is one field whose items are compared as a set, and
+// what the import does not read is one field of its own. Order of items and of elements, prefixes,
+// comments and indentation never count; a missing element reads as empty, as the model reads it. Records
+// whose key repeats are paired in document order. Linear in the documents' size.
 
 #include "exchange/XMLDocument.h"
 

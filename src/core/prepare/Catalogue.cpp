@@ -1,5 +1,7 @@
 #include "prepare/Catalogue.h"
 
+#include "exchange/ECDataExchangev20.h"
+
 namespace vantrel::catalogue {
 
 namespace {
@@ -70,22 +72,86 @@ const NestedDecl kProjectNested[] = {{&kPartnerSection, "PID", "ID", "Block/Dg"}
 const SecondTableDecl kProjectBlock{"ABlock", "PID", "ID"};
 const NestedDecl kPersonNested[] = {{&kRoleSection, "pid", "id", nullptr}};
 
+const char* const kById[] = {"Id"};
+const char* const kByNames[] = {"FirstName", "LastName"};
+const char* const kByProject[] = {"ProjectId"};
+
 } // namespace
 
-const SectionDecl kHeaderSection{"", "", "AHead", kHeader};
-const SectionDecl kProjectSection{"Projects", "Project",      "AProject",
-                                  kProject,   kProjectNested, &kProjectBlock};
-const SectionDecl kPartnerSection{"Partners", "Partner", "AProjectPartner", kPartner};
-const SectionDecl kEntitySection{"Entities", "Entity", "AEntities", kEntity};
-const SectionDecl kPersonSection{"RelatedPeople", "Person", "APersons", kPerson, kPersonNested};
-const SectionDecl kRoleSection{"Roles", "Role", "ARoles", kRole};
-const SectionDecl kExpenseSection{"Expenses", "Expense", "AExpenses", kExpense};
+using namespace exchange;
+
+const SectionDecl kHeaderSection{.collection = "",
+                                 .item = "",
+                                 .table = "AHead",
+                                 .fields = kHeader,
+                                 .title = "Header",
+                                 .kind = &TXMLECDataExchangeXmlFormat::Declaration};
+const SectionDecl kProjectSection{.collection = "Projects",
+                                  .item = "Project",
+                                  .table = "AProject",
+                                  .fields = kProject,
+                                  .nested = kProjectNested,
+                                  .second = &kProjectBlock,
+                                  .title = "Projects",
+                                  .kind = &TXMLProject::Declaration,
+                                  .identity = kById};
+const SectionDecl kPartnerSection{.collection = "Partners",
+                                  .item = "Partner",
+                                  .table = "AProjectPartner",
+                                  .fields = kPartner,
+                                  .title = "Partners",
+                                  .kind = &TXMLProject_Partners_Partner::Declaration};
+const SectionDecl kEntitySection{.collection = "Entities",
+                                 .item = "Entity",
+                                 .table = "AEntities",
+                                 .fields = kEntity,
+                                 .title = "Entities",
+                                 .kind = &TXMLEntity::Declaration,
+                                 .identity = kById};
+const SectionDecl kPersonSection{.collection = "RelatedPeople",
+                                 .item = "Person",
+                                 .table = "APersons",
+                                 .fields = kPerson,
+                                 .nested = kPersonNested,
+                                 .title = "Persons",
+                                 .kind = &TXMLPerson::Declaration,
+                                 .identity = kByNames};
+const SectionDecl kRoleSection{.collection = "Roles",
+                               .item = "Role",
+                               .table = "ARoles",
+                               .fields = kRole,
+                               .title = "Roles",
+                               .kind = &TXMLPerson_Roles_Role::Declaration,
+                               .identity = kByProject};
+const SectionDecl kExpenseSection{.collection = "Expenses",
+                                  .item = "Expense",
+                                  .table = "AExpenses",
+                                  .fields = kExpense,
+                                  .title = "Expenses",
+                                  .kind = &TXMLExpense::Declaration,
+                                  .identity = kById};
+const SectionDecl kContractSection{.collection = "Contracts",
+                                   .item = "Contract",
+                                   .table = nullptr,
+                                   .fields = {},
+                                   .title = "Contracts",
+                                   .kind = &TXMLContract::Declaration,
+                                   .identity = kById};
+const SectionDecl kSubContractSection{.collection = "SubContracts",
+                                      .item = "SubContract",
+                                      .table = nullptr,
+                                      .fields = {},
+                                      .title = "SubContracts",
+                                      .kind = &TXMLSubcontract::Declaration,
+                                      .identity = kById};
 
 namespace {
 const SectionDecl* const kInDocumentOrder[] = {&kProjectSection, &kEntitySection, &kPersonSection,
                                                &kExpenseSection};
-}
+const SectionDecl* const kUnheld[] = {&kContractSection, &kSubContractSection};
+} // namespace
 const std::span<const SectionDecl* const> kDocumentSections = kInDocumentOrder;
+const std::span<const SectionDecl* const> kUnheldSections = kUnheld;
 
 QString sectionWords(const SectionDecl& section) {
     QString words;

@@ -12,6 +12,10 @@
 #include <span>
 #include <string_view>
 
+namespace vantrel::exchange {
+struct NodeKind;
+}
+
 namespace vantrel::catalogue {
 
 using forms::Form;
@@ -75,7 +79,12 @@ struct SecondTableDecl {
 };
 
 // A section: where its items stand in the document ("" collection: the root's own children), the staging
-// table its rows live in, its fields, the collections inside its items and the second table of its fields.
+// table its rows live in (null: the program holds none of its items, so the export writes none and the
+// import reads none), its fields, the collections inside its items and the second table of its fields.
+// Two documents are compared section by section: `title` names the section there, `kind` is the node kind
+// of its items, whose elements are all compared, and `identity` the elements that tell an item from the
+// others (within its outer item for a nested section). A nested section without an identity is compared
+// as a set of items inside its outer item (a project's partners).
 struct SectionDecl {
     const char* collection;
     const char* item;
@@ -83,6 +92,9 @@ struct SectionDecl {
     std::span<const FieldDecl> fields;
     std::span<const NestedDecl> nested = {};
     const SecondTableDecl* second = nullptr;
+    const char* title = nullptr;
+    const exchange::NodeKind& (*kind)() = nullptr;
+    std::span<const char* const> identity = {};
 };
 
 extern const SectionDecl kHeaderSection;
@@ -93,8 +105,13 @@ extern const SectionDecl kPersonSection;
 extern const SectionDecl kRoleSection;
 extern const SectionDecl kExpenseSection;
 
+extern const SectionDecl kContractSection;
+extern const SectionDecl kSubContractSection;
+
 // The root's sections in the order the export writes them, after the header's values.
 extern const std::span<const SectionDecl* const> kDocumentSections;
+// The root's sections of the format that the program holds no table for (contracts, subcontracts).
+extern const std::span<const SectionDecl* const> kUnheldSections;
 
 // A section's collection in words, for progress and messages: "Projects" as "projects", "RelatedPeople" as
 // "related people".

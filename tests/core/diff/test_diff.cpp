@@ -172,6 +172,14 @@ const OneChange kChanges[] = {
      "Expenses: 1 added, 0 removed, 0 changed\n  + 3 (Expenses/Expense[3])\n"},
     {"expense removed", "<Expense><Id>1</Id><ProjectId>P1</ProjectId><Amount>600</Amount></Expense>", "",
      "Expenses: 0 added, 1 removed, 0 changed\n  - 1 (Expenses/Expense[1])\n"},
+    // Contracts: no staging table holds them, yet they are compared like the other sections.
+    {"contract added", "</Projects>",
+     "</Projects><Contracts><Contract><Id>C1</Id><ContractorId>10</ContractorId></Contract></Contracts>",
+     "Contracts: 1 added, 0 removed, 0 changed\n  + C1 (Contracts/Contract[1])\n"},
+    {"subcontract added", "</Projects>",
+     "</Projects><SubContracts><SubContract><Id>S1</Id><ContractId>C9</ContractId></SubContract>"
+     "</SubContracts>",
+     "SubContracts: 1 added, 0 removed, 0 changed\n  + S1 (SubContracts/SubContract[1])\n"},
     {"an empty element is a missing one", "<Name>Second</Name>", "<Name>Second</Name><Income/>", ""},
     // Values compare as the import reads them; texts as they stand.
     {"an amount spelled otherwise", "<Amount>400</Amount>", "<Amount> 400.00 </Amount>", ""},
