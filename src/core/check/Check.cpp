@@ -157,15 +157,18 @@ struct Record {
     // The record's place alone, for a finding made after its values are gone.
     Record place() const { return {section, parent, index, {}, {}, row, otherRow}; }
 
-    std::string_view text(const char* element) const {
+    std::string_view text(const char* element) const { return values[fieldIndex(element)].text; }
+
+    // The place of the value at `element` among the section's fields.
+    size_t fieldIndex(const char* element) const {
         // The rules name the elements by literals: each literal is looked up by its text once per section.
         thread_local std::vector<std::tuple<const SectionDecl*, const char*, size_t>> known;
         for (const auto& [s, e, i] : known)
-            if (s == section && e == element) return values[i].text;
+            if (s == section && e == element) return i;
         for (size_t i = 0; i < section->fields.size(); ++i)
             if (std::string_view(section->fields[i].element) == element) {
                 known.emplace_back(section, element, i);
-                return values[i].text;
+                return i;
             }
         throw Error(QStringLiteral("no field ") + QLatin1String(element));
     }
@@ -217,11 +220,6 @@ std::optional<int> integerOf(Form form, std::string_view text) {
     return form == Form::Id ? forms::readId(text) : forms::readInteger(text);
 }
 
-std::optional<double> amount(std::string_view text) {
-    const forms::Amount a = forms::readAmount(text);
-    return a ? std::optional<double>(a.value) : std::nullopt;
-}
-
 using forms::readDate;
 
 long long cents(double value) {
@@ -243,6 +241,31 @@ template <typename T> T* lookUp(ByText<T>& map, std::string_view key) {
     const auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
 }
+
+// The keys of one section, each with the index of its first item plus one: an id by its number, as the
+// import compares ids, any other key by its text. Numbers need no memory of their own per key.
+class Keys {
+public:
+    void reserve(size_t count) { numbers_.reserve(qsizetype(count)); }
+    const int* find(std::optional<int> number, std::string_view text) const {
+        if (number) {
+            const auto it = numbers_.constFind(*number);
+            return it == numbers_.cend() ? nullptr : &*it;
+        }
+        const auto it = texts_.find(text);
+        return it == texts_.end() ? nullptr : &it->second;
+    }
+    void insert(std::optional<int> number, std::string_view text, int value) {
+        if (number)
+            numbers_.insert(*number, value);
+        else
+            texts_.emplace(text, value);
+    }
+
+private:
+    QHash<int, int> numbers_;
+    ByText<int> texts_;
+};
 
 bool isEmail(const QString& text) {
     const qsizetype at = text.indexOf(u'@');
@@ -269,6 +292,14 @@ public:
     // Room for the keys of a section's `count` items, known ahead: the key table then grows once.
     void expect(const SectionDecl& s, int count) { keys_[&s].reserve(size_t(count)); }
 
+    // What the rules of the forms read of a value of the last record given to fields(): a date, an amount.
+    const std::optional<QDate>& date(const Record& r, const char* element) const {
+        return dates_[r.fieldIndex(element)];
+    }
+    const std::optional<double>& amount(const Record& r, const char* element) const {
+        return amounts_[r.fieldIndex(element)];
+    }
+
     void entity(const Record& r) {
         count(r);
         fields(r);
@@ -277,14 +308,14 @@ public:
     void project(const Record& r, const std::vector<Record>& partners) {
         count(r);
         fields(r);
-        const auto start = readDate(r.text("StartDate"));
-        const auto end = readDate(r.text("EndDate"));
+        const auto& start = date(r, "StartDate");
+        const auto& end = date(r, "EndDate");
         if (start && end && *start > *end)
             report(DateOrder, r, "StartDate", {textOf(r.text("StartDate")), textOf(r.text("EndDate"))});
-        const auto total = amount(r.text("TotalCost"));
-        const auto ec = amount(r.text("ECFinancialAssistance"));
-        const auto other = amount(r.text("OtherContributions"));
-        const auto income = amount(r.text("Income"));
+        const auto total = amount(r, "TotalCost");
+        const auto& ec = amount(r, "ECFinancialAssistance");
+        const auto& other = amount(r, "OtherContributions");
+        const auto& income = amount(r, "Income");
         if (total && ec && other && income) {
             const long long parts = cents(*ec) + cents(*other) + cents(*income);
             if (std::llabs(cents(*total) - parts) > 1)
@@ -296,7 +327,7 @@ public:
             projectOrder_.push_back({std::string(id), r.place()});
         }
         for (const Record& p : partners)
-            fields(p);
+            fields(p); // after the project's own values were used: fields() reads over them
     }
 
     void person(const Record& r, const std::vector<Record>& roles) {
@@ -308,12 +339,12 @@ public:
     void expense(const Record& r) {
         count(r);
         fields(r);
-        const auto invoiced = readDate(r.text("InvoiceDate"));
-        const auto paid = readDate(r.text("PaymentDate"));
+        const auto& invoiced = date(r, "InvoiceDate");
+        const auto& paid = date(r, "PaymentDate");
         if (invoiced && paid && *paid < *invoiced)
             report(DatePaidBeforeInvoiced, r, "PaymentDate",
                    {textOf(r.text("PaymentDate")), textOf(r.text("InvoiceDate"))});
-        if (const auto a = amount(r.text("Amount"))) {
+        if (const auto& a = amount(r, "Amount")) {
             const std::string_view project = r.text("ProjectId");
             long long* spent = lookUp(spent_, project);
             if (!spent) spent = &spent_.emplace(project, 0).first->second;
@@ -407,6 +438,8 @@ private:
     void fields(const Record& r) {
         const SectionDecl& s = *r.section;
         const std::vector<int>& widths = widthsOf(s);
+        dates_.assign(s.fields.size(), std::nullopt);
+        amounts_.assign(s.fields.size(), std::nullopt);
         for (size_t i = 0; i < s.fields.size(); ++i) {
             const FieldDecl& d = s.fields[i];
             const Value& v = r.values[i];
@@ -440,22 +473,26 @@ private:
                 if (!forms::readBoolean(t)) report(ValueBoolean, r, d.element, {quoted(t)});
                 break;
             case Form::Amount:
-                amountRules(r, d, t);
+                amounts_[i] = amountRules(r, d, t);
                 break;
             }
-            meaningRules(r, d, t);
+            meaningRules(r, i, t);
         }
     }
 
     // An amount, read as the import reads it; one of the Amount form is also written back by the export
     // in its own form, where an amount held as text is written as it stands.
-    void amountRules(const Record& r, const FieldDecl& d, std::string_view t) {
+    std::optional<double> amountRules(const Record& r, const FieldDecl& d, std::string_view t) {
         const forms::Amount a = forms::readAmount(t);
-        if (!a) return report(AmountInvalid, r, d.element, {quoted(t)});
+        if (!a) {
+            report(AmountInvalid, r, d.element, {quoted(t)});
+            return std::nullopt;
+        }
         if (a.value < 0) report(AmountNegative, r, d.element, {shown(t)});
         if (d.form == Form::Amount)
             if (const QString written = forms::rewrittenAmount(t, a.value); !written.isEmpty())
                 report(AmountPrecision, r, d.element, {quoted(t), written});
+        return a.value;
     }
 
     void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, std::string_view t) {
@@ -463,14 +500,9 @@ private:
             report(rule, r, d.element, {shown(t)});
     }
 
-    // The text by which a key or a reference to it is compared: an id by its number (its digits written
-    // into `digits`), as the import compares ids, anything else as it stands.
-    static std::string_view keyOf(const FieldDecl& d, std::string_view t, std::array<char, 16>& digits) {
-        if (d.form == Form::Id || d.meaning == Meaning::EntityRef)
-            if (const auto n = forms::readId(t))
-                return {digits.data(),
-                        size_t(std::to_chars(digits.begin(), digits.end(), *n).ptr - digits.data())};
-        return t;
+    // The number by which a key or a reference to it is compared, when it is an id that reads as one.
+    static std::optional<int> idOf(const FieldDecl& d, std::string_view t) {
+        return d.form == Form::Id || d.meaning == Meaning::EntityRef ? forms::readId(t) : std::nullopt;
     }
 
     void headerValue(RuleId rule, bool (*valid)(const QString&), const Record& r, const FieldDecl& d,
@@ -481,8 +513,8 @@ private:
             report(rule, r, d.element, {quoted(t)});
     }
 
-    void meaningRules(const Record& r, const FieldDecl& d, std::string_view t) {
-        std::array<char, 16> digits;
+    void meaningRules(const Record& r, size_t i, std::string_view t) {
+        const FieldDecl& d = r.section->fields[i];
         switch (d.meaning) {
         case Meaning::None:
             break;
@@ -495,30 +527,33 @@ private:
             // is remembered by its place, not its path.
             // One look-up in a table that may hold a million Ids: a new Id comes in as 0, the others hold
             // their first item's place plus one.
-            ByText<int>& keys = keys_[r.section];
-            const std::string_view key = keyOf(d, t, digits);
-            if (const int* first = lookUp(keys, key))
+            Keys& keys = keys_[r.section];
+            const std::optional<int> id = idOf(d, t);
+            if (const int* first = keys.find(id, t))
                 report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *first - 1)});
             else
-                keys.emplace(key, ordinal_ + 1);
+                keys.insert(id, t, ordinal_ + 1);
             break;
         }
         case Meaning::ProjectRef:
-            if (!lookUp(keys_[&kProjectSection], t)) report(ReferenceProject, r, d.element, {quoted(t)});
+            if (!keys_[&kProjectSection].find(std::nullopt, t))
+                report(ReferenceProject, r, d.element, {quoted(t)});
             break;
         case Meaning::EntityRef:
-            if (!lookUp(keys_[&kEntitySection], keyOf(d, t, digits)))
+            if (!keys_[&kEntitySection].find(idOf(d, t), t))
                 report(ReferenceEntity, r, d.element, {quoted(t)});
             break;
         case Meaning::Date:
-            if (!t.empty() && !readDate(t)) report(DateInvalid, r, d.element, {quoted(t)});
+            if (t.empty()) break;
+            dates_[i] = readDate(t);
+            if (!dates_[i]) report(DateInvalid, r, d.element, {quoted(t)});
             break;
         case Meaning::HeaderDate:
             headerValue(
                 DateInvalid, [](const QString& x) { return readDate(x).has_value(); }, r, d, t);
             break;
         case Meaning::AmountText:
-            amountRules(r, d, t);
+            amounts_[i] = amountRules(r, d, t);
             break;
         case Meaning::Email:
             headerValue(HeaderAuthor, isEmail, r, d, t);
@@ -547,11 +582,13 @@ private:
     const StagingData& widths_;
     BySection<std::vector<int>> widthCache_;
     std::vector<Finding> findings_;
-    BySection<ByText<int>> keys_; // section -> Id -> index of its first item + 1
-    BySection<int> counts_;       // section -> items so far
-    int ordinal_ = 0;             // the current top-level item's index in its section
-    ByText<long long> totals_;    // project Id -> total cost in cents
-    ByText<long long> spent_;     // project Id -> sum of its expenses in cents
+    BySection<Keys> keys_;                       // section -> Id -> index of its first item + 1
+    std::vector<std::optional<QDate>> dates_;    // of the last record's fields, by their place
+    std::vector<std::optional<double>> amounts_; // likewise
+    BySection<int> counts_;                      // section -> items so far
+    int ordinal_ = 0;                            // the current top-level item's index in its section
+    ByText<long long> totals_;                   // project Id -> total cost in cents
+    ByText<long long> spent_;                    // project Id -> sum of its expenses in cents
     std::vector<PlacedProject> projectOrder_;
 };
 
@@ -559,10 +596,16 @@ private:
 
 using exchange::detail::localName;
 
-std::string_view prefixOf(const char* name) {
+// A qualified name split at its colon, found in one look: its prefix ("" for none) and its local name.
+struct SplitName {
+    std::string_view prefix;
+    std::string_view local;
+};
+SplitName splitName(const char* name) {
     const std::string_view n(name);
     const auto colon = n.find(':');
-    return colon == std::string_view::npos ? std::string_view() : n.substr(0, colon);
+    if (colon == std::string_view::npos) return {{}, n};
+    return {n.substr(0, colon), n.substr(colon + 1)};
 }
 
 // Reads the items of a loaded document as the model would find them: each child by its local name in the
@@ -571,10 +614,11 @@ class DocumentSource {
 public:
     DocumentSource(pugi::xml_node root, std::string_view ns) : root_(root), ns_(ns) {}
 
-    // Whether `e`, a child of `parent` (itself in the target namespace), is in the target namespace: so
-    // for certain when it has no attributes and the parent's prefix.
-    bool inNamespace(pugi::xml_node e, pugi::xml_node parent) const {
-        if (!e.first_attribute() && prefixOf(e.name()) == prefixOf(parent.name())) return true;
+    // Whether `e` (of prefix `prefix`), a child of an element in the target namespace whose prefix is
+    // `parentPrefix`, is in the target namespace: so for certain when it has no attributes and the parent's
+    // prefix.
+    bool inNamespace(pugi::xml_node e, std::string_view prefix, std::string_view parentPrefix) const {
+        if (prefix == parentPrefix && !e.first_attribute()) return true;
         return exchange::detail::namespaceOf(e) == ns_;
     }
 
@@ -590,11 +634,12 @@ public:
     class Children {
     public:
         Children(const DocumentSource& source, pugi::xml_node parent) : parent_(parent) {
+            const std::string_view parentPrefix = splitName(parent.name()).prefix;
             for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
                 if (c.type() != pugi::node_element) continue;
-                const std::string_view name = localName(c.name());
-                if (find(name)) continue;
-                const Entry entry{name, Found{c, !source.inNamespace(c, parent)}};
+                const SplitName name = splitName(c.name());
+                if (find(name.local)) continue;
+                const Entry entry{name.local, Found{c, !source.inNamespace(c, name.prefix, parentPrefix)}};
                 if (count_ < first_.size())
                     first_[count_++] = entry;
                 else
@@ -602,10 +647,14 @@ public:
             }
         }
         pugi::xml_node parent() const { return parent_; }
-        Found operator[](std::string_view name) const {
+        // The child named `name`, looked for first at `hint`, its place when the children stand in the
+        // catalogue's order, as the export writes them.
+        Found child(std::string_view name, size_t hint) const {
+            if (hint < count_ && first_[hint].name == name) return first_[hint].found;
             const Entry* e = find(name);
             return e ? e->found : Found{};
         }
+        Found operator[](std::string_view name) const { return child(name, count_); }
 
     private:
         struct Entry {
@@ -628,11 +677,12 @@ public:
 
     // The element at `path` ("Address/City") below the element whose children `top` holds; `below` keeps
     // the children of the elements passed on the way, so that each is gathered once.
-    Found descendant(const Children& top, std::string_view path, std::vector<Children>& below) const {
+    Found descendant(const Children& top, std::string_view path, size_t hint,
+                     std::vector<Children>& below) const {
         const Children* at = &top;
         for (;;) {
             const auto slash = path.find('/');
-            const Found next = (*at)[path.substr(0, slash)];
+            const Found next = at->child(path.substr(0, slash), at == &top ? hint : size_t(-1));
             if (slash == std::string_view::npos || !next.element || next.foreign) return next;
             path.remove_prefix(slash + 1);
             auto known = std::find_if(below.begin(), below.end(),
@@ -654,9 +704,12 @@ public:
             return list;
         }
         if (!collection) return list;
+        const std::string_view collectionPrefix = splitName(collection.name()).prefix;
         for (pugi::xml_node c = collection.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element && localName(c.name()) == s.item && inNamespace(c, collection))
-                list.push_back(c);
+            if (c.type() == pugi::node_element)
+                if (const SplitName name = splitName(c.name());
+                    name.local == s.item && inNamespace(c, name.prefix, collectionPrefix))
+                    list.push_back(c);
         return list;
     }
 
@@ -668,8 +721,8 @@ public:
         r.values.reserve(s.fields.size());
         const Children children(*this, item);
         std::vector<Children> below;
-        for (const FieldDecl& d : s.fields)
-            r.values.push_back(value(descendant(children, d.element, below)));
+        for (size_t i = 0; i < s.fields.size(); ++i)
+            r.values.push_back(value(descendant(children, s.fields[i].element, i, below)));
         return r;
     }
 
