@@ -189,10 +189,10 @@ qsizetype asciiRun(const unsigned char* s, qsizetype n) {
     return i;
 }
 
-std::optional<std::pair<qsizetype, QString>> firstInvalidCharacter(const QByteArray& text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
+// The first byte of s[from, n) that is no part of a character XML can hold, with the reason.
+std::optional<std::pair<qsizetype, QString>> firstInvalidCharacterIn(const unsigned char* s, qsizetype from,
+                                                                     qsizetype n) {
+    for (qsizetype i = from; i < n;) {
         i += asciiRun(s + i, n - i);
         if (i == n) break;
         const unsigned char b = s[i];
@@ -224,6 +224,22 @@ std::optional<std::pair<qsizetype, QString>> firstInvalidCharacter(const QByteAr
         i += length;
     }
     return std::nullopt;
+}
+
+// A large text is scanned in two halves at once. They meet where no character can straddle: at a byte that
+// does not continue a character, or after three that do (no character has more).
+std::optional<std::pair<qsizetype, QString>> firstInvalidCharacter(const QByteArray& text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
+    const qsizetype n = text.size();
+    constexpr qsizetype kWorthAThread = qsizetype(1) << 22;
+    if (n < kWorthAThread) return firstInvalidCharacterIn(s, 0, n);
+    qsizetype middle = n / 2;
+    for (int k = 0; k < 3 && (s[middle] & 0xC0) == 0x80; ++k)
+        ++middle;
+    auto second = std::async(std::launch::async, firstInvalidCharacterIn, s, middle, n);
+    auto first = firstInvalidCharacterIn(s, 0, middle);
+    auto later = second.get();
+    return first ? first : later;
 }
 
 void appendUtf8(std::string& out, char32_t c) {

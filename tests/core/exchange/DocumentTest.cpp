@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -422,6 +423,33 @@ TEST(ExchangeDocument, MalformedFilesAreRefusedWithReasonAndLine) {
     EXPECT_TRUE(errorOf([&] {
                     doc.LoadFromFile(dir.filePath(QStringLiteral("missing.xml")));
                 }).startsWith(u"Cannot open file \"" + dir.filePath(QStringLiteral("missing.xml"))));
+}
+
+// A large text is checked for characters in two halves at once: a character across the middle is whole
+// wherever the middle falls in it, and the first fault of the text is the one named, in either half.
+TEST(ExchangeDocument, ALargeFileIsCheckedForCharactersInHalvesAsOne) {
+    const QByteArray smile = "\xF0\x9F\x98\x80"; // U+1F600, four bytes
+    const QByteArray line = "<I>" + smile.repeated(100) + "</I>\n";
+    constexpr int kLines = 12000; // about 4.9 MB, well over the size checked in halves
+    const auto document = [&](const std::vector<int>& badLines) -> QByteArray {
+        QByteArray xml = "<E>\n";
+        for (int i = 0; i < kLines; ++i)
+            xml += std::find(badLines.begin(), badLines.end(), i + 2) != badLines.end()
+                       ? QByteArray("<I>a\xC3(</I>\n")
+                       : line;
+        return xml + "</E>";
+    };
+    XMLDocument doc;
+    // One long text of four-byte characters: two more bytes before it move the middle one byte on in it.
+    for (int padding : {0, 2, 4, 6}) {
+        SCOPED_TRACE(padding);
+        const QByteArray text = "<E>" + QByteArray(padding, 'a') + smile.repeated(1200000) + "</E>";
+        EXPECT_EQ(errorOf([&] { doc.LoadFromXML(text); }), QString());
+    }
+    const QString fault = QStringLiteral("Invalid UTF-8 byte sequence\nLine: %1\n");
+    EXPECT_TRUE(errorOf([&] { doc.LoadFromXML(document({9000})); }).startsWith(fault.arg(9000)));
+    EXPECT_TRUE(errorOf([&] { doc.LoadFromXML(document({3000, 9000})); }).startsWith(fault.arg(3000)));
+    EXPECT_TRUE(errorOf([&] { doc.LoadFromXML(document({5999, 6002})); }).startsWith(fault.arg(5999)));
 }
 
 } // namespace
