@@ -1,0 +1,131 @@
+#pragma once
+// The check's one pass: the rules applied to the items of a document as a source hands them over.
+
+#include "check/Check.h"
+#include "check/Record.h"
+#include "check/Rules.h"
+#include "staging/CodeLists.h"
+
+#include <QDate>
+#include <QHash>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel {
+class StagingData;
+}
+
+namespace vantrel::check::detail {
+
+// Texts as keys of a hash, looked up by a view without making a string.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <typename T> using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+// The keys of one section, each with the index of its first item plus one: an id by its number, as the
+// import compares ids, any other key by its text. Numbers need no memory of their own per key.
+class Keys {
+public:
+    void reserve(size_t count) { numbers_.reserve(qsizetype(count)); }
+    const int* find(std::optional<int> number, std::string_view text) const {
+        if (number) {
+            const auto it = numbers_.constFind(*number);
+            return it == numbers_.cend() ? nullptr : &*it;
+        }
+        const auto it = texts_.find(text);
+        return it == texts_.end() ? nullptr : &it->second;
+    }
+    void insert(std::optional<int> number, std::string_view text, int value) {
+        if (number)
+            numbers_.insert(*number, value);
+        else
+            texts_.emplace(text, value);
+    }
+
+private:
+    QHash<int, int> numbers_;
+    ByText<int> texts_;
+};
+
+// Applies the rules to the items handed to it, section by section in this order: header, entities,
+// projects (each with its partners), people (each with its roles), expenses; then finish().
+class Checker {
+public:
+    explicit Checker(const StagingData& widthsFrom) : widths_(widthsFrom) {}
+
+    void header(const Record& r) { fields(r); }
+    // Room for the keys of a section's `count` items, known ahead: the key table then grows once.
+    void expect(const SectionDecl& s, int count) { keys_[&s].reserve(size_t(count)); }
+
+    // What the rules of the forms read of a value of the last record given to fields(): a date, an amount.
+    const std::optional<QDate>& date(const Record& r, const char* element) const;
+    const std::optional<double>& amount(const Record& r, const char* element) const;
+
+    void entity(const Record& r);
+
+    void project(const Record& r, const std::vector<Record>& partners);
+
+    void person(const Record& r, const std::vector<Record>& roles);
+
+    void expense(const Record& r);
+
+    // A row of `table` that the export leaves out: it has no place in the document, so its path names
+    // the table's row and field.
+    void unwritten(RuleId rule, const char* table, int row, const char* field, const QStringList& args);
+
+    // A section whose first collection element is in another namespace, at `path`.
+    void foreign(const QString& path);
+
+    std::vector<Finding> finish();
+
+private:
+    struct PlacedProject {
+        std::string id;
+        Record record; // its place only
+    };
+
+    void count(const Record& r) { ordinal_ = counts_[r.section]++; }
+
+    void report(RuleId rule, const Record& r, const char* element, const QStringList& args = {});
+
+    // The widths of a section's text fields (0: no limit), looked up once.
+    const std::vector<int>& widthsOf(const SectionDecl& s);
+
+    // The rules of each value by its form and meaning.
+    void fields(const Record& r);
+
+    // An amount, read as the import reads it; one of the Amount form is also written back by the export
+    // in its own form, where an amount held as text is written as it stands.
+    std::optional<double> amountRules(const Record& r, const FieldDecl& d, std::string_view t);
+
+    void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, std::string_view t);
+
+    // The number by which a key or a reference to it is compared, when it is an id that reads as one.
+    static std::optional<int> idOf(const FieldDecl& d, std::string_view t);
+
+    void headerValue(RuleId rule, bool (*valid)(const QString&), const Record& r, const FieldDecl& d,
+                     std::string_view t);
+
+    void meaningRules(const Record& r, size_t i, std::string_view t);
+
+    const StagingData& widths_;
+    BySection<std::vector<int>> widthCache_;
+    std::vector<Finding> findings_;
+    BySection<Keys> keys_;                       // section -> Id -> index of its first item + 1
+    std::vector<std::optional<QDate>> dates_;    // of the last record's fields, by their place
+    std::vector<std::optional<double>> amounts_; // likewise
+    BySection<int> counts_;                      // section -> items so far
+    int ordinal_ = 0;                            // the current top-level item's index in its section
+    ByText<long long> totals_;                   // project Id -> total cost in cents
+    ByText<long long> spent_;                    // project Id -> sum of its expenses in cents
+    std::vector<PlacedProject> projectOrder_;
+};
+
+} // namespace vantrel::check::detail

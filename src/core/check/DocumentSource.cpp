@@ -1,0 +1,218 @@
+#include "check/DocumentSource.h"
+
+#include "check/Checker.h"
+#include "exchange/XMLNode.h"
+
+#include <algorithm>
+#include <array>
+#include <future>
+#include <vector>
+
+namespace vantrel::check::detail {
+
+namespace {
+
+using exchange::detail::localName;
+
+// A qualified name split at its colon, found in one look: its prefix ("" for none) and its local name.
+struct SplitName {
+    std::string_view prefix;
+    std::string_view local;
+};
+SplitName splitName(const char* name) {
+    const std::string_view n(name);
+    const auto colon = n.find(':');
+    if (colon == std::string_view::npos) return {{}, n};
+    return {n.substr(0, colon), n.substr(colon + 1)};
+}
+
+// Reads the items of a loaded document as the model would find them: each child by its local name in the
+// target namespace, the first of a name when there are several, a missing element as empty text.
+class DocumentSource {
+public:
+    DocumentSource(pugi::xml_node root, std::string_view ns) : root_(root), ns_(ns) {}
+
+    // Whether `e` (of prefix `prefix`), a child of an element in the target namespace whose prefix is
+    // `parentPrefix`, is in the target namespace: so for certain when it has no attributes and the parent's
+    // prefix.
+    bool inNamespace(pugi::xml_node e, std::string_view prefix, std::string_view parentPrefix) const {
+        if (prefix == parentPrefix && !e.first_attribute()) return true;
+        return exchange::detail::namespaceOf(e) == ns_;
+    }
+
+    // An element found by its local name, as the import finds it: the first of the name, which must be in
+    // the target namespace.
+    struct Found {
+        pugi::xml_node element;
+        bool foreign = false;
+    };
+
+    // The element children of one element, the first of each local name, found in one pass. An item has
+    // a handful of names: they are kept in place, and only an item of many names takes memory for more.
+    class Children {
+    public:
+        Children(const DocumentSource& source, pugi::xml_node parent) : parent_(parent) {
+            const std::string_view parentPrefix = splitName(parent.name()).prefix;
+            for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element) continue;
+                const SplitName name = splitName(c.name());
+                if (find(name.local)) continue;
+                const Entry entry{name.local, Found{c, !source.inNamespace(c, name.prefix, parentPrefix)}};
+                if (count_ < first_.size())
+                    first_[count_++] = entry;
+                else
+                    more_.push_back(entry);
+            }
+        }
+        pugi::xml_node parent() const { return parent_; }
+        // The child named `name`, looked for first at `hint`, its place when the children stand in the
+        // catalogue's order, as the export writes them.
+        Found child(std::string_view name, size_t hint) const {
+            if (hint < count_ && first_[hint].name == name) return first_[hint].found;
+            const Entry* e = find(name);
+            return e ? e->found : Found{};
+        }
+        Found operator[](std::string_view name) const { return child(name, count_); }
+
+    private:
+        struct Entry {
+            std::string_view name;
+            Found found;
+        };
+        const Entry* find(std::string_view name) const {
+            for (size_t i = 0; i < count_; ++i)
+                if (first_[i].name == name) return &first_[i];
+            for (const Entry& e : more_)
+                if (e.name == name) return &e;
+            return nullptr;
+        }
+
+        pugi::xml_node parent_;
+        std::array<Entry, 16> first_;
+        size_t count_ = 0;
+        std::vector<Entry> more_;
+    };
+
+    // The element at `path` ("Address/City") below the element whose children `top` holds; `below` keeps
+    // the children of the elements passed on the way, so that each is gathered once.
+    Found descendant(const Children& top, std::string_view path, size_t hint,
+                     std::vector<Children>& below) const {
+        const Children* at = &top;
+        for (;;) {
+            const auto slash = path.find('/');
+            const Found next = at->child(path.substr(0, slash), at == &top ? hint : size_t(-1));
+            if (slash == std::string_view::npos || !next.element || next.foreign) return next;
+            path.remove_prefix(slash + 1);
+            auto known = std::find_if(below.begin(), below.end(),
+                                      [&](const Children& c) { return c.parent() == next.element; });
+            if (known == below.end()) known = below.insert(below.end(), Children(*this, next.element));
+            at = &*known;
+        }
+    }
+
+    // The items of a section below `parent` (at `parentPath`); a collection in another namespace, which
+    // the import refuses, is reported and holds none.
+    std::vector<pugi::xml_node> items(pugi::xml_node parent, const SectionDecl& s, Checker& checker,
+                                      const QString& parentPath = {}) const {
+        std::vector<pugi::xml_node> list;
+        const auto [collection, foreign] = Children(*this, parent)[s.collection];
+        if (foreign) {
+            checker.foreign((parentPath.isEmpty() ? QString() : parentPath + u'/') +
+                            QLatin1String(s.collection));
+            return list;
+        }
+        if (!collection) return list;
+        const std::string_view collectionPrefix = splitName(collection.name()).prefix;
+        for (pugi::xml_node c = collection.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element)
+                if (const SplitName name = splitName(c.name());
+                    name.local == s.item && inNamespace(c, name.prefix, collectionPrefix))
+                    list.push_back(c);
+        return list;
+    }
+
+    Record record(pugi::xml_node item, const SectionDecl& s, const QString* parent, int index) const {
+        Record r;
+        r.section = &s;
+        r.parent = parent;
+        r.index = index;
+        r.values.reserve(s.fields.size());
+        const Children children(*this, item);
+        std::vector<Children> below;
+        for (size_t i = 0; i < s.fields.size(); ++i)
+            r.values.push_back(value(descendant(children, s.fields[i].element, i, below)));
+        return r;
+    }
+
+    void run(Checker& checker) const {
+        checker.header(record(root_, kHeaderSection, nullptr, -1));
+        int i = 0;
+        const std::vector<pugi::xml_node> entities = items(root_, kEntitySection, checker);
+        checker.expect(kEntitySection, int(entities.size()));
+        for (pugi::xml_node e : entities)
+            checker.entity(record(e, kEntitySection, nullptr, i++));
+        i = 0;
+        const std::vector<pugi::xml_node> projects = items(root_, kProjectSection, checker);
+        checker.expect(kProjectSection, int(projects.size()));
+        for (pugi::xml_node p : projects) {
+            const QString path = itemPath({}, kProjectSection, i);
+            std::vector<Record> partners;
+            int j = 0;
+            for (pugi::xml_node partner : items(p, kPartnerSection, checker, path))
+                partners.push_back(record(partner, kPartnerSection, &path, j++));
+            checker.project(record(p, kProjectSection, nullptr, i++), partners);
+        }
+        i = 0;
+        for (pugi::xml_node p : items(root_, kPersonSection, checker)) {
+            const QString path = itemPath({}, kPersonSection, i);
+            std::vector<Record> roles;
+            int k = 0;
+            for (pugi::xml_node role : items(p, kRoleSection, checker, path))
+                roles.push_back(record(role, kRoleSection, &path, k++));
+            checker.person(record(p, kPersonSection, nullptr, i++), roles);
+        }
+        const std::vector<pugi::xml_node> expenses = items(root_, kExpenseSection, checker);
+        checker.expect(kExpenseSection, int(expenses.size()));
+        // The expenses are most of a file: their records are read on a second thread a block ahead of
+        // the rules, which take them in document order.
+        constexpr size_t kBlock = 4096;
+        const auto readBlock = [&](size_t from) {
+            std::vector<Record> block;
+            block.reserve(kBlock);
+            for (size_t k = from; k < std::min(from + kBlock, expenses.size()); ++k)
+                block.push_back(record(expenses[k], kExpenseSection, nullptr, int(k)));
+            return block;
+        };
+        std::future<std::vector<Record>> next = std::async(std::launch::async, readBlock, size_t(0));
+        for (size_t from = 0; from < expenses.size(); from += kBlock) {
+            const std::vector<Record> block = next.get();
+            if (from + kBlock < expenses.size())
+                next = std::async(std::launch::async, readBlock, from + kBlock);
+            for (const Record& x : block)
+                checker.expense(x);
+        }
+    }
+
+private:
+    static Value value(Found found) {
+        if (found.foreign) return {{}, true, true};
+        const pugi::xml_node e = found.element;
+        if (!e) return {};
+        const pugi::xml_node first = e.first_child();
+        if (!first) return {};
+        if (first.next_sibling() || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata))
+            return {{}, false};
+        return {first.value(), true};
+    }
+
+    pugi::xml_node root_;
+    std::string_view ns_;
+};
+
+} // namespace
+
+void readDocument(pugi::xml_node root, std::string_view targetNamespace, Checker& checker) {
+    DocumentSource(root, targetNamespace).run(checker);
+}
+
+} // namespace vantrel::check::detail

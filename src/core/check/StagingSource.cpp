@@ -1,0 +1,191 @@
+#include "check/StagingSource.h"
+
+#include "Keys.h"
+#include "check/Checker.h"
+#include "data/DataF.h"
+
+#include <QSet>
+
+#include <string>
+#include <vector>
+
+namespace vantrel::check::detail {
+
+namespace {
+
+// Reads the stored rows of the staging tables by position, as the export reads them, each value in the form
+// the export writes it.
+class StagingSource {
+public:
+    StagingSource(const StagingData& data, const Progress& progress) : data_(data), progress_(progress) {
+        for (const SectionDecl* s : catalogue::kDocumentSections)
+            progress_.addToTotal(data_.requireTable(s->table).storedRowCount());
+    }
+
+    void run(Checker& checker) {
+        checker.header(record(kHeaderSection,
+                              data_.requireTable(kHeaderSection.table).storedRowCount() > 0 ? 0 : -1, -1,
+                              nullptr, -1));
+
+        const StagingTable& entities = data_.requireTable(kEntitySection.table);
+        checker.expect(kEntitySection, entities.storedRowCount());
+        for (int i = 0; i < entities.storedRowCount(); ++i) {
+            progress_.step();
+            checker.entity(record(kEntitySection, i, -1, nullptr, i));
+        }
+
+        // The partners and the first block of each project, found through one pass each.
+        const catalogue::NestedDecl& partnerDecl = kProjectSection.nested.front();
+        const catalogue::SecondTableDecl& blockDecl = *kProjectSection.second;
+        const StagingTable& partners = data_.requireTable(kPartnerSection.table);
+        const StagingTable& blocks = data_.requireTable(blockDecl.table);
+        const int partnerPid = partners.requireField(QLatin1String(partnerDecl.link));
+        const int blockPid = blocks.requireField(QLatin1String(blockDecl.link));
+        const RowsByKey partnerRows = partners.storedRowsByKey(partnerPid);
+        const RowsByKey blockRows = blocks.storedRowsByKey(blockPid);
+
+        const StagingTable& projects = data_.requireTable(kProjectSection.table);
+        const int projectId = projects.requireField(QLatin1String(partnerDecl.key));
+        QSet<QString> projectIds;
+        for (int i = 0; i < projects.storedRowCount(); ++i) {
+            progress_.step();
+            const QString id = keyText(projects.storedValue(i, projectId));
+            projectIds.insert(id);
+            const QString path = itemPath({}, kProjectSection, i);
+            std::vector<Record> list;
+            int j = 0;
+            for (int row : partnerRows.value(id))
+                list.push_back(record(kPartnerSection, row, -1, &path, j++));
+            const auto blocksOfProject = blockRows.constFind(id); // the first block of a project counts
+            const int blockRow = blocksOfProject == blockRows.cend() ? -1 : blocksOfProject->front();
+            checker.project(record(kProjectSection, i, blockRow, nullptr, i), list);
+        }
+        // What the export leaves out: partners and blocks of no project, and a project's later blocks.
+        for (int j = 0; j < partners.storedRowCount(); ++j) {
+            const QString pid = keyText(partners.storedValue(j, partnerPid));
+            if (!projectIds.contains(pid))
+                checker.unwritten(RowNotWritten, kPartnerSection.table, j, partnerDecl.link,
+                                  {quoted(pid), QLatin1String(kProjectSection.table)});
+        }
+        for (int b = 0; b < blocks.storedRowCount(); ++b) {
+            const QString pid = keyText(blocks.storedValue(b, blockPid));
+            if (!projectIds.contains(pid))
+                checker.unwritten(RowNotWritten, blockDecl.table, b, blockDecl.link,
+                                  {quoted(pid), QLatin1String(kProjectSection.table)});
+            else if (const int first = blockRows.value(pid).front(); first != b)
+                checker.unwritten(RowExtraBlock, blockDecl.table, b, blockDecl.link,
+                                  {quoted(pid), QString::number(first + 1)});
+        }
+
+        const catalogue::NestedDecl& roleDecl = kPersonSection.nested.front();
+        const StagingTable& persons = data_.requireTable(kPersonSection.table);
+        const StagingTable& roles = data_.requireTable(kRoleSection.table);
+        const int rolePid = roles.requireField(QLatin1String(roleDecl.link));
+        const RowsByKey roleRows = roles.storedRowsByKey(rolePid);
+        const int personId = persons.requireField(QLatin1String(roleDecl.key));
+        for (int i = 0; i < persons.storedRowCount(); ++i) {
+            progress_.step();
+            const QString path = itemPath({}, kPersonSection, i);
+            const QVariant id = persons.storedValue(i, personId);
+            std::vector<Record> list;
+            int k = 0;
+            if (id.isValid())
+                for (int row : roleRows.value(keyText(id)))
+                    list.push_back(record(kRoleSection, row, -1, &path, k++));
+            checker.person(record(kPersonSection, i, -1, nullptr, i), list);
+        }
+        QSet<QString> personIds;
+        for (int i = 0; i < persons.storedRowCount(); ++i)
+            if (const QVariant id = persons.storedValue(i, personId); id.isValid())
+                personIds.insert(keyText(id));
+        for (int k = 0; k < roles.storedRowCount(); ++k) {
+            const QVariant pid = roles.storedValue(k, rolePid);
+            if (!pid.isValid() || !personIds.contains(keyText(pid)))
+                checker.unwritten(RowNotWritten, kRoleSection.table, k, roleDecl.link,
+                                  {quoted(pid.toString()), QLatin1String(kPersonSection.table)});
+        }
+
+        const StagingTable& expenses = data_.requireTable(kExpenseSection.table);
+        checker.expect(kExpenseSection, expenses.storedRowCount());
+        for (int i = 0; i < expenses.storedRowCount(); ++i) {
+            progress_.step();
+            checker.expense(record(kExpenseSection, i, -1, nullptr, i));
+        }
+    }
+
+private:
+    // The item of row `row` (-1: no row, every value as an empty field gives it) of the section's table;
+    // fields of a second table come from its row `otherRow`.
+    Record record(const SectionDecl& s, int row, int otherRow, const QString* parent, int index) const {
+        Record r;
+        r.section = &s;
+        r.parent = parent;
+        r.index = index;
+        r.row = row;
+        r.otherRow = otherRow;
+        const std::vector<Column>& columns = columnsOf(s);
+        r.values.reserve(columns.size());
+        r.held.reserve(columns.size());
+        std::string scratch;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const FieldDecl& d = s.fields[i];
+            const int at = d.table ? otherRow : row;
+            r.values.push_back(
+                {at >= 0 ? written(d.form, columns[i], at, scratch, r.held) : forms::writeEmpty(d.form),
+                 true});
+        }
+        return r;
+    }
+
+    // The table and field index of each field of a section, looked up once.
+    struct Column {
+        const StagingTable* table;
+        int field;
+    };
+    const std::vector<Column>& columnsOf(const SectionDecl& s) const {
+        if (const std::vector<Column>* known = columns_.find(&s)) return *known;
+        std::vector<Column> list;
+        for (const FieldDecl& d : s.fields) {
+            const StagingTable& t = data_.requireTable(d.table ? d.table : s.table);
+            list.push_back({&t, t.requireField(QLatin1String(d.field))});
+        }
+        return columns_[&s] = std::move(list);
+    }
+    mutable BySection<std::vector<Column>> columns_;
+
+    // The value of `column` in row `row` in the export's form, viewed in the row's own bytes or in `held`; an
+    // amount as it is held, so that the rules see what the export would round.
+    static std::string_view written(Form form, const Column& column, int row, std::string& scratch,
+                                    std::vector<std::string>& held) {
+        const StagingTable::StoredRow stored = column.table->storedRow(row);
+        const int field = column.field;
+        switch (form) {
+        case Form::Text: {
+            const std::string_view text = stored.utf8(field, scratch);
+            return text.data() == scratch.data() ? held.emplace_back(text) : text;
+        }
+        case Form::Integer:
+            return held.emplace_back(std::to_string(stored.integer(field)));
+        case Form::Id:
+            return stored.isNull(field) ? std::string_view()
+                                        : held.emplace_back(std::to_string(stored.integer(field)));
+        case Form::Boolean:
+            return forms::writeBoolean(stored.boolean(field));
+        case Form::Amount:
+            return stored.isNull(field) ? std::string_view("0")
+                                        : held.emplace_back(keyText(stored.value(field)).toStdString());
+        }
+        return {};
+    }
+
+    const StagingData& data_;
+    ProgressCounter progress_;
+};
+
+} // namespace
+
+void readStaging(const StagingData& data, const Progress& progress, Checker& checker) {
+    StagingSource(data, progress).run(checker);
+}
+
+} // namespace vantrel::check::detail
