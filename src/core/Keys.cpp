@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace vantrel {
@@ -15,9 +16,11 @@ QString keyText(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {
-        const double d = value.toDouble() + 0.0; // -0 becomes 0: equal numbers, equal keys
+        const double d = value.toDouble();
         if (!std::isfinite(d)) return QString::number(d);
-        return QString::number(d, 'f', QLocale::FloatingPointShortest);
+        std::string buffer;
+        const std::string_view text = keyText(d, buffer);
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -28,6 +31,19 @@ QString keyText(const QVariant& value) {
     default:
         return value.toString();
     }
+}
+
+std::string_view keyText(double value, std::string& buffer) {
+    const double d = value + 0.0; // -0 becomes 0: equal numbers, equal keys
+    // Below 2^53 the shortest digits that read back are found without Qt; beyond, Qt writes the shortest
+    // digits followed by zeros, where the standard library would write every digit of the number.
+    if (std::abs(d) < 0x1p53) {
+        buffer.resize(400); // the smallest numbers take some 340 places after the point
+        const auto [end, error] =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), d, std::chars_format::fixed);
+        if (error == std::errc()) return {buffer.data(), size_t(end - buffer.data())};
+    }
+    return buffer = QString::number(d, 'f', QLocale::FloatingPointShortest).toStdString();
 }
 
 RowsByKey rowsByKey(const Dataset& dataset, int field) {

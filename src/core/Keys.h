@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -19,6 +21,8 @@ class Dataset;
 // date-times "yyyy-MM-dd HH:mm:ss", texts as they are. Null for no value (an invalid or null QVariant);
 // note that a hash holds a null and an empty key as the same key.
 QString keyText(const QVariant& value);
+// The key text of a finite floating number, in UTF-8 in `buffer`.
+std::string_view keyText(double value, std::string& buffer);
 
 // Row numbers grouped by key text, each group in row order.
 using RowsByKey = QHash<QString, std::vector<int>>;

@@ -7,9 +7,15 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace vantrel;
 
@@ -43,4 +49,22 @@ TEST(Keys, EveryValueTypeHasOneKeyText) {
     }
     // The text "12" and the numbers 12 and 12.0 find each other.
     EXPECT_EQ(keyText(QVariant(u"12"_qs)), keyText(QVariant(12.0)));
+}
+
+// A floating number's key text in UTF-8 is the same text, and the shortest that reads back as the number:
+// over random bit patterns of every magnitude and over amounts in cents.
+TEST(Keys, AFloatingNumbersKeyTextReadsBackAsTheNumber) {
+    std::mt19937_64 random(20261214);
+    std::string buffer;
+    for (int i = 0; i < 200000; ++i) {
+        const double d =
+            i % 2 ? std::bit_cast<double>(random()) : double(std::int64_t(random() % 200000000000)) / 100;
+        if (!std::isfinite(d)) continue;
+        const std::string_view text = keyText(d, buffer);
+        ASSERT_EQ(QString::fromLatin1(text.data(), qsizetype(text.size())), keyText(QVariant(d))) << d;
+        ASSERT_EQ(QString::fromLatin1(text.data(), qsizetype(text.size())),
+                  QString::number(d + 0.0, 'f', QLocale::FloatingPointShortest))
+            << d;
+        ASSERT_EQ(std::strtod(std::string(text).c_str(), nullptr), d + 0.0) << text;
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,13 +128,19 @@ private:
         const std::vector<Column>& columns = columnsOf(s);
         r.values.reserve(columns.size());
         r.held.reserve(columns.size());
+        // The row of the section's table and that of its second table, each found once.
+        std::optional<StagingTable::StoredRow> own, second;
         std::string scratch;
         for (size_t i = 0; i < columns.size(); ++i) {
             const FieldDecl& d = s.fields[i];
             const int at = d.table ? otherRow : row;
-            r.values.push_back(
-                {at >= 0 ? written(d.form, columns[i], at, scratch, r.held) : forms::writeEmpty(d.form),
-                 true});
+            if (at < 0) {
+                r.values.push_back({forms::writeEmpty(d.form), true});
+                continue;
+            }
+            std::optional<StagingTable::StoredRow>& stored = d.table ? second : own;
+            if (!stored) stored.emplace(columns[i].table->storedRow(at));
+            r.values.push_back({written(d.form, *stored, columns[i].field, scratch, r.held), true});
         }
         return r;
     }
@@ -153,12 +161,10 @@ private:
     }
     mutable BySection<std::vector<Column>> columns_;
 
-    // The value of `column` in row `row` in the export's form, viewed in the row's own bytes or in `held`; an
-    // amount as it is held, so that the rules see what the export would round.
-    static std::string_view written(Form form, const Column& column, int row, std::string& scratch,
-                                    std::vector<std::string>& held) {
-        const StagingTable::StoredRow stored = column.table->storedRow(row);
-        const int field = column.field;
+    // The value of `field` of a stored row in the export's form, viewed in the row's own bytes or in `held`;
+    // an amount as it is held, so that the rules see what the export would round.
+    static std::string_view written(Form form, const StagingTable::StoredRow& stored, int field,
+                                    std::string& scratch, std::vector<std::string>& held) {
         switch (form) {
         case Form::Text: {
             const std::string_view text = stored.utf8(field, scratch);
@@ -171,9 +177,12 @@ private:
                                         : held.emplace_back(std::to_string(stored.integer(field)));
         case Form::Boolean:
             return forms::writeBoolean(stored.boolean(field));
-        case Form::Amount:
-            return stored.isNull(field) ? std::string_view("0")
-                                        : held.emplace_back(keyText(stored.value(field)).toStdString());
+        case Form::Amount: {
+            if (stored.isNull(field)) return "0";
+            const double value = stored.real(field);
+            if (!std::isfinite(value)) return held.emplace_back(keyText(stored.value(field)).toStdString());
+            return held.emplace_back(keyText(value, scratch));
+        }
         }
         return {};
     }
