@@ -71,7 +71,7 @@ Q_SIGNALS:
     void resultDropped(); // a check's result was for older tables and is not listed
 
 private:
-    // The check of `copy`, on a pool thread.
+    // The check of `copy`, on a pool thread; reads no member.
     LiveTablesWork::Show check(const StagingData& copy, const std::atomic<bool>& stop);
     void showList(std::vector<Listed> listed);
     void showSummary();
