@@ -104,7 +104,7 @@ void TMainForm::bindData(TVantrelData& dataModule) {
         connect(g, &grid::DataGrid::errorOccurred, this,
                 [this](const QString& message) { reportError(this, message); });
         (this->*place.page)->layout()->addWidget(g);
-        grids_.push_back(g);
+        grids_.push_back({g, place.declaration.detail});
     }
     buildRisksPage();
     findingsPane = new FindingsPane(*this, dataModule);
@@ -219,9 +219,17 @@ void TMainForm::setWindows(QWidget* risks, QWidget* controls, QWidget* involveme
 }
 
 grid::DataGrid* TMainForm::grid(const QString& name) const {
-    for (grid::DataGrid* g : grids_)
-        if (g->objectName() == name) return g;
+    for (const PlacedGrid& p : grids_)
+        if (p.grid->objectName() == name) return p.grid;
     return nullptr;
+}
+
+TMainForm::GridPlace TMainForm::placeOf(const Dataset& dataset) const {
+    for (const PlacedGrid& p : grids_) {
+        if (p.grid->dataset() == &dataset) return {p.grid, nullptr};
+        if (p.detail && p.detail->grid.dataset == &dataset) return {p.grid, p.detail.get()};
+    }
+    return {};
 }
 
 ems::EmsSource& TMainForm::source() const {

@@ -38,6 +38,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -57,9 +58,11 @@ class TVantrelData;
 namespace ems {
 class EmsSource;
 }
+class Dataset;
 namespace grid {
 class DataGrid;
-}
+struct GridDetail;
+} // namespace grid
 } // namespace vantrel
 
 namespace vantrel::risk {
@@ -116,6 +119,13 @@ public:
 
     // The grids, by their names cxGrid1 ... cxGrid7; nullptr before bindData.
     grid::DataGrid* grid(const QString& name) const;
+    // Where the rows of `dataset` show: the first grid that shows it, as its own level or (with `detail`,
+    // the link to the master's rows) as its detail level; no grid when none does.
+    struct GridPlace {
+        grid::DataGrid* grid = nullptr;
+        const grid::GridDetail* detail = nullptr;
+    };
+    GridPlace placeOf(const Dataset& dataset) const;
 
     // Handlers.
     void FormShow();
@@ -203,7 +213,11 @@ private:
     static void discardAside(exchange::XMLDocument& former);
 
     TVantrelData* data_ = nullptr;
-    std::vector<grid::DataGrid*> grids_;
+    struct PlacedGrid {
+        grid::DataGrid* grid;
+        std::shared_ptr<const grid::GridDetail> detail; // null: none
+    };
+    std::vector<PlacedGrid> grids_;
     QWidget* risks_ = nullptr;
     QWidget* controls_ = nullptr;
     QWidget* involvements_ = nullptr;
