@@ -265,7 +265,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) emit closed();
 }
 
-// --- Work ------------------------------------------------------------------------------------------------
+// --- Messages, and the controls while work runs ----------------------------------------------------------
 
 void TMainForm::inform(const QString& text, const QString& detail, const QString& details) {
     informationDetail_ = detail;
