@@ -346,6 +346,32 @@ private Q_SLOTS:
         }
     }
 
+    // Each grid, found by its documented name, fills its page over its dataset, with its detail level.
+    void eachGridFillsItsPageOverItsDataset() {
+        const struct {
+            const char* grid;
+            QWidget* TMainForm::*page;
+            const Dataset* dataset;
+            const Dataset* detail; // null: none
+        } grids[] = {
+            {"cxGrid1", &TMainForm::statusPage, &data().ems.emsProject, &data().ems.emsPartner},
+            {"cxGrid2", &TMainForm::headerPage, &data().AHead, nullptr},
+            {"cxGrid3", &TMainForm::partnersPage, &data().AProject, &data().AProjectPartner},
+            {"cxGrid4", &TMainForm::projectTypesPage, &data().ABlock, &data().AProject},
+            {"cxGrid5", &TMainForm::Entities, &data().AEntities, nullptr},
+            {"cxGrid6", &TMainForm::personsPage, &data().APersons, &data().ARoles},
+            {"cxGrid7", &TMainForm::expensesPage, &data().AExpenses, nullptr},
+        };
+        for (const auto& g : grids) {
+            const DataGrid& shown = grid(g.grid);
+            QVERIFY2((w().*g.page)->isAncestorOf(&shown), g.grid);
+            QCOMPARE(static_cast<const Dataset*>(shown.dataset()), g.dataset);
+            QCOMPARE(
+                static_cast<const Dataset*>(shown.detailGrid() ? shown.detailGrid()->dataset() : nullptr),
+                g.detail);
+        }
+    }
+
     // From the first connection on, the list agrees with the ticks: no unticked status, no test project.
     void connectingListsTheTickedProjectsWithTheirPartners() {
         QVERIFY(sqlCount(u"SELECT COUNT(*) FROM project WHERE projectstatus = 'SAVED' OR test = 1"_qs) > 0);

@@ -3,7 +3,6 @@
 #include "Error.h"
 #include "Keys.h"
 #include "app/CheckF.h"
-#include "app/FindingsPane.h"
 #include "app/MainF.h"
 #include "app/WorkRunner.h"
 #include "data/DataF.h"
@@ -13,14 +12,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QHash>
 
 namespace vantrel::app {
 
@@ -96,7 +93,7 @@ QString counted(size_t n, const char* what) {
 
 ChangesPane::ChangesPane(TMainForm& window, StagingData& tables)
     : QDockWidget(QStringLiteral("Changes since the last export"), &window), window_(window), data_(tables),
-      snapshotSlice_(kSnapshotSliceRows) {
+      live_(*this, tables, window.work(), kRecompareDelayMs) {
     setObjectName(QStringLiteral("ChangesPane"));
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -122,118 +119,55 @@ ChangesPane::ChangesPane(TMainForm& window, StagingData& tables)
     layout->addWidget(ChangesList);
     setWidget(body);
 
-    recompare_.setSingleShot(true);
-    recompare_.setInterval(kRecompareDelayMs);
-    connect(&recompare_, &QTimer::timeout, this, &ChangesPane::startComparing);
-    connect(&running_, &QFutureWatcher<Result>::finished, this, &ChangesPane::comparisonEnded);
     connect(CompareAgain, &QPushButton::clicked, this, &ChangesPane::compareAgain);
     connect(ChangesList, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { focus(item); });
-    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible && !isCurrent() && !isComparing() && !file_.isEmpty()) recompare_.start();
-    });
-    for (StagingTable* table : data_.dataTables()) {
-        connect(table, &Dataset::dataChanged, this, &ChangesPane::tablesChanged);
-        connect(table, &Dataset::rowsInserted, this, &ChangesPane::tablesChanged);
-        connect(table, &Dataset::rowsRemoved, this, &ChangesPane::tablesChanged);
-        connect(table, &Dataset::modelReset, this, &ChangesPane::tablesChanged);
-    }
+    connect(&live_, &LiveTablesWork::stateChanged, this, &ChangesPane::showSummary);
+    connect(&live_, &LiveTablesWork::resultDropped, this, &ChangesPane::resultDropped);
     showSummary();
 }
 
-ChangesPane::~ChangesPane() {
-    stop_ = true;
-    running_.waitForFinished();
-}
-
-bool ChangesPane::isComparing() const {
-    return snapshotting_ || inFlight_;
-}
+ChangesPane::~ChangesPane() = default;
 
 void ChangesPane::compareWith(const QString& fileName, const QString& namespaceUri) {
     file_ = QFileInfo(fileName).absoluteFilePath();
     namespace_ = namespaceUri;
-    ++generation_; // a result for another file is no result for this one
+    live_.setWork(
+        [this, file = file_, uri = namespace_](const StagingData& copy, const std::atomic<bool>& stop) {
+            return compare(copy, stop, file, uri);
+        });
+    live_.countChange(); // a result for another file is no result for this one
     compareAgain();
 }
 
 void ChangesPane::compareAgain() {
-    recompare_.stop();
-    startComparing();
+    live_.runNow();
 }
 
-void ChangesPane::tablesChanged() {
-    ++generation_;
-    showSummary();
-    if (isVisible() && !file_.isEmpty()) recompare_.start();
-}
-
-void ChangesPane::startComparing() {
-    if (file_.isEmpty()) return;
-    if (inFlight_) {
-        wanted_ = true;
-        return;
+LiveTablesWork::Show ChangesPane::compare(const StagingData& copy, const std::atomic<bool>& stop,
+                                          const QString& file, const QString& namespaceUri) {
+    diff::DocumentDiff found;
+    QString failure;
+    try {
+        exchange::XMLDocument before, now;
+        before.SetTargetNamespace(namespaceUri);
+        now.SetTargetNamespace(namespaceUri);
+        buildArachneXml(copy, now, [&stop](int, int) { return !stop.load(); });
+        before.LoadFromFile(file);
+        found = diff::diffDocuments(before, now);
+    } catch (const Error& e) {
+        failure = e.message();
+    } catch (const Cancelled&) {
+        failure = QStringLiteral("cancelled");
     }
-    if (snapshotting_ && snapshotGeneration_ == generation_) return; // the copy of these tables goes on
-    // Long work of the window reads or replaces the tables: its end brings a change, or a click.
-    if (window_.work().isBusy()) return recompare_.start();
-    wanted_ = false;
-    snapshotting_ = std::make_unique<SnapshotBuilder>(data_);
-    snapshotGeneration_ = generation_;
-    showSummary();
-    continueSnapshot();
-}
-
-void ChangesPane::continueSnapshot() {
-    if (!snapshotting_) return;
-    if (snapshotGeneration_ != generation_) { // the change brings a comparison of its own
-        snapshotting_.reset();
-        return;
-    }
-    if (!snapshotting_->step(snapshotSlice_)) {
-        QTimer::singleShot(0, this, &ChangesPane::continueSnapshot);
-        return;
-    }
-    snapshot_ = snapshotting_->result();
-    snapshotting_.reset();
-    const StagingData* tables = &snapshot_->data();
-    std::atomic<bool>* stop = &stop_;
-    inFlight_ = true;
-    running_.setFuture(
-        QtConcurrent::run([tables, stop, generation = snapshotGeneration_, file = file_, uri = namespace_] {
-            Result result;
-            result.generation = generation;
-            try {
-                exchange::XMLDocument before, now;
-                before.SetTargetNamespace(uri);
-                now.SetTargetNamespace(uri);
-                buildArachneXml(*tables, now, [stop](int, int) { return !stop->load(); });
-                before.LoadFromFile(file);
-                result.diff = diff::diffDocuments(before, now);
-            } catch (const Error& e) {
-                result.failure = e.message();
-            } catch (const Cancelled&) {
-                result.failure = QStringLiteral("cancelled");
-            }
-            return result;
-        }));
-}
-
-void ChangesPane::comparisonEnded() {
-    Result result = running_.result();
-    inFlight_ = false;
-    snapshot_.reset();
-    if (result.generation != generation_) {
-        emit resultDropped();
-    } else {
-        shown_ = std::move(result.diff);
-        failure_ = result.failure;
-        shownGeneration_ = result.generation;
+    return [this, found = std::move(found), failure]() mutable {
+        shown_ = std::move(found);
+        failure_ = failure;
+        live_.markCurrent();
         showList();
         showSummary();
         emit resultShown();
-    }
-    if (wanted_) startComparing();
+    };
 }
 
 void ChangesPane::showList() {
@@ -279,9 +213,9 @@ void ChangesPane::showSummary() {
     }
     const QString name = QDir::toNativeSeparators(file_);
     Summary->setToolTip(name);
-    if (shownGeneration_ < 0 || !failure_.isEmpty()) {
+    if (!live_.hasResult() || !failure_.isEmpty()) {
         Summary->setText(
-            isComparing() || recompare_.isActive()
+            isComparing() || live_.isWaiting()
                 ? QStringLiteral("Comparing the tables with %1...").arg(QFileInfo(file_).fileName())
             : failure_.isEmpty() ? QString()
                                  : QStringLiteral("The comparison with %1 failed: %2").arg(name, failure_));
@@ -300,8 +234,8 @@ void ChangesPane::showSummary() {
                   .arg(QFileInfo(file_).fileName(), counted(added, "added"), counted(removed, "removed"),
                        counted(changed, "changed"));
     if (!isCurrent())
-        text += isComparing() || recompare_.isActive() ? QStringLiteral(" Comparing the changes...")
-                                                       : QStringLiteral(" The tables have changed since.");
+        text += isComparing() || live_.isWaiting() ? QStringLiteral(" Comparing the changes...")
+                                                   : QStringLiteral(" The tables have changed since.");
     Summary->setText(text);
 }
 

@@ -5,23 +5,18 @@
 // gives it the file last exported from the tables of its eMS database, or one the user chose. A double
 // click on a record still in the tables focuses it on the "Arachne data preparation" page.
 //
-// The pane keeps itself current while it is shown: a change of a staging table compares again after
-// kRecompareDelayMs without further changes. The tables are copied on the window's thread (a slice of rows
-// per turn of its event loop, abandoned when they change meanwhile); building the document, reading the
-// file and comparing run on a pool thread, so that editing goes on meanwhile. Each change counts a
-// generation; a result for an older generation than the tables' is dropped, never shown as current. A
-// record is found by its key values in the tables as they are when it is focused, never by a row number.
+// The pane keeps itself current while it is shown (app/LiveTablesWork.h): a change of a staging table
+// compares again after kRecompareDelayMs without further changes, on a copy of the tables; building the
+// document, reading the file and comparing run on a pool thread. A result for older tables, or for another
+// file, is dropped, never shown as current. A record is found by its key values in the tables as they are
+// when it is focused, never by a row number.
 //
 // Thread safety: every function on the window's thread; the pool thread reads only its own copy.
 
+#include "app/LiveTablesWork.h"
 #include "diff/Diff.h"
 
 #include <QDockWidget>
-#include <QFutureWatcher>
-#include <QTimer>
-
-#include <atomic>
-#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -29,13 +24,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vantrel {
-class StagedTables;
 class StagingData;
-} // namespace vantrel
+}
 
 namespace vantrel::app {
 
-class SnapshotBuilder;
 class TMainForm;
 
 inline constexpr int kRecompareDelayMs = 500;
@@ -53,13 +46,13 @@ public:
     void compareAgain();
     QString file() const { return file_; }
     // How long after the last change of a table the pane compares again (kRecompareDelayMs at first).
-    void setRecompareDelay(int ms) { recompare_.setInterval(ms); }
+    void setRecompareDelay(int ms) { live_.setDelay(ms); }
     // How many rows the copy of the tables takes between two turns of the window's event loop.
-    void setSnapshotSlice(int rows) { snapshotSlice_ = rows; }
+    void setSnapshotSlice(int rows) { live_.setSnapshotSlice(rows); }
 
-    bool isComparing() const;
+    bool isComparing() const { return live_.isRunning(); }
     // Whether the list is the result for the tables as they are now.
-    bool isCurrent() const { return shownGeneration_ == generation_; }
+    bool isCurrent() const { return live_.isCurrent(); }
     // The result listed (empty before the first).
     const diff::DocumentDiff& shownDiff() const { return shown_; }
 
@@ -74,16 +67,9 @@ Q_SIGNALS:
     void resultDropped(); // a comparison's result was for older tables and is not listed
 
 private:
-    struct Result {
-        int generation = 0;
-        diff::DocumentDiff diff;
-        QString failure;
-    };
-
-    void tablesChanged();
-    void startComparing();
-    void continueSnapshot();
-    void comparisonEnded();
+    // The comparison of `copy` with `file`, on a pool thread; reads no member.
+    LiveTablesWork::Show compare(const StagingData& copy, const std::atomic<bool>& stop, const QString& file,
+                                 const QString& namespaceUri);
     void showList();
     void showSummary();
     void focus(QTreeWidgetItem* item);
@@ -91,21 +77,9 @@ private:
     TMainForm& window_;
     StagingData& data_;
     QString file_, namespace_;
-    QTimer recompare_;
-    int generation_ = 0;       // counts the changes of the tables and of the file compared with
-    int shownGeneration_ = -1; // the generation the list is for; -1: none
-    bool wanted_ = false;      // a comparison is wanted as soon as the running one ends
-    // From the start of a comparison until its end is handled here: a future that has finished but whose
-    // end is not handled yet must not be replaced, or its result would go unseen.
-    bool inFlight_ = false;
     diff::DocumentDiff shown_;
     QString failure_; // why the last comparison failed; empty when it did not
-    std::unique_ptr<SnapshotBuilder> snapshotting_;
-    int snapshotGeneration_ = 0;
-    int snapshotSlice_;
-    std::shared_ptr<StagedTables> snapshot_; // the running comparison's tables, freed on this thread
-    std::atomic<bool> stop_{false};
-    QFutureWatcher<Result> running_;
+    LiveTablesWork live_;
 };
 
 } // namespace vantrel::app

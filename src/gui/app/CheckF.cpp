@@ -5,6 +5,7 @@
 #include "app/WorkRunner.h"
 #include "data/DataF.h"
 #include "grid/DataGrid.h"
+#include "grid/GridDeclaration.h"
 #include "grid/GridView.h"
 
 #include <QMessageBox>
@@ -21,54 +22,30 @@ QString plural(int n, const char* word) {
     return QString::number(n) + u' ' + QLatin1String(word) + (n == 1 ? QString() : u"s"_qs);
 }
 
-// Where each staging table is shown: its grid, and for a detail table the master it hangs under (the
-// master row whose masterField equals the detail row's detailField).
-struct GridPlace {
-    const char* table;
-    const char* grid;
-    const char* master = nullptr;
-    const char* masterField = nullptr;
-    const char* detailField = nullptr;
-};
-
-constexpr GridPlace kGridPlaces[] = {
-    {"AHead", "cxGrid2"},
-    {"AProject", "cxGrid3"},
-    {"AProjectPartner", "cxGrid3", "AProject", "ID", "PID"},
-    {"ABlock", "cxGrid4"},
-    {"AEntities", "cxGrid5"},
-    {"APersons", "cxGrid6"},
-    {"ARoles", "cxGrid6", "APersons", "id", "pid"},
-    {"AExpenses", "cxGrid7"},
-};
-
 } // namespace
 
 void focusStagingRow(TMainForm& window, StagingData& data, const QString& table, int row) {
-    for (const GridPlace& place : kGridPlaces) {
-        if (table != QLatin1String(place.table)) continue;
-        grid::DataGrid* g = window.grid(QLatin1String(place.grid));
-        StagingTable* t = data.table(table);
-        if (!g || !t || row < 0 || row >= t->recordCount()) return;
-        window.pages->setCurrentWidget(window.preparationPage);
-        for (QWidget* w = g; w; w = w->parentWidget())
-            if (window.tablePages->indexOf(w) >= 0) window.tablePages->setCurrentWidget(w);
-        grid::DataGrid* shown = g;
-        if (place.master) {
-            StagingTable* master = data.table(QLatin1String(place.master));
-            const QVariant key = t->valueAt(row, t->requireField(QLatin1String(place.detailField)));
-            const int keyField = master->requireField(QLatin1String(place.masterField));
-            for (int m = 0; m < master->recordCount(); ++m)
-                if (master->valueAt(m, keyField).toString() == key.toString()) {
-                    master->setCurrentRow(m);
-                    break;
-                }
-            shown = g->detailGrid();
-        }
-        t->setCurrentRow(row);
-        shown->view()->setFocus();
-        return;
+    StagingTable* t = data.table(table);
+    if (!t || row < 0 || row >= t->recordCount()) return;
+    const TMainForm::GridPlace place = window.placeOf(*t);
+    if (!place.grid) return;
+    window.pages->setCurrentWidget(window.preparationPage);
+    for (QWidget* w = place.grid; w; w = w->parentWidget())
+        if (window.tablePages->indexOf(w) >= 0) window.tablePages->setCurrentWidget(w);
+    grid::DataGrid* shown = place.grid;
+    if (place.detail) { // its master row first
+        Dataset& master = *place.grid->dataset();
+        const QVariant key = t->valueAt(row, t->requireField(place.detail->detailField));
+        const int keyField = master.requireField(place.detail->masterField);
+        for (int m = 0; m < master.recordCount(); ++m)
+            if (master.valueAt(m, keyField).toString() == key.toString()) {
+                master.setCurrentRow(m);
+                break;
+            }
+        shown = place.grid->detailGrid();
     }
+    t->setCurrentRow(row);
+    shown->view()->setFocus();
 }
 
 namespace {

@@ -14,9 +14,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <limits>
 #include <utility>
 
 namespace vantrel::app {
@@ -74,55 +72,9 @@ int rowOfRecord(const StagingData& data, const QString& table, const QVariantLis
 
 } // namespace
 
-SnapshotBuilder::SnapshotBuilder(const StagingData& from)
-    : from_(from), to_(std::make_shared<StagedTables>()) {}
-
-SnapshotBuilder::~SnapshotBuilder() = default;
-
-bool SnapshotBuilder::step(int rows) {
-    const std::vector<StagingTable*> from = const_cast<StagingData&>(from_).dataTables();
-    const std::vector<StagingTable*> to = to_->data().dataTables();
-    while (table_ < from.size()) {
-        const StagingTable& source = *from[table_];
-        if (!appender_) {
-            appender_.emplace(*to[table_]);
-            text_.clear();
-            for (int f = 0; f < source.fieldCount(); ++f)
-                text_.push_back(cellTypeOf(source.fieldDef(f).type) == CellType::Text);
-            row_ = source.storedRowCount() - 1;
-        }
-        // Each row goes in front of the one stored before it: from the last row up, the order stays. Texts
-        // are copied as their own bytes, which stay valid while the row is built; no value stays none.
-        for (; row_ >= 0; --row_) {
-            if (rows-- <= 0) return false;
-            const StagingTable::StoredRow row = source.storedRow(row_);
-            appender_->begin();
-            for (int f = 0; f < source.fieldCount(); ++f) {
-                if (row.isNull(f))
-                    appender_->set(f, QVariant()); // also over what an after-insert handler gave the row
-                else if (text_[size_t(f)])
-                    appender_->setText(f, row.utf8(f, buffer_));
-                else
-                    appender_->set(f, row.value(f));
-            }
-            appender_->end();
-        }
-        appender_.reset();
-        ++table_;
-    }
-    to_->data().preparedNotes = from_.preparedNotes;
-    to_->data().C = from_.C;
-    return true;
-}
-
-std::shared_ptr<StagedTables> snapshotOf(const StagingData& data) {
-    SnapshotBuilder builder(data);
-    builder.step(std::numeric_limits<int>::max());
-    return builder.result();
-}
-
 FindingsPane::FindingsPane(TMainForm& window, StagingData& tables)
-    : QDockWidget(QStringLiteral("Findings"), &window), window_(window), data_(tables) {
+    : QDockWidget(QStringLiteral("Findings"), &window), window_(window), data_(tables),
+      live_(*this, tables, window.work(), kRecheckDelayMs) {
     setObjectName(QStringLiteral("FindingsPane"));
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -147,117 +99,46 @@ FindingsPane::FindingsPane(TMainForm& window, StagingData& tables)
     layout->addWidget(FindingsList);
     setWidget(body);
 
-    recheck_.setSingleShot(true);
-    recheck_.setInterval(kRecheckDelayMs);
-    connect(&recheck_, &QTimer::timeout, this, &FindingsPane::startCheck);
-    connect(&running_, &QFutureWatcher<Result>::finished, this, &FindingsPane::checkEnded);
     connect(CheckAgain, &QPushButton::clicked, this, &FindingsPane::checkAgain);
     connect(FindingsList, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { focus(item); });
-    // Shown again after changes: the list catches up.
-    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible && !isCurrent() && !isChecking()) recheck_.start();
+    live_.setWork(
+        [this](const StagingData& copy, const std::atomic<bool>& stop) { return check(copy, stop); });
+    connect(&live_, &LiveTablesWork::stateChanged, this, &FindingsPane::showSummary);
+    // The rows the list points at may now be other records: the list goes at once.
+    connect(&live_, &LiveTablesWork::tablesReplaced, this, [this] {
+        showList({});
+        live_.forgetResult();
     });
-    for (StagingTable* table : data_.dataTables()) {
-        connect(table, &Dataset::dataChanged, this, &FindingsPane::tablesChanged);
-        connect(table, &Dataset::rowsInserted, this, &FindingsPane::tablesChanged);
-        connect(table, &Dataset::rowsRemoved, this, &FindingsPane::tablesChanged);
-        connect(table, &Dataset::modelReset, this, &FindingsPane::tablesReplaced);
-    }
+    connect(&live_, &LiveTablesWork::resultDropped, this, &FindingsPane::resultDropped);
     showSummary();
 }
 
-FindingsPane::~FindingsPane() {
-    stop_ = true;
-    running_.waitForFinished();
-}
-
-void FindingsPane::tablesChanged() {
-    ++generation_;
-    showSummary();
-    if (isVisible()) recheck_.start();
-}
-
-// The rows the list points at may now be other records: the list goes at once.
-void FindingsPane::tablesReplaced() {
-    ++generation_;
-    showList({});
-    shownGeneration_ = -1;
-    showSummary();
-    if (isVisible()) recheck_.start();
-}
+FindingsPane::~FindingsPane() = default;
 
 void FindingsPane::checkAgain() {
-    recheck_.stop();
-    startCheck();
+    live_.runNow();
 }
 
-void FindingsPane::startCheck() {
-    if (inFlight_) {
-        wanted_ = true;
-        return;
+LiveTablesWork::Show FindingsPane::check(const StagingData& copy, const std::atomic<bool>& stop) {
+    try {
+        auto found = listed(check::checkStaging(copy, [&stop](int, int) { return !stop.load(); }), copy);
+        return [this, found = std::move(found)]() mutable {
+            showList(std::move(found));
+            live_.markCurrent();
+            showSummary();
+            emit resultShown();
+        };
+    } catch (const Error& e) {
+        return [this, failure = e.message()] {
+            Summary->setText(QStringLiteral("The check failed: ") + failure);
+        };
     }
-    if (snapshotting_ && snapshotGeneration_ == generation_) return; // the copy of these tables goes on
-    // Long work of the window reads or replaces the tables: its end brings a change, or a click.
-    if (window_.work().isBusy()) return recheck_.start();
-    wanted_ = false;
-    snapshotting_ = std::make_unique<SnapshotBuilder>(data_);
-    snapshotGeneration_ = generation_;
-    showSummary();
-    continueSnapshot();
-}
-
-// The copy goes on a slice at a time, so that the window answers between slices; a change of the tables
-// abandons it (the change brings a check of its own).
-void FindingsPane::continueSnapshot() {
-    if (!snapshotting_) return;
-    if (snapshotGeneration_ != generation_) {
-        snapshotting_.reset();
-        return;
-    }
-    if (!snapshotting_->step(snapshotSlice_)) {
-        QTimer::singleShot(0, this, &FindingsPane::continueSnapshot);
-        return;
-    }
-    snapshot_ = snapshotting_->result();
-    snapshotting_.reset();
-    const StagingData* tables = &snapshot_->data();
-    const int generation = snapshotGeneration_;
-    std::atomic<bool>* stop = &stop_;
-    inFlight_ = true;
-    running_.setFuture(QtConcurrent::run([tables, generation, stop] {
-        Result result;
-        result.generation = generation;
-        try {
-            result.listed =
-                listed(check::checkStaging(*tables, [stop](int, int) { return !stop->load(); }), *tables);
-        } catch (const Error& e) {
-            result.failure = e.message();
-        }
-        return result;
-    }));
-}
-
-void FindingsPane::checkEnded() {
-    Result result = running_.result();
-    inFlight_ = false;
-    snapshot_.reset();
-    if (result.generation != generation_) {
-        emit resultDropped();
-    } else if (!result.failure.isEmpty()) {
-        Summary->setText(QStringLiteral("The check failed: ") + result.failure);
-    } else {
-        showList(std::move(result.listed));
-        shownGeneration_ = result.generation;
-        showSummary();
-        emit resultShown();
-    }
-    if (wanted_) startCheck();
 }
 
 void FindingsPane::showFindings(std::vector<check::Finding> findings) {
     showList(listed(std::move(findings), data_));
-    shownGeneration_ = generation_;
+    live_.markCurrent();
     showSummary();
 }
 
@@ -282,7 +163,7 @@ void FindingsPane::showList(std::vector<Listed> list) {
 }
 
 void FindingsPane::showSummary() {
-    if (shownGeneration_ < 0) {
+    if (!live_.hasResult()) {
         Summary->setText(isChecking()
                              ? QStringLiteral("Checking the Arachne data...")
                              : QStringLiteral("Not checked yet: \"Check again\" checks the tables."));
@@ -292,8 +173,8 @@ void FindingsPane::showSummary() {
                                    : QStringLiteral("The check found %1 and %2.")
                                          .arg(plural(errors_, "error"), plural(warnings(), "warning"));
     if (!isCurrent())
-        text += isChecking() || recheck_.isActive() ? QStringLiteral(" Checking the changes...")
-                                                    : QStringLiteral(" The tables have changed since.");
+        text += isChecking() || live_.isWaiting() ? QStringLiteral(" Checking the changes...")
+                                                  : QStringLiteral(" The tables have changed since.");
     Summary->setText(text);
 }
 

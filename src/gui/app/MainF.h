@@ -4,6 +4,11 @@
 // staging-table grids), the main menu, and the exchange document object XMLDoc that export and import
 // share.
 //
+// The window's parts each live in a file of their own: the pages (app/StatusPage.h, app/PreparationPage.h),
+// the menu (app/MainMenu.h), the grids' table (app/MainGrids.h), the status bar (app/MainStatusBar.h), the
+// standard dialogs (app/MainDialogs.h) and the long work (app/MainWork.h); this class wires them, and its
+// handlers call the core or the long work.
+//
 // Created before the data module: the constructor builds the controls only. bindData() then creates the
 // grids over the data module's datasets and sets the project list's status condition from the ticks;
 // setWindows() gives the menu the register windows and the About box. Everything is borrowed and must
@@ -30,10 +35,10 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -51,12 +56,13 @@ class QToolButton;
 namespace vantrel {
 class TVantrelData;
 namespace ems {
-class EmsDataset;
 class EmsSource;
-} // namespace ems
+}
+class Dataset;
 namespace grid {
 class DataGrid;
-}
+struct GridDetail;
+} // namespace grid
 } // namespace vantrel
 
 namespace vantrel::risk {
@@ -113,6 +119,13 @@ public:
 
     // The grids, by their names cxGrid1 ... cxGrid7; nullptr before bindData.
     grid::DataGrid* grid(const QString& name) const;
+    // Where the rows of `dataset` show: the first grid that shows it, as its own level or (with `detail`,
+    // the link to the master's rows) as its detail level; no grid when none does.
+    struct GridPlace {
+        grid::DataGrid* grid = nullptr;
+        const grid::GridDetail* detail = nullptr;
+    };
+    GridPlace placeOf(const Dataset& dataset) const;
 
     // Handlers.
     void FormShow();
@@ -180,17 +193,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildStatusPage();
-    void buildPreparationPage();
-    void buildMenu();
     bool applyStatusCondition(); // false when cancelled
     void watchEdits();
     void buildRisksPage();
-    void buildStatusBar();
-    void followGrid(grid::DataGrid* grid);
-    void showGridStatus();
-    void showEditedCount();
-    void showLastFile(const QString& what, const QString& fileName);
     void updateActions();
     // Asks before `action` replaces edited tables; true when the tables were not edited or the user agrees.
     bool confirmReplacingEdits(const QString& action);
@@ -203,14 +208,16 @@ private:
     void informCancelled(const QString& text);
     void setWorkControlsEnabled(bool enabled);
     void postPendingEdits();
-    bool openOnWorker(const QString& step, const std::vector<ems::EmsDataset*>& datasets,
-                      const ems::EmsDataset* checked = nullptr);
     void openPersonsIfWanted();
     void showConnectedBoxes();
     static void discardAside(exchange::XMLDocument& former);
 
     TVantrelData* data_ = nullptr;
-    std::vector<grid::DataGrid*> grids_;
+    struct PlacedGrid {
+        grid::DataGrid* grid;
+        std::shared_ptr<const grid::GridDetail> detail; // null: none
+    };
+    std::vector<PlacedGrid> grids_;
     QWidget* risks_ = nullptr;
     QWidget* controls_ = nullptr;
     QWidget* involvements_ = nullptr;
@@ -219,9 +226,7 @@ private:
     WorkRunner* work_ = nullptr;
     QString informationDetail_;
     QString informationDetails_;
-    QSet<QString> warned_;                // the warnings shown in this run, each shown once
-    QPointer<grid::DataGrid> statusGrid_; // the grid the status bar speaks of
-    QList<QMetaObject::Connection> statusConnections_;
+    QSet<QString> warned_; // the warnings shown in this run, each shown once
     void warnOnceOf(const QString& warning);
     bool closing_ = false; // closing during work: the cancelled work says nothing
     bool edited_ = false;
