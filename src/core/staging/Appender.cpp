@@ -1,7 +1,7 @@
-#include "StagingRows.h"
+#include "staging/StagingRows.h"
 
 #include "Error.h"
-#include "FieldValues.h"
+#include "staging/FieldValues.h"
 
 #include <QMetaMethod>
 
@@ -9,7 +9,7 @@ namespace vantrel {
 
 using staging::isText;
 
-// ---- appending rows built aside -----------------------------------------------------------------------
+// ---- appending rows built aside ---------------------------------------------------------------------
 
 StagingTable::Appender::Appender(StagingTable& table)
     : table_(table),

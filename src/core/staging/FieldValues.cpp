@@ -1,7 +1,7 @@
-#include "FieldValues.h"
+#include "staging/FieldValues.h"
 
 #include "Error.h"
-#include "StagingRows.h"
+#include "staging/StagingRows.h"
 
 #include <QLocale>
 
@@ -102,7 +102,7 @@ QString stringOf(const QVariant& v, FieldType type) {
 
 using namespace staging;
 
-// ---- storing: a value made the field's type ----------------------------------------------------------
+// ---- storing: a value made the field's type ---------------------------------------------------------
 
 void StagingTable::validateText(int field, std::string_view utf8) const {
     const FieldDef& f = fields_[static_cast<size_t>(field)];
@@ -207,7 +207,7 @@ QVariant StagingTable::normalised(int field, const QVariant& v) const {
     return {};
 }
 
-// ---- reading the current row as a type ---------------------------------------------------------------
+// ---- reading the current row as a type --------------------------------------------------------------
 
 // The current stored row, when the current row's values are not in the edit buffer.
 const RowValues* StagingTable::storedCurrent() const {

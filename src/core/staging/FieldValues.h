@@ -4,7 +4,7 @@
 // field's type before it is stored is StagingTable::normalised (FieldValues.cpp). Internal to the staging
 // tables.
 
-#include "StagingTable.h"
+#include "staging/StagingTable.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,7 +1,7 @@
-#include "KeyIndexes.h"
+#include "staging/KeyIndexes.h"
 
-#include "FieldValues.h"
-#include "StagingRows.h"
+#include "staging/FieldValues.h"
+#include "staging/StagingRows.h"
 
 #include <algorithm>
 

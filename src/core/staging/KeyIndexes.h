@@ -3,7 +3,7 @@
 // on every change once built, so that a locate costs the rows it finds, not the whole table. Internal to
 // the staging tables.
 
-#include "StagingTable.h"
+#include "staging/StagingTable.h"
 
 #include <map>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "StagingRows.h"
+#include "staging/StagingRows.h"
 
 #include "Error.h"
-#include "FieldValues.h"
+#include "staging/FieldValues.h"
 
 namespace vantrel {
 
 using namespace staging;
 
-// ---- finding a row by the values of its fields ---------------------------------------------------------
+// ---- finding a row by the values of its fields ------------------------------------------------------
 
 bool StagingTable::locate(const QString& fieldList, const QVariantList& values, LocateOptions options) {
     requireOpen();

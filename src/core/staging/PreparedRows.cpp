@@ -1,6 +1,6 @@
-#include "PreparedRows.h"
+#include "staging/PreparedRows.h"
 
-#include "StagingRows.h"
+#include "staging/StagingRows.h"
 
 namespace vantrel {
 
@@ -19,7 +19,7 @@ void PreparedRows::noteEdit(Row& r, const RowValues& now, const std::vector<Cell
 
 } // namespace staging
 
-// ---- a staging table's edits since its rows were prepared or imported --------------------------------
+// ---- a staging table's edits since its rows were prepared or imported -------------------------------
 
 const Row* StagingTable::shownRow(int row) const {
     if (state() == State::Insert) {

@@ -1,14 +1,14 @@
-#include "StagingRows.h"
+#include "staging/StagingRows.h"
 
 #include "Error.h"
-#include "FieldValues.h"
 #include "FilterExpression.h"
+#include "staging/FieldValues.h"
 
 namespace vantrel {
 
 using staging::isText;
 
-// ---- the filter FIELD='value' ---------------------------------------------------------------------------
+// ---- the filter FIELD='value' -----------------------------------------------------------------------
 
 QString StagingTable::filterKey(int field, const QString& value) const {
     const FieldDef& def = fieldDef(field);

@@ -3,10 +3,10 @@
 // concern each): the stored rows in table order, the cursor, the key indexes, the filter's rows and the
 // memory of the rows as prepared. Not for use outside src/core/staging.
 
-#include "KeyIndexes.h"
 #include "KeyLink.h"
-#include "PreparedRows.h"
-#include "StagingTable.h"
+#include "staging/KeyIndexes.h"
+#include "staging/PreparedRows.h"
+#include "staging/StagingTable.h"
 #include "store/RowTree.h"
 
 #include <algorithm>

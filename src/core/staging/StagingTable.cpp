@@ -4,7 +4,7 @@
 // own: FieldValues.cpp (a value made the field's type, and read as another), StoredRows.cpp (reading by
 // position), Appender.cpp (rows built aside), Locate.cpp with KeyIndexes, RowFilter.cpp (the filter) and
 // PreparedRows.cpp (the edits since the rows were prepared).
-#include "StagingRows.h"
+#include "staging/StagingRows.h"
 
 #include "Error.h"
 

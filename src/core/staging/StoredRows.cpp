@@ -1,12 +1,12 @@
-#include "StagingRows.h"
+#include "staging/StagingRows.h"
 
-#include "FieldValues.h"
+#include "staging/FieldValues.h"
 
 namespace vantrel {
 
 using namespace staging;
 
-// ---- reading by position, from any thread while no one changes the table -----------------------------
+// ---- reading by position, from any thread while no one changes the table ----------------------------
 
 int StagingTable::storedRowCount() const {
     return d_->rows.size();
