@@ -214,7 +214,7 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    struct Impl; // the rows, the cursor, key indexes and the filter
+    struct Impl; // the rows, the cursor, key indexes, the filter and the rows as prepared (StagingRows.h)
 
 private:
     // EditableDataset
@@ -234,7 +234,6 @@ private:
     void closeRows() override;
 
     void postPending();                           // posts a row being inserted or edited, as any move does
-    void forgetEdits(const Row* r);               // of a row that goes
     const Row* shownRow(int row) const;           // of a model row; nullptr for the row being inserted
     void storeAt(int physical, RowValues values); // a new stored row there, then current
     const RowValues* storedCurrent() const;

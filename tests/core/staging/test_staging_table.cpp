@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QStringList>
 
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -353,6 +354,68 @@ TEST(StagingTable, LocateRules) {
         const bool found = persons.locate(u"FirstName; Lastname"_qs, {c.first, c.last}, c.options);
         EXPECT_EQ(found, c.row >= 0) << c.first.toStdString() << " " << c.last.toStdString();
         EXPECT_EQ(persons.currentRow(), c.row >= 0 ? c.row : 2) << c.first.toStdString();
+    }
+}
+
+// A locate keeps an index of the field it searched; every later change of the rows must reach it.
+TEST(StagingTable, LocateFindsTheRowsAsTheyAreAfterEachChange) {
+    StagingTable t = makeTable();
+    t.open();
+    for (const char* name : {"A", "B", "C"})
+        add(t, QString::fromUtf8(name)); // rows: C B A
+    // Both indexes of the field, case-sensitive and not, are built before the changes.
+    ASSERT_TRUE(t.locate(u"Name"_qs, {u"a"_qs}, StagingTable::CaseInsensitive));
+    ASSERT_TRUE(t.locate(u"Name"_qs, {u"B"_qs}));
+    const auto rowOf = [&](const QString& name) {
+        const bool ci = t.locate(u"Name"_qs, {name.toLower()}, StagingTable::CaseInsensitive);
+        const int ciRow = ci ? t.currentRow() : -1;
+        const int row = t.locate(u"Name"_qs, {name}) ? t.currentRow() : -1;
+        EXPECT_EQ(row, ciRow) << name.toStdString() << ": both indexes agree";
+        return row;
+    };
+    StagingTable built = makeTable();
+    built.open();
+    add(built, u"Y"_qs);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::pair<QString, int>> rows; // -1: not found
+    } steps[] = {
+        {"insert",
+         [&] {
+             t.setCurrentRow(0);
+             add(t, u"D"_qs);
+         },
+         {{u"D"_qs, 0}, {u"C"_qs, 1}, {u"A"_qs, 3}}},
+        {"edit",
+         [&] {
+             t.setCurrentRow(1);
+             t.edit();
+             t.setValue(u"name"_qs, u"E"_qs);
+             t.post();
+         },
+         {{u"C"_qs, -1}, {u"E"_qs, 1}, {u"B"_qs, 2}}},
+        {"remove",
+         [&] {
+             t.setCurrentRow(2);
+             t.remove();
+         },
+         {{u"B"_qs, -1}, {u"A"_qs, 2}}},
+        {"removeRows", [&] { t.removeRows(0, 2); }, {{u"D"_qs, -1}, {u"E"_qs, -1}, {u"A"_qs, 0}}},
+        {"empty then insert",
+         [&] {
+             t.empty();
+             add(t, u"A"_qs);
+             add(t, u"F"_qs);
+         },
+         {{u"F"_qs, 0}, {u"A"_qs, 1}}},
+        {"rows taken", [&] { t.takeRowsFrom(built); }, {{u"A"_qs, -1}, {u"Y"_qs, 0}}},
+        {"insert after taking", [&] { add(t, u"A"_qs); }, {{u"A"_qs, 0}, {u"Y"_qs, 1}}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (const auto& [name, row] : step.rows)
+            EXPECT_EQ(rowOf(name), row) << step.what << ": " << name.toStdString();
     }
 }
 
