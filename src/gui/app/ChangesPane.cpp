@@ -7,6 +7,7 @@
 #include "app/WorkRunner.h"
 #include "data/DataF.h"
 #include "exchange/XMLDocument.h"
+#include "prepare/Catalogue.h"
 #include "prepare/Export.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -30,57 +32,61 @@ constexpr int kInTablesRole = Qt::UserRole + 2;
 
 enum Column { SectionColumn, RecordColumn, ChangeColumn, FieldsColumn, BeforeColumn, AfterColumn };
 
-// The persons' names ("Anna / Novak") by their number, for the roles' keys.
-using PersonNames = QHash<QString, QString>;
+using catalogue::NestedDecl;
+using catalogue::SectionDecl;
 
 QString fieldText(const StagingTable& t, int row, const char* field) {
     return keyText(t.storedValue(row, t.requireField(QLatin1String(field))));
 }
 
-// Where the records of a section live in the tables, and a row's key as the diff gives it.
-struct SectionTable {
-    const char* section;
-    const char* table;
-    QString (*key)(const StagingTable& t, int row, const PersonNames& persons);
-};
-
-QString idOf(const StagingTable& t, int row, const PersonNames&) {
-    return fieldText(t, row, "ID"); // fields match without regard to letter case: "id" too
+// A row's key as the diff gives it: the values of its section's identity, joined by " / ".
+QString identityOf(const SectionDecl& s, const StagingTable& t, int row) {
+    QStringList parts;
+    for (const char* element : s.identity)
+        parts.append(fieldText(t, row, catalogue::fieldOf(s.item, element)->field));
+    return parts.join(QStringLiteral(" / "));
 }
 
-QString personKey(const StagingTable& t, int row, const PersonNames&) {
-    return fieldText(t, row, "FirstName") + u" / " + fieldText(t, row, "LastName");
+// The section the diff names `title`, and the collection it is nested in (null for the root's sections).
+std::pair<const SectionDecl*, const NestedDecl*> sectionTitled(const QString& title) {
+    const auto titled = [&](const SectionDecl& s) { return title == QLatin1String(s.title); };
+    if (titled(catalogue::kHeaderSection)) return {&catalogue::kHeaderSection, nullptr};
+    for (const auto& root : {catalogue::kDocumentSections, catalogue::kUnheldSections})
+        for (const SectionDecl* s : root) {
+            if (titled(*s)) return {s, nullptr};
+            for (const NestedDecl& n : s->nested)
+                if (titled(*n.section)) return {n.section, &n};
+        }
+    return {nullptr, nullptr};
 }
 
-const SectionTable kSectionTables[] = {
-    {"Header", "AHead", [](const StagingTable&, int, const PersonNames&) { return QString(); }},
-    {"Projects", "AProject", idOf},
-    {"Entities", "AEntities", idOf},
-    {"Persons", "APersons", personKey},
-    {"Roles", "ARoles",
-     [](const StagingTable& t, int r, const PersonNames& persons) -> QString {
-         return persons.value(fieldText(t, r, "pid")) + u" / " + fieldText(t, r, "projectid");
-     }},
-    {"Expenses", "AExpenses", idOf},
-};
+// The outer section of a nested one (a person's roles' persons).
+const SectionDecl* outerOf(const NestedDecl& nested) {
+    for (const SectionDecl* s : catalogue::kDocumentSections)
+        for (const NestedDecl& n : s->nested)
+            if (&n == &nested) return s;
+    return nullptr;
+}
 
 // The row of the record `key` of `section` in the tables, its table in `table`; -1 when the section has
-// no table (`table` left empty) or the record is not there.
+// no table (`table` left empty) or the record is not there. A nested record's key starts with its outer
+// record's (a role's with its person's names).
 int rowOfRecord(const StagingData& data, const QString& section, const QString& key, QString* table) {
-    for (const SectionTable& s : kSectionTables) {
-        if (section != QLatin1String(s.section)) continue;
-        const StagingTable* t = data.table(QLatin1String(s.table));
-        if (!t) return -1;
-        *table = QLatin1String(s.table);
-        PersonNames persons;
-        if (section == QLatin1String("Roles")) {
-            const StagingTable& p = *data.table(QStringLiteral("APersons"));
-            for (int r = 0; r < p.storedRowCount(); ++r)
-                persons.insert(fieldText(p, r, "id"), personKey(p, r, {}));
-        }
-        for (int r = 0; r < t->storedRowCount(); ++r)
-            if (s.key(*t, r, persons) == key) return r;
-        return -1;
+    const auto [s, nested] = sectionTitled(section);
+    const StagingTable* t = s && s->table ? data.table(QLatin1String(s->table)) : nullptr;
+    if (!t) return -1;
+    *table = QLatin1String(s->table);
+    QHash<QString, QString> outerKeys; // the outer records' keys by their key field
+    if (nested) {
+        const SectionDecl& outer = *outerOf(*nested);
+        const StagingTable& o = *data.table(QLatin1String(outer.table));
+        for (int r = 0; r < o.storedRowCount(); ++r)
+            outerKeys.insert(fieldText(o, r, nested->key), identityOf(outer, o, r));
+    }
+    for (int r = 0; r < t->storedRowCount(); ++r) {
+        QString k = identityOf(*s, *t, r);
+        if (nested) k = outerKeys.value(fieldText(*t, r, nested->link)) + u" / " + k;
+        if (k == key) return r;
     }
     return -1;
 }
