@@ -5,6 +5,8 @@
 #include <QList>
 #include <QObject>
 
+class QWidget;
+
 namespace vantrel::grid {
 
 class ColumnChooser;
