@@ -224,6 +224,16 @@ private Q_SLOTS:
                  (QStringList{u"a"_qs, u"b"_qs, u"x"_qs, u"y"_qs, u"c"_qs}));
         QCOMPARE(stored(data->AProjectPartner, u"PID"_qs),
                  (QStringList{u"P2"_qs, u"P1"_qs, u"P2"_qs, u"P2"_qs, u"P2"_qs}));
+
+        // With no master row shown there is nothing to belong to: nothing is pasted, no preview asked.
+        g->setFilterText(g->columnOf(u"Name"_qs), u"nothing"_qs);
+        QObject answering; // a preview wrongly asked is accepted, so that the rows would show
+        QTimer::singleShot(0, &answering, [] {
+            if (auto* preview = qobject_cast<PasteDialog*>(QApplication::activeModalWidget()))
+                preview->accept();
+        });
+        QVERIFY(!partners.pasteText(u"ID\tName\n9\tz\n"_qs));
+        QCOMPARE(stored(data->AProjectPartner, u"Name"_qs).size(), 5);
     }
 };
 

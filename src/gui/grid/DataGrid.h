@@ -17,6 +17,11 @@
 // A detail grid shows the rows of the master's focused row, and none while the master's filter hides it
 // or shows no row at all.
 //
+// The grid puts its widgets and models together and forwards to its parts, one concern each: GridRows
+// (the rows as shown), GridCurrentRow, GridEditing (the navigator and the rows' menu), GridMasterDetail,
+// GridSorting, GridGrouping, GridShownColumns, GridLayoutMemory, GridFooterSummaries, GridCopying,
+// GridFind, GridPasting, GridExporting and the header's menu (GridHeaderMenu).
+//
 // Object names of the parts: "view", "navigator" (buttons "navFirst" ... "navRefresh"), "groupPanel",
 // "filterRow" (editors "filter_<field>"), "findPanel", "footer", "exportButton" (its menu "exportMenu"
 // with "actionExportCsv", "actionExportXlsx", "actionPrint", "actionSavePdf"), and "detail" for the

@@ -1,6 +1,7 @@
 #pragma once
-// How a grid's parts run an operation of the dataset that may fail: the failure's message goes to the
-// grid's error reporter (its errorOccurred signal, or a message box) instead of up through Qt's event loop.
+// How a grid's parts run their work: an operation of the dataset that may fail, its failure's message
+// going to the grid's error reporter (its errorOccurred signal, or a message box) instead of up through
+// Qt's event loop; and work put off to the next turn of the event loop.
 
 #include <QString>
 

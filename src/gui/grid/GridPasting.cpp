@@ -28,7 +28,8 @@ void GridPasting::paste() {
 }
 
 bool GridPasting::pasteText(const QString& text) {
-    if (p_.readOnly) return false;
+    // As with Insert: a detail row needs a master row shown to belong to.
+    if (p_.readOnly || !p_.link->canAddRow()) return false;
     if (!p_.dataset->isOpen()) {
         p_.report(
             tr("Nothing can be pasted here yet.\nThe table is not open: prepare or import the data first."));
