@@ -136,8 +136,8 @@ DataGrid::DataGrid(const GridDeclaration& declaration, QWidget* parent)
 
     connect(currentRow_, &GridCurrentRow::changeEnded, this, [this] {
         updateNavigator();
-        if (footerSummaries_->hasChosenSummaries())
-            footerSummaries_->update(); // declared sums follow by themselves
+        // The declared sums follow by themselves; the figures the user chose are worked out again.
+        if (footerSummaries_->hasChosenSummaries()) footerSummaries_->update();
     });
     connect(currentRow_, &GridCurrentRow::focusSettled, this, &DataGrid::updateNavigator);
     connect(dataset_, &Dataset::currentRowChanged, this, [this] {
