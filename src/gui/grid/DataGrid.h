@@ -17,6 +17,11 @@
 // A detail grid shows the rows of the master's focused row, and none while the master's filter hides it
 // or shows no row at all.
 //
+// The grid puts its widgets and models together and forwards to its parts, one concern each: GridRows
+// (the rows as shown), GridCurrentRow, GridEditing (the navigator and the rows' menu), GridMasterDetail,
+// GridSorting, GridGrouping, GridShownColumns, GridLayoutMemory, GridFooterSummaries, GridCopying,
+// GridFind, GridPasting, GridExporting and the header's menu (GridHeaderMenu).
+//
 // Object names of the parts: "view", "navigator" (buttons "navFirst" ... "navRefresh"), "groupPanel",
 // "filterRow" (editors "filter_<field>"), "findPanel", "footer", "exportButton" (its menu "exportMenu"
 // with "actionExportCsv", "actionExportXlsx", "actionPrint", "actionSavePdf"), and "detail" for the
@@ -26,28 +31,38 @@
 #include "grid/GridDeclaration.h"
 #include "grid/GridSummary.h"
 
-#include <QMap>
 #include <QModelIndex>
-#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QMenu;
 class QToolButton;
-class QTimer;
 
 namespace vantrel::grid {
 
 class ColumnChooser;
-struct PastePlan;
 class FilterRow;
 class FindPanel;
 class GridColumnsModel;
+class GridCopying;
+class GridCurrentRow;
 class GridDelegate;
+class GridEditing;
+class GridExporting;
 class GridFilterModel;
+class GridFind;
 class GridFooter;
+class GridFooterSummaries;
 class GridGroupModel;
+class GridGrouping;
+class GridLayoutMemory;
+class GridMasterDetail;
+class GridPasting;
+class GridRows;
+class GridShownColumns;
+class GridSorting;
 class GridSums;
 class GridView;
 class GroupPanel;
@@ -111,7 +126,7 @@ public:
     void bestFit(int column); // the width that shows every shown value and the caption; -1: every column
 
     // The find panel (Ctrl+F) and the cells whose shown text contains its text.
-    FindPanel* findPanel() const { return findPanel_; }
+    FindPanel* findPanel() const;
     void openFind();
     bool isFindMatch(const QModelIndex& viewIndex) const;
     int findMatchCount() const;
@@ -126,7 +141,7 @@ public:
     void exportXlsx(const QString& path) const;
     void savePdf(const QString& path) const;
     void print();
-    QToolButton* exportButton() const { return exportButton_; }
+    QToolButton* exportButton() const;
     // The file name chosen for an export, offered `suggested` (see suggestedFileName); empty when
     // cancelled. Replaceable (tests).
     std::function<QString(const QString& caption, const QString& filter, const QString& suggested)>
@@ -161,7 +176,7 @@ public:
     void putBackAsPrepared(int row);
 
     // Whether Delete asks before deleting (it does unless turned off).
-    void setConfirmDelete(bool on) { confirmDelete_ = on; }
+    void setConfirmDelete(bool on);
 
     void saveLayout() const;
     void restoreLayout();
@@ -173,37 +188,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void linkToMaster(Dataset* master, int masterField, int detailField);
-    void updateLink();
     void reportError(const QString& message);
-    bool guarded(const std::function<void()>& action);
-    void beginChange();
-    void inNextTurn(bool& queued, const std::function<void()>& work);
-    void endChange();
-    void syncViewToDataset();
-    void onViewCurrentChanged(const QModelIndex& current);
-    void focusIndex(const QModelIndex& index);
     void updateNavigator();
-    void updateFooter();
-    void applyGrouping();
-    void restoreExpansion();
-    void selectWholeRows();
-    QString settingsKey() const;
-    void showSortKeys();
-    void followFilter();
-    bool masterRowShown() const;
-    void linkNewDetailRow();
-    void readPasted(PastePlan& plan) const;
-    bool insertPasted(const PastePlan& plan);
-    void focusCell(const QModelIndex& index);
-    QList<QModelIndex> findMatches() const;
-    void updateFindHighlight();
-    void exportAs(const QString& caption, const QString& filter, const QString& suffix,
-                  void (DataGrid::*write)(const QString&) const);
-
-    QModelIndex firstDataIndex(const QModelIndex& parent = {}) const;
-    QModelIndex lastDataIndex(const QModelIndex& parent = {}) const;
-    QModelIndex nextDataIndex(const QModelIndex& from, int step) const;
 
     Dataset* dataset_;
     bool readOnly_;
@@ -216,31 +202,23 @@ private:
     RecordNavigator* navigator_ = nullptr;
     GroupPanel* groupPanel_ = nullptr;
     FilterRow* filterRow_ = nullptr;
-    FindPanel* findPanel_ = nullptr;
     GridFooter* footer_ = nullptr;
-    QToolButton* exportButton_ = nullptr;
-    QMap<int, Summary> summaries_; // by column, where the user chose other than the declared
     DataGrid* detail_ = nullptr;
-    DataGrid* masterGrid_ = nullptr;
 
-    Dataset* master_ = nullptr;
-    int masterField_ = -1;
-    int detailField_ = -1;
-
-    int busy_ = 0;         // inside a change of the dataset: the view's moves are not the user's
-    bool syncing_ = false; // moving the view to the dataset's row
-    // The view of a hidden grid scrolls to its current row only once shown: scrolling lays out every row
-    // at once, which for a grid of a million rows on another page is a pause the user did not ask for.
-    bool scrollWhenShown_ = false;
-    bool footerWhenShown_ = false; // the same for the footer's figures
-    bool resetting_ = false;       // the change ending is a reset
-    bool syncQueued_ = false;      // the view focuses the dataset's row in the next turn of the loop
-    bool footerQueued_ = false;    // the footer waits for sums worked out in the next turn of the loop
-    bool confirmDelete_ = true;
-    bool layoutRestored_ = false;
-    QTimer* layoutSave_ = nullptr; // saves the layout once a resize has stopped
-    QList<int> levels_;
-    QSet<QStringList> expanded_;
+    // The parts, each one concern of the grid.
+    std::unique_ptr<GridRows> rows_;
+    GridCurrentRow* currentRow_ = nullptr;
+    GridMasterDetail* link_ = nullptr;
+    GridEditing* editing_ = nullptr;
+    GridSorting* sorting_ = nullptr;
+    GridGrouping* grouping_ = nullptr;
+    GridLayoutMemory* layout_ = nullptr;
+    GridShownColumns* shownColumns_ = nullptr;
+    GridFooterSummaries* footerSummaries_ = nullptr;
+    GridCopying* copying_ = nullptr;
+    GridFind* find_ = nullptr;
+    GridPasting* pasting_ = nullptr;
+    GridExporting* exporting_ = nullptr;
 };
 
 } // namespace vantrel::grid
