@@ -87,7 +87,7 @@ public:
             if (r.name == name) return first_[i];
             ++i;
         }
-        Q_ASSERT(!"a name the table does not read");
+        Q_ASSERT_X(false, "Elements", "a name the table does not read");
         return {};
     }
 
