@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         group.user = QStringLiteral("root");
         group.database = database;
         const double open = bench::seconds([&] {
-            source.CheckBox2Click(group, true);
+            source.switchConnection(group, true);
             source.emsInvoices.open(); // connecting only checks its fields
         });
 

@@ -127,28 +127,28 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
     app::setFindingsReviewer([](app::TMainForm&, TVantrelData&, const auto&) { return true; });
     w.show();
     QCoreApplication::processEvents();
-    w.Edit4->setText(QStringLiteral("127.0.0.1"));
-    w.Edit6->setText(port);
-    w.Edit5->setText(QStringLiteral("root"));
-    w.Edit7->setText(QString());
-    w.Edit8->setText(kDatabase);
+    w.serverEdit->setText(QStringLiteral("127.0.0.1"));
+    w.portEdit->setText(port);
+    w.userEdit->setText(QStringLiteral("root"));
+    w.passwordEdit->setText(QString());
+    w.databaseEdit->setText(kDatabase);
     const Step steps[] = {
-        {"connect", coreConnect, watch([&] { w.CheckBox2->click(); })},
-        {"prepare", corePrepare, watch([&] { w.Button2->click(); })},
+        {"connect", coreConnect, watch([&] { w.connectEmsBox->click(); })},
+        {"prepare", corePrepare, watch([&] { w.prepareButton->click(); })},
         // The user then opens the page of the largest grid: it lays out and paints its rows and works out
         // its footer, in the turns of the event loop that follow (given half a second, which the step's
         // time includes).
         {"expenses", 0, watch([&] {
-             w.PageControl1->setCurrentWidget(w.TabSheet2);
-             w.PageControl2->setCurrentWidget(w.TabSheet7);
+             w.pages->setCurrentWidget(w.preparationPage);
+             w.tablePages->setCurrentWidget(w.expensesPage);
              w.repaint();
              QElapsedTimer settle;
              settle.start();
              while (settle.elapsed() < 500)
                  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
          })},
-        {"export", coreExport, watch([&] { w.Button1->click(); })},
-        {"import", coreImport, watch([&] { w.Button3->click(); })},
+        {"export", coreExport, watch([&] { w.exportButton->click(); })},
+        {"import", coreImport, watch([&] { w.importButton->click(); })},
     };
     // The road is connect, prepare and export: what the command line's prepare does.
     double core = 0, window = 0, longest = 0;
