@@ -361,7 +361,7 @@ ExportSummary buildArachneXml(const StagingData& data, XMLDocument& doc, const P
     return buildInModel(data, doc, progress, nullptr);
 }
 
-ExportSummary exportArachneXml(StagingData& data, XMLDocument& doc, const QString& fileName,
+ExportSummary exportArachneXml(const StagingData& data, XMLDocument& doc, const QString& fileName,
                                const Progress& progress, const std::function<bool()>& finishing) {
     // The text is the model's layout with its default options; other options go through the model.
     if (doc.options() == XMLDocument().options())

@@ -29,7 +29,7 @@ ExportSummary buildArachneXml(const StagingData& data, exchange::XMLDocument& do
 // a failure leaves any existing file as it was). The document is written as it is built, never held
 // whole, and `doc` is left empty. `finishing`, when given, is asked once everything is built, before the
 // file is completed and put in place: false stops the export there, as a cancel does. Throws Error.
-ExportSummary exportArachneXml(StagingData& data, exchange::XMLDocument& doc, const QString& fileName,
+ExportSummary exportArachneXml(const StagingData& data, exchange::XMLDocument& doc, const QString& fileName,
                                const Progress& progress = {}, const std::function<bool()>& finishing = {});
 
 // The file name the save dialog suggests: "Arachne_Export_" and the date as yyyy-mm-dd.
