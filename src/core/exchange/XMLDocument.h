@@ -7,6 +7,9 @@
 // the tree: they stay valid until the tree is discarded, replaced by a load, or their element is removed.
 // All failures throw vantrel::Error; a failed load or save leaves the document as it was.
 //
+// Threads: a document is used by one thread at a time (a worker loads or saves it, then hands it on);
+// its loaded tree may be read through const access from several threads at once, as the check does.
+//
 // A document may also be written while it is built (BeginSave, WriteThrough, EndSave), so that a large one
 // is never held whole: the part written leaves the tree, and the file gets the bytes SaveToFile would
 // have written of the whole tree.
