@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <vector>
 
 namespace vantrel::check::detail {
@@ -173,24 +172,10 @@ public:
         }
         const std::vector<pugi::xml_node> expenses = items(root_, kExpenseSection, checker);
         checker.expect(kExpenseSection, int(expenses.size()));
-        // The expenses are most of a file: their records are read on a second thread a block ahead of
-        // the rules, which take them in document order.
-        constexpr size_t kBlock = 4096;
-        const auto readBlock = [&](size_t from) {
-            std::vector<Record> block;
-            block.reserve(kBlock);
-            for (size_t k = from; k < std::min(from + kBlock, expenses.size()); ++k)
-                block.push_back(record(expenses[k], kExpenseSection, nullptr, int(k)));
-            return block;
-        };
-        std::future<std::vector<Record>> next = std::async(std::launch::async, readBlock, size_t(0));
-        for (size_t from = 0; from < expenses.size(); from += kBlock) {
-            const std::vector<Record> block = next.get();
-            if (from + kBlock < expenses.size())
-                next = std::async(std::launch::async, readBlock, from + kBlock);
-            for (const Record& x : block)
-                checker.expense(x);
-        }
+        // The expenses are most of a file: their records are read a block ahead of the rules.
+        readAhead(
+            expenses.size(), [&](size_t k) { return record(expenses[k], kExpenseSection, nullptr, int(k)); },
+            [&](const Record& r) { checker.expense(r); });
     }
 
 private:

@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <deque>
+#include <future>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -86,5 +88,26 @@ public:
 private:
     std::deque<std::pair<const SectionDecl*, T>> items_;
 };
+
+// Hands `count` records to `take` in order, each made by `make(i)` on a second thread a block ahead, so
+// that the rules work on one block while the next is made. `make` must be safe to call from that thread.
+template <typename Make, typename Take> void readAhead(size_t count, const Make& make, const Take& take) {
+    constexpr size_t kBlock = 4096;
+    const auto makeBlock = [&](size_t from) {
+        std::vector<Record> block;
+        block.reserve(std::min(kBlock, count - from));
+        for (size_t i = from; i < std::min(from + kBlock, count); ++i)
+            block.push_back(make(i));
+        return block;
+    };
+    // A failure or a cancel while the rules work waits for the block being made (the future's end).
+    std::future<std::vector<Record>> next = std::async(std::launch::async, makeBlock, size_t(0));
+    for (size_t from = 0; from < count; from += kBlock) {
+        const std::vector<Record> block = next.get();
+        if (from + kBlock < count) next = std::async(std::launch::async, makeBlock, from + kBlock);
+        for (const Record& r : block)
+            take(r);
+    }
+}
 
 } // namespace vantrel::check::detail

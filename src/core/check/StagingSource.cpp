@@ -109,10 +109,16 @@ public:
 
         const StagingTable& expenses = data_.requireTable(kExpenseSection.table);
         checker.expect(kExpenseSection, expenses.storedRowCount());
-        for (int i = 0; i < expenses.storedRowCount(); ++i) {
-            progress_.step();
-            checker.expense(record(kExpenseSection, i, -1, nullptr, i));
-        }
+        // The expenses are most of the tables: their records are made a block ahead of the rules, from
+        // stored rows, which may be read from another thread while no one changes the table.
+        columnsOf(kExpenseSection); // the columns found here, before the second thread looks them up
+        readAhead(
+            size_t(expenses.storedRowCount()),
+            [&](size_t i) { return record(kExpenseSection, int(i), -1, nullptr, int(i)); },
+            [&](const Record& r) {
+                progress_.step();
+                checker.expense(r);
+            });
     }
 
 private:

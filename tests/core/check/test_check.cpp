@@ -408,6 +408,39 @@ TEST_F(StagingCheck, FindsWhatTheExportWouldWriteWithTheRowsItComesFrom) {
 // A text with a character no XML document can hold (a control character, U+FFFE) is an error of the check,
 // and the export refuses it, naming the item and the field, rather than cut it or write a reference that
 // no reader accepts; the file it would have replaced stays as it was. Tab and line breaks are fine.
+// Many expenses are checked in table order, their records made a block ahead of the rules; a cancel among
+// them stops the check and leaves the tables as they were.
+TEST_F(StagingCheck, ManyExpensesAreCheckedInOrderAndACancelStopsAmongThem) {
+    StagingTable& expenses = data.AExpenses;
+    const int before = expenses.recordCount();
+    constexpr int kAdded = 10000;
+    for (int i = 0; i < kAdded; ++i) {
+        expenses.setCurrentRow(expenses.recordCount() - 1);
+        expenses.insert(); // in front of the last row
+        // Ids 1000 up; the one made at i == 9000 takes expense 2's, which comes after it.
+        expenses.setValue(u"id"_qs, i == 9000 ? 2 : 1000 + i);
+        expenses.setValue(u"projectid"_qs, u"P1"_qs);
+        expenses.setValue(u"amounteur"_qs, 1.5);
+        expenses.post();
+    }
+    std::vector<int> holders; // the rows holding Id 2, in table order
+    for (int r = 0; r < expenses.recordCount(); ++r)
+        if (expenses.valueAt(r, expenses.requireField(u"id"_qs)) == 2) holders.push_back(r);
+    ASSERT_EQ(holders.size(), 2u);
+    ASSERT_GT(holders[1] - holders[0], 4096) << "the two holders lie in different blocks";
+    std::vector<check::Finding> duplicates;
+    for (const check::Finding& f : check::checkStaging(data))
+        if (f.rule == u"key.duplicate"_qs) duplicates.push_back(f);
+    ASSERT_EQ(duplicates.size(), 1u) << describe(duplicates).toStdString();
+    EXPECT_EQ(duplicates[0].row, holders[1]);
+    EXPECT_EQ(duplicates[0].path, u"Expenses/Expense[%1]/Id"_qs.arg(holders[1] + 1));
+
+    int steps = 0;
+    EXPECT_THROW(check::checkStaging(data, [&](int, int) { return ++steps < 6000; }), Cancelled);
+    EXPECT_EQ(steps, 6000);
+    EXPECT_EQ(expenses.recordCount(), before + kAdded);
+}
+
 TEST_F(StagingCheck, ACharacterNoDocumentCanHoldIsAnErrorAndTheExportRefusesIt) {
     const int expense = rowOf(data.AExpenses, "id", 2);
     const QString target = dir.filePath(u"out.xml"_qs);
