@@ -16,12 +16,12 @@ Children::Children(pugi::xml_node element, const Elements& read, const Notes* no
     size_t next = 0;
     bool unprefixed = false; // the name found had no prefix
     const auto find = [&](const char* qualified) {
-        unprefixed = next < names && std::strcmp(qualified, read.read.begin()[next].name.data()) == 0;
+        unprefixed = next < names && std::strcmp(qualified, read.read[next].name.data()) == 0;
         if (unprefixed) return next++;
         const std::string_view name = localName(qualified);
         for (size_t k = 0, i = next; k < names; ++k, ++i) {
             if (i == names) i = 0;
-            if (read.read.begin()[i].name == name) {
+            if (read.read[i].name == name) {
                 next = i + 1;
                 return i;
             }
@@ -39,9 +39,9 @@ Children::Children(pugi::xml_node element, const Elements& read, const Notes* no
             // namespace for certain.
             const bool attributes = bool(child.first_attribute());
             first_[i] = {child, unprefixed && parentUnprefixed && !attributes};
-            if (notes) noteBelow(child, read.read.begin()[i], *notes, attributes);
+            if (notes) noteBelow(child, read.read[i], *notes, attributes);
         } else if (notes) { // another name, or a second element of a name read once
-            const std::string_view name = i < names ? read.read.begin()[i].name : localName(qualified);
+            const std::string_view name = i < names ? read.read[i].name : localName(qualified);
             notes->note(Path{.parent = &notes->path, .name = name}.text(), i < names);
         }
     }
