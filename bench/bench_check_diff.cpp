@@ -1,8 +1,8 @@
 // The consistency check and the record-by-record diff on large exchange documents, as ratios to the bare
 // baseline of loading the documents (XMLDocument::LoadFromFile) in the same run; and the check of the
-// staging tables that the window runs before an export, as a ratio to that export, OLD.xml imported. All of
-// it runs on one thread, so the times are the process's processor time: on a machine shared with other work,
-// wall-clock time would measure the neighbours.
+// staging tables that the window runs before an export, as a ratio to that export, OLD.xml imported. The
+// times are the process's processor time, of every thread (the checks read their records a block ahead on a
+// second one): on a machine shared with other work, wall-clock time would measure the neighbours.
 //
 //   bench_check_diff OLD.xml NEW.xml [REPEATS]
 //
