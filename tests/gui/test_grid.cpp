@@ -20,6 +20,7 @@
 #include "grid/GridView.h"
 #include "grid/GroupPanel.h"
 #include "grid/RecordNavigator.h"
+#include "support/GridTables.h"
 #include "support/ValueCases.h"
 
 #include <QAbstractItemModelTester>
@@ -58,31 +59,10 @@
 
 using namespace vantrel;
 using namespace vantrel::grid;
+using vantrel::test::fill;
+using vantrel::test::stored;
 
 namespace {
-
-// Fills a table with rows given in the order they are to be stored.
-void fill(StagingTable& table, const QStringList& fields, const QList<QVariantList>& rows) {
-    table.open();
-    table.empty();
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        table.first();
-        table.insert();
-        for (qsizetype f = 0; f < fields.size(); ++f)
-            table.setValue(fields[f], (*row)[f]);
-        table.post();
-    }
-    table.first();
-}
-
-// A field's values in the dataset's own order.
-QStringList stored(const Dataset& d, const QString& field) {
-    QStringList values;
-    const int f = d.fieldIndex(field);
-    for (int r = 0; r < d.rowCount(); ++r)
-        values.append(displayText(d.valueAt(r, f)));
-    return values;
-}
 
 // A field's values in the order the grid shows the data rows (groups expanded or not).
 QStringList shown(const DataGrid& g, const QString& field) {

@@ -9,6 +9,7 @@
 #include "grid/GridGroupModel.h"
 #include "grid/GridPaste.h"
 #include "grid/GridView.h"
+#include "support/GridTables.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -22,29 +23,10 @@
 
 using namespace vantrel;
 using namespace vantrel::grid;
+using vantrel::test::fill;
+using vantrel::test::stored;
 
 namespace {
-
-void fill(StagingTable& table, const QStringList& fields, const QList<QVariantList>& rows) {
-    table.open();
-    table.empty();
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        table.first();
-        table.insert();
-        for (qsizetype f = 0; f < fields.size(); ++f)
-            table.setValue(fields[f], (*row)[f]);
-        table.post();
-    }
-    table.first();
-}
-
-QStringList stored(const Dataset& d, const QString& field) {
-    QStringList values;
-    const int f = d.fieldIndex(field);
-    for (int r = 0; r < d.rowCount(); ++r)
-        values.append(displayText(d.valueAt(r, f)));
-    return values;
-}
 
 // The fields of the shown columns, in their shown order.
 QStringList shownFields(const DataGrid& g) {
