@@ -150,26 +150,11 @@ public:
         checker.expect(kEntitySection, int(entities.size()));
         for (pugi::xml_node e : entities)
             checker.entity(record(e, kEntitySection, nullptr, i++));
-        i = 0;
-        const std::vector<pugi::xml_node> projects = items(root_, kProjectSection, checker);
-        checker.expect(kProjectSection, int(projects.size()));
-        for (pugi::xml_node p : projects) {
-            const QString path = itemPath({}, kProjectSection, i);
-            std::vector<Record> partners;
-            int j = 0;
-            for (pugi::xml_node partner : items(p, kPartnerSection, checker, path))
-                partners.push_back(record(partner, kPartnerSection, &path, j++));
-            checker.project(record(p, kProjectSection, nullptr, i++), partners);
-        }
-        i = 0;
-        for (pugi::xml_node p : items(root_, kPersonSection, checker)) {
-            const QString path = itemPath({}, kPersonSection, i);
-            std::vector<Record> roles;
-            int k = 0;
-            for (pugi::xml_node role : items(p, kRoleSection, checker, path))
-                roles.push_back(record(role, kRoleSection, &path, k++));
-            checker.person(record(p, kPersonSection, nullptr, i++), roles);
-        }
+        eachWithNested(kProjectSection, checker, [&](const Record& r, const std::vector<Record>& partners) {
+            checker.project(r, partners);
+        });
+        eachWithNested(kPersonSection, checker,
+                       [&](const Record& r, const std::vector<Record>& roles) { checker.person(r, roles); });
         const std::vector<pugi::xml_node> expenses = items(root_, kExpenseSection, checker);
         checker.expect(kExpenseSection, int(expenses.size()));
         // The expenses are most of a file: their records are read a block ahead of the rules.
@@ -179,6 +164,23 @@ public:
     }
 
 private:
+    // The items of a section below the root, each handed to `take` with the items of the collection nested
+    // in it (a project's partners, a person's roles).
+    template <typename Take>
+    void eachWithNested(const SectionDecl& s, Checker& checker, const Take& take) const {
+        const SectionDecl& inner = *s.nested.front().section;
+        const std::vector<pugi::xml_node> list = items(root_, s, checker);
+        checker.expect(s, int(list.size()));
+        for (int i = 0; i < int(list.size()); ++i) {
+            const QString path = itemPath({}, s, i);
+            std::vector<Record> nested;
+            int k = 0;
+            for (pugi::xml_node n : items(list[size_t(i)], inner, checker, path))
+                nested.push_back(record(n, inner, &path, k++));
+            take(record(list[size_t(i)], s, nullptr, i), nested);
+        }
+    }
+
     static Value value(Found found) {
         if (found.foreign) return {{}, true, true};
         const pugi::xml_node e = found.element;

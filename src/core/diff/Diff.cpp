@@ -344,33 +344,10 @@ struct Records {
 using catalogue::NestedDecl;
 using catalogue::SectionDecl;
 
-// A section as compared: its catalogue section and, for a section nested in another (a person's roles), the
-// outer one, whose identity comes first in the key of each of its items.
-struct Compared {
-    const SectionDecl* section;
-    const SectionDecl* outer = nullptr;
-};
+using Compared = catalogue::ComparedSection;
 
 bool hasOwnIdentity(const NestedDecl& n) {
     return !n.section->identity.empty();
-}
-
-// The sections compared, in a fixed order: the header; each section the program holds, in document order,
-// followed by the sections nested in its items that have an identity of their own; then the sections of
-// the format that it holds not.
-const std::vector<Compared>& comparedSections() {
-    static const std::vector<Compared> list = [] {
-        std::vector<Compared> l{{&catalogue::kHeaderSection}};
-        for (const SectionDecl* s : catalogue::kDocumentSections) {
-            l.push_back({s});
-            for (const NestedDecl& n : s->nested)
-                if (hasOwnIdentity(n)) l.push_back({n.section, s});
-        }
-        for (const SectionDecl* s : catalogue::kUnheldSections)
-            l.push_back({s});
-        return l;
-    }();
-    return list;
 }
 
 // The children of an item that are sections of their own, left out of its record: the root's collections
@@ -596,7 +573,7 @@ DocumentDiff diffDocuments(const exchange::XMLDocument& before, const exchange::
     Document oldDoc(before);
     Document newDoc(after);
     DocumentDiff result;
-    for (const Compared& c : comparedSections()) {
+    for (const Compared& c : catalogue::comparedSections()) {
         const Layout layout = layoutOf(*c.section);
         std::optional<Layout> outerLayout;
         if (c.outer) outerLayout.emplace(c.outer->kind(), sectionsWithin(*c.outer), c.outer->item);

@@ -2,6 +2,8 @@
 
 #include "exchange/ECDataExchangev20.h"
 
+#include <vector>
+
 namespace vantrel::catalogue {
 
 namespace {
@@ -152,6 +154,21 @@ const SectionDecl* const kUnheld[] = {&kContractSection, &kSubContractSection};
 } // namespace
 const std::span<const SectionDecl* const> kDocumentSections = kInDocumentOrder;
 const std::span<const SectionDecl* const> kUnheldSections = kUnheld;
+
+std::span<const ComparedSection> comparedSections() {
+    static const std::vector<ComparedSection> list = [] {
+        std::vector<ComparedSection> l{{&kHeaderSection}};
+        for (const SectionDecl* s : kDocumentSections) {
+            l.push_back({s});
+            for (const NestedDecl& n : s->nested)
+                if (!n.section->identity.empty()) l.push_back({n.section, s, &n});
+        }
+        for (const SectionDecl* s : kUnheldSections)
+            l.push_back({s});
+        return l;
+    }();
+    return list;
+}
 
 QString sectionWords(const SectionDecl& section) {
     QString words;

@@ -113,6 +113,18 @@ extern const std::span<const SectionDecl* const> kDocumentSections;
 // The root's sections of the format that the program holds no table for (contracts, subcontracts).
 extern const std::span<const SectionDecl* const> kUnheldSections;
 
+// A section as two documents are compared: the section and, for one nested in another with an identity of
+// its own (a person's roles), the outer section, whose identity comes first in each item's key, and the
+// collection that holds the items there.
+struct ComparedSection {
+    const SectionDecl* section;
+    const SectionDecl* outer = nullptr;
+    const NestedDecl* nested = nullptr;
+};
+// The sections compared, in a fixed order: the header; each held section in document order, followed by
+// its nested sections that have an identity of their own; then the sections no table holds.
+std::span<const ComparedSection> comparedSections();
+
 // A section's collection in words, for progress and messages: "Projects" as "projects", "RelatedPeople" as
 // "related people".
 QString sectionWords(const SectionDecl& section);

@@ -12,14 +12,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHash>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace vantrel::app {
 
@@ -47,24 +44,10 @@ QString identityOf(const SectionDecl& s, const StagingTable& t, int row) {
     return parts.join(QStringLiteral(" / "));
 }
 
-// The section the diff names `title`, and the collection it is nested in (null for the root's sections).
-std::pair<const SectionDecl*, const NestedDecl*> sectionTitled(const QString& title) {
-    const auto titled = [&](const SectionDecl& s) { return title == QLatin1String(s.title); };
-    if (titled(catalogue::kHeaderSection)) return {&catalogue::kHeaderSection, nullptr};
-    for (const auto& root : {catalogue::kDocumentSections, catalogue::kUnheldSections})
-        for (const SectionDecl* s : root) {
-            if (titled(*s)) return {s, nullptr};
-            for (const NestedDecl& n : s->nested)
-                if (titled(*n.section)) return {n.section, &n};
-        }
-    return {nullptr, nullptr};
-}
-
-// The outer section of a nested one (a person's roles' persons).
-const SectionDecl* outerOf(const NestedDecl& nested) {
-    for (const SectionDecl* s : catalogue::kDocumentSections)
-        for (const NestedDecl& n : s->nested)
-            if (&n == &nested) return s;
+// The section the diff names `title`, as it is compared (null when none is).
+const catalogue::ComparedSection* sectionTitled(const QString& title) {
+    for (const catalogue::ComparedSection& c : catalogue::comparedSections())
+        if (title == QLatin1String(c.section->title)) return &c;
     return nullptr;
 }
 
@@ -72,13 +55,15 @@ const SectionDecl* outerOf(const NestedDecl& nested) {
 // no table (`table` left empty) or the record is not there. A nested record's key starts with its outer
 // record's (a role's with its person's names).
 int rowOfRecord(const StagingData& data, const QString& section, const QString& key, QString* table) {
-    const auto [s, nested] = sectionTitled(section);
+    const catalogue::ComparedSection* compared = sectionTitled(section);
+    const SectionDecl* s = compared ? compared->section : nullptr;
+    const NestedDecl* nested = compared ? compared->nested : nullptr;
     const StagingTable* t = s && s->table ? data.table(QLatin1String(s->table)) : nullptr;
     if (!t) return -1;
     *table = QLatin1String(s->table);
     QHash<QString, QString> outerKeys; // the outer records' keys by their key field
     if (nested) {
-        const SectionDecl& outer = *outerOf(*nested);
+        const SectionDecl& outer = *compared->outer;
         const StagingTable& o = *data.table(QLatin1String(outer.table));
         for (int r = 0; r < o.storedRowCount(); ++r)
             outerKeys.insert(fieldText(o, r, nested->key), identityOf(outer, o, r));
@@ -101,29 +86,14 @@ ChangesPane::ChangesPane(TMainForm& window, StagingData& tables)
     : QDockWidget(QStringLiteral("Changes since the last export"), &window), window_(window), data_(tables),
       live_(*this, tables, window.work(), kRecompareDelayMs) {
     setObjectName(QStringLiteral("ChangesPane"));
-    auto* body = new QWidget(this);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(4, 2, 4, 4);
-    auto* top = new QHBoxLayout;
-    Summary = new QLabel(body);
-    Summary->setObjectName(QStringLiteral("Summary"));
+    const LivePaneBody parts = buildLivePaneBody(
+        *this, QStringLiteral("Compare a&gain"), "CompareAgain", "ChangesList",
+        {u"Section"_qs, u"Record"_qs, u"Change"_qs, u"Fields"_qs, u"Before"_qs, u"After"_qs},
+        {{RecordColumn, 200}, {FieldsColumn, 220}, {BeforeColumn, 220}});
+    Summary = parts.summary;
     Summary->setWordWrap(true);
-    CompareAgain = new QPushButton(QStringLiteral("Compare a&gain"), body);
-    CompareAgain->setObjectName(QStringLiteral("CompareAgain"));
-    top->addWidget(Summary, 1);
-    top->addWidget(CompareAgain);
-    layout->addLayout(top);
-
-    ChangesList = new QTreeWidget(body);
-    ChangesList->setObjectName(QStringLiteral("ChangesList"));
-    ChangesList->setUniformRowHeights(true);
-    ChangesList->setHeaderLabels(
-        {u"Section"_qs, u"Record"_qs, u"Change"_qs, u"Fields"_qs, u"Before"_qs, u"After"_qs});
-    for (const auto& [column, width] :
-         {std::pair{RecordColumn, 200}, {FieldsColumn, 220}, {BeforeColumn, 220}})
-        ChangesList->header()->resizeSection(column, width);
-    layout->addWidget(ChangesList);
-    setWidget(body);
+    CompareAgain = parts.again;
+    ChangesList = parts.list;
 
     connect(CompareAgain, &QPushButton::clicked, this, &ChangesPane::compareAgain);
     connect(ChangesList, &QTreeWidget::itemDoubleClicked, this,

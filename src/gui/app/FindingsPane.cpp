@@ -8,12 +8,9 @@
 #include "check/FindingText.h"
 #include "data/DataF.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -76,28 +73,14 @@ FindingsPane::FindingsPane(TMainForm& window, StagingData& tables)
     : QDockWidget(QStringLiteral("Findings"), &window), window_(window), data_(tables),
       live_(*this, tables, window.work(), kRecheckDelayMs) {
     setObjectName(QStringLiteral("FindingsPane"));
-    auto* body = new QWidget(this);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(4, 2, 4, 4);
-    auto* top = new QHBoxLayout;
-    Summary = new QLabel(body);
-    Summary->setObjectName(QStringLiteral("Summary"));
-    CheckAgain = new QPushButton(QStringLiteral("Check a&gain"), body);
-    CheckAgain->setObjectName(QStringLiteral("CheckAgain"));
-    top->addWidget(Summary, 1);
-    top->addWidget(CheckAgain);
-    layout->addLayout(top);
-
-    FindingsList = new QTreeWidget(body);
-    FindingsList->setObjectName(QStringLiteral("FindingsList"));
+    const LivePaneBody parts = buildLivePaneBody(
+        *this, QStringLiteral("Check a&gain"), "CheckAgain", "FindingsList",
+        {u"Severity"_qs, u"Record"_qs, u"Problem"_qs, u"What to do"_qs, u"Rule"_qs, u"Place in the file"_qs},
+        {{1, 340}, {2, 340}, {3, 300}});
+    Summary = parts.summary;
+    CheckAgain = parts.again;
+    FindingsList = parts.list;
     FindingsList->setRootIsDecorated(false);
-    FindingsList->setUniformRowHeights(true);
-    FindingsList->setHeaderLabels(
-        {u"Severity"_qs, u"Record"_qs, u"Problem"_qs, u"What to do"_qs, u"Rule"_qs, u"Place in the file"_qs});
-    for (const auto& [column, width] : {std::pair{1, 340}, {2, 340}, {3, 300}})
-        FindingsList->header()->resizeSection(column, width);
-    layout->addWidget(FindingsList);
-    setWidget(body);
 
     connect(CheckAgain, &QPushButton::clicked, this, &FindingsPane::checkAgain);
     connect(FindingsList, &QTreeWidget::itemDoubleClicked, this,

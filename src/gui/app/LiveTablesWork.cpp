@@ -4,6 +4,12 @@
 #include "data/DataF.h"
 
 #include <QDockWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <limits>
@@ -134,6 +140,29 @@ void LiveTablesWork::ended() {
     else
         show();
     if (wanted_) start();
+}
+
+LivePaneBody buildLivePaneBody(QDockWidget& pane, const QString& againCaption, const char* againName,
+                               const char* listName, const QStringList& columns,
+                               std::initializer_list<std::pair<int, int>> widths) {
+    auto* body = new QWidget(&pane);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(4, 2, 4, 4);
+    auto* top = new QHBoxLayout;
+    LivePaneBody parts{new QLabel(body), new QPushButton(againCaption, body), new QTreeWidget(body)};
+    parts.summary->setObjectName(QStringLiteral("Summary"));
+    parts.again->setObjectName(QLatin1String(againName));
+    top->addWidget(parts.summary, 1);
+    top->addWidget(parts.again);
+    layout->addLayout(top);
+    parts.list->setObjectName(QLatin1String(listName));
+    parts.list->setUniformRowHeights(true);
+    parts.list->setHeaderLabels(columns);
+    for (const auto& [column, width] : widths)
+        parts.list->header()->resizeSection(column, width);
+    layout->addWidget(parts.list);
+    pane.setWidget(body);
+    return parts;
 }
 
 } // namespace vantrel::app

@@ -15,16 +15,22 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QDockWidget;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
 
 namespace vantrel {
 class StagedTables;
@@ -131,5 +137,17 @@ private:
     std::atomic<bool> stop_{false};
     QFutureWatcher<Show> running_;
 };
+
+// The body of a pane over such work: a summary and a button that runs it now above the list of its result,
+// with the object names "Summary", `againName` and `listName` and the list's first column widths (column,
+// width).
+struct LivePaneBody {
+    QLabel* summary;
+    QPushButton* again;
+    QTreeWidget* list;
+};
+LivePaneBody buildLivePaneBody(QDockWidget& pane, const QString& againCaption, const char* againName,
+                               const char* listName, const QStringList& columns,
+                               std::initializer_list<std::pair<int, int>> widths);
 
 } // namespace vantrel::app
