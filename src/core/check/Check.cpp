@@ -7,10 +7,8 @@
 #include "check/StagingSource.h"
 #include "data/DataF.h"
 #include "exchange/XMLNode.h"
-#include "prepare/Import.h"
 
 #include <algorithm>
-#include <future>
 #include <iterator>
 
 namespace vantrel::check {
@@ -28,29 +26,11 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
     if (!root || localName(root.name()) != "ECDataExchangeXmlFormat" ||
         exchange::detail::namespaceOf(root) != ns)
         throw Error(QStringLiteral("Interface not supported"));
-    // What the import would not read, every such element or attribute in document order: looked for on a
-    // second thread while the rules run, and listed after their findings.
-    std::vector<Finding> unread;
-    std::future<void> lookingForUnread = std::async(std::launch::async, [&] {
-        NotRead notRead;
-        notRead.each = [&](const QString& path, bool repeated) {
-            const Rule& rule = ruleOf(repeated ? ContentRepeated : ContentNotRead);
-            unread.push_back({rule.severity,
-                              QString::fromLatin1(rule.name),
-                              path,
-                              QString::fromLatin1(rule.message).arg(path.section(u'/', -1)),
-                              {},
-                              -1,
-                              {},
-                              {}});
-        };
-        noteNotRead(doc, notRead);
-    });
     const StagingData widths;
     Checker checker(widths);
-    readDocument(root, ns, checker);
+    std::vector<Finding> unread = readDocument(root, checker);
     std::vector<Finding> findings = checker.finish();
-    lookingForUnread.get();
+    // What the import would not read is listed after the rules' findings.
     findings.insert(findings.end(), std::make_move_iterator(unread.begin()),
                     std::make_move_iterator(unread.end()));
     return findings;

@@ -46,14 +46,72 @@ bool inList(const CodeList& list, int code) {
                        [code](const CodeList::Entry& e) { return e.code == code; });
 }
 
-} // namespace
-
-const std::optional<QDate>& Checker::date(const Record& r, const char* element) const {
-    return dates_[r.fieldIndex(element)];
+size_t placeOf(const SectionDecl& s, std::string_view element) {
+    for (size_t i = 0; i < s.fields.size(); ++i)
+        if (s.fields[i].element == element) return i;
+    throw Error(QStringLiteral("no field ") + QString::fromUtf8(element.data(), qsizetype(element.size())));
 }
 
-const std::optional<double>& Checker::amount(const Record& r, const char* element) const {
-    return amounts_[r.fieldIndex(element)];
+// The places of the values the rules of a record read, looked up once.
+struct Places {
+    size_t start = placeOf(kProjectSection, "StartDate");
+    size_t end = placeOf(kProjectSection, "EndDate");
+    size_t totalCost = placeOf(kProjectSection, "TotalCost");
+    size_t ecAssistance = placeOf(kProjectSection, "ECFinancialAssistance");
+    size_t otherContributions = placeOf(kProjectSection, "OtherContributions");
+    size_t income = placeOf(kProjectSection, "Income");
+    size_t projectId = placeOf(kProjectSection, "Id");
+    size_t invoiced = placeOf(kExpenseSection, "InvoiceDate");
+    size_t paid = placeOf(kExpenseSection, "PaymentDate");
+    size_t amount = placeOf(kExpenseSection, "Amount");
+};
+const Places& places() {
+    static const Places known;
+    return known;
+}
+
+Finding findingAt(RuleId rule, const Record& r, const char* element, const QStringList& args) {
+    const Rule& def = ruleOf(rule);
+    // One arg() call, so that a value holding "%2" is not taken for a place of the template.
+    const QString templ = QString::fromLatin1(def.message);
+    const QString message = args.size() >= 2   ? templ.arg(args[0], args[1])
+                            : args.size() == 1 ? templ.arg(args[0])
+                                               : templ;
+    Finding f;
+    f.severity = def.severity;
+    f.rule = QString::fromLatin1(def.name);
+    const QString path = r.path();
+    f.path = path.isEmpty() ? QString::fromLatin1(element) : path + u'/' + QLatin1String(element);
+    f.message = message;
+    if (r.row >= 0) {
+        const FieldDecl* decl = nullptr;
+        for (const FieldDecl& d : r.section->fields)
+            if (std::string_view(d.element) == element) decl = &d;
+        const bool other = decl && decl->table && r.otherRow >= 0;
+        f.table = QLatin1String(other ? decl->table : r.section->table);
+        f.row = other ? r.otherRow : r.row;
+    }
+    return f;
+}
+
+} // namespace
+
+Checker::Checker(const StagingData& widthsFrom) {
+    const auto add = [&](const SectionDecl& s) {
+        std::vector<int> widths;
+        for (const FieldDecl& d : s.fields) {
+            const StagingTable& t = widthsFrom.requireTable(d.table ? d.table : s.table);
+            widths.push_back(d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width
+                                                  : 0);
+        }
+        widths_[&s] = std::move(widths);
+    };
+    add(kHeaderSection);
+    for (const SectionDecl* s : catalogue::kDocumentSections) {
+        add(*s);
+        for (const catalogue::NestedDecl& n : s->nested)
+            add(*n.section);
+    }
 }
 
 void Checker::entity(const Record& r) {
@@ -64,26 +122,27 @@ void Checker::entity(const Record& r) {
 void Checker::project(const Record& r, const std::vector<Record>& partners) {
     count(r);
     fields(r);
-    const auto& start = date(r, "StartDate");
-    const auto& end = date(r, "EndDate");
+    const Places& at = places();
+    const auto& start = r.values[at.start].date;
+    const auto& end = r.values[at.end].date;
     if (start && end && *start > *end)
-        report(DateOrder, r, "StartDate", {textOf(r.text("StartDate")), textOf(r.text("EndDate"))});
-    const auto total = amount(r, "TotalCost");
-    const auto& ec = amount(r, "ECFinancialAssistance");
-    const auto& other = amount(r, "OtherContributions");
-    const auto& income = amount(r, "Income");
+        report(DateOrder, r, "StartDate", {textOf(r.values[at.start].text), textOf(r.values[at.end].text)});
+    const auto& total = r.values[at.totalCost].amount;
+    const auto& ec = r.values[at.ecAssistance].amount;
+    const auto& other = r.values[at.otherContributions].amount;
+    const auto& income = r.values[at.income].amount;
     if (total && ec && other && income) {
         const long long parts = cents(*ec) + cents(*other) + cents(*income);
         if (std::llabs(cents(*total) - parts) > 1)
-            report(AmountTotal, r, "TotalCost", {shown(r.text("TotalCost")), centsText(parts)});
+            report(AmountTotal, r, "TotalCost", {shown(r.values[at.totalCost].text), centsText(parts)});
     }
-    const std::string_view id = r.text("Id");
+    const std::string_view id = r.values[at.projectId].text;
     if (total && !id.empty() && !lookUp(totals_, id)) {
         totals_.emplace(id, cents(*total));
         projectOrder_.push_back({std::string(id), r.place()});
     }
     for (const Record& p : partners)
-        fields(p); // after the project's own values were used: fields() reads over them
+        fields(p);
 }
 
 void Checker::person(const Record& r, const std::vector<Record>& roles) {
@@ -95,16 +154,16 @@ void Checker::person(const Record& r, const std::vector<Record>& roles) {
 void Checker::expense(const Record& r) {
     count(r);
     fields(r);
-    const auto& invoiced = date(r, "InvoiceDate");
-    const auto& paid = date(r, "PaymentDate");
+    const Places& at = places();
+    const auto& invoiced = r.values[at.invoiced].date;
+    const auto& paid = r.values[at.paid].date;
     if (invoiced && paid && *paid < *invoiced)
         report(DatePaidBeforeInvoiced, r, "PaymentDate",
-               {textOf(r.text("PaymentDate")), textOf(r.text("InvoiceDate"))});
-    if (const auto& a = amount(r, "Amount")) {
-        const std::string_view project = r.text("ProjectId");
-        long long* spent = lookUp(spent_, project);
-        if (!spent) spent = &spent_.emplace(project, 0).first->second;
-        *spent += cents(*a);
+               {textOf(r.values[at.paid].text), textOf(r.values[at.invoiced].text)});
+    if (const auto& a = r.values[at.amount].amount; a && referencedProject_ > 0) {
+        if (spent_.size() < size_t(referencedProject_)) spent_.resize(size_t(referencedProject_));
+        std::optional<long long>& spent = spent_[size_t(referencedProject_ - 1)];
+        spent = spent.value_or(0) + cents(*a);
     }
 }
 
@@ -133,8 +192,12 @@ void Checker::foreign(const QString& path) {
 }
 
 std::vector<Finding> Checker::finish() {
+    const Keys& projects = keys_[&kProjectSection];
     for (const PlacedProject& p : projectOrder_) {
-        const long long* spent = lookUp(spent_, p.id);
+        const int* first = projects.find(std::nullopt, p.id);
+        static const std::optional<long long> none;
+        const std::optional<long long>& spent =
+            first && size_t(*first) <= spent_.size() ? spent_[size_t(*first - 1)] : none;
         const long long total = totals_.at(p.id);
         if (spent && *spent > total)
             report(AmountExpensesExceedTotal, p.record, "TotalCost", {centsText(*spent), centsText(total)});
@@ -143,54 +206,122 @@ std::vector<Finding> Checker::finish() {
 }
 
 void Checker::report(RuleId rule, const Record& r, const char* element, const QStringList& args) {
-    const Rule& def = ruleOf(rule);
-    // One arg() call, so that a value holding "%2" is not taken for a place of the template.
-    const QString templ = QString::fromLatin1(def.message);
-    const QString message = args.size() >= 2   ? templ.arg(args[0], args[1])
-                            : args.size() == 1 ? templ.arg(args[0])
-                                               : templ;
-    Finding f;
-    f.severity = def.severity;
-    f.rule = QString::fromLatin1(def.name);
-    const QString path = r.path();
-    f.path = path.isEmpty() ? QString::fromLatin1(element) : path + u'/' + QLatin1String(element);
-    f.message = message;
-    if (r.row >= 0) {
-        const FieldDecl* decl = nullptr;
-        for (const FieldDecl& d : r.section->fields)
-            if (std::string_view(d.element) == element) decl = &d;
-        const bool other = decl && decl->table && r.otherRow >= 0;
-        f.table = QLatin1String(other ? decl->table : r.section->table);
-        f.row = other ? r.otherRow : r.row;
-    }
-    findings_.push_back(std::move(f));
+    findings_.push_back(findingAt(rule, r, element, args));
 }
 
-const std::vector<int>& Checker::widthsOf(const SectionDecl& s) {
-    if (const std::vector<int>* known = widthCache_.find(&s)) return *known;
-    std::vector<int> widths;
-    for (const FieldDecl& d : s.fields) {
-        const StagingTable& t = widths_.requireTable(d.table ? d.table : s.table);
-        widths.push_back(d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width : 0);
-    }
-    return widthCache_[&s] = std::move(widths);
+const std::vector<int>& Checker::widthsOf(const SectionDecl& s) const {
+    if (const std::vector<int>* known = widths_.find(&s)) return *known;
+    throw Error(QStringLiteral("no widths of ") + QLatin1String(s.item));
 }
 
-void Checker::fields(const Record& r) {
+namespace {
+
+// A finding of the value at `i` of a record being judged, kept in the record.
+void note(Record& r, size_t i, RuleId rule, const QStringList& args = {}) {
+    r.valueFindings.emplace_back(i, findingAt(rule, r, r.section->fields[i].element, args));
+}
+
+// The number by which a key or a reference to it is compared, when it is an id that reads as one.
+std::optional<int> idOf(const FieldDecl& d, std::string_view t) {
+    return d.form == Form::Id || d.meaning == Meaning::EntityRef ? forms::readId(t) : std::nullopt;
+}
+
+// An amount, read as the import reads it; one of the Amount form is also written back by the export in
+// its own form, where an amount held as text is written as it stands.
+std::optional<double> amountOf(Record& r, size_t i) {
+    const FieldDecl& d = r.section->fields[i];
+    const std::string_view t = r.values[i].text;
+    const forms::Amount a = forms::readAmount(t);
+    if (!a) {
+        note(r, i, AmountInvalid, {quoted(t)});
+        return std::nullopt;
+    }
+    if (a.value < 0) note(r, i, AmountNegative, {shown(t)});
+    if (d.form == Form::Amount)
+        if (const QString written = forms::rewrittenAmount(t, a.value); !written.isEmpty())
+            note(r, i, AmountPrecision, {quoted(t), written});
+    return a.value;
+}
+
+void code(const CodeList& list, RuleId rule, Record& r, size_t i) {
+    const FieldDecl& d = r.section->fields[i];
+    const std::string_view t = r.values[i].text;
+    if (const auto n = integerOf(d.form, t); n && !inList(list, *n)) note(r, i, rule, {shown(t)});
+}
+
+// A value of the header that must not be empty and must pass `valid`.
+void headerValue(RuleId rule, bool (*valid)(const QString&), Record& r, size_t i) {
+    const std::string_view t = r.values[i].text;
+    if (t.empty())
+        note(r, i, HeaderEmpty);
+    else if (!valid(textOf(t)))
+        note(r, i, rule, {quoted(t)});
+}
+
+// The rules of a value's meaning that need nothing but the value.
+void meaningOfValue(Record& r, size_t i) {
+    const FieldDecl& d = r.section->fields[i];
+    Value& v = r.values[i];
+    const std::string_view t = v.text;
+    switch (d.meaning) {
+    case Meaning::None:
+    case Meaning::ProjectRef:
+        break;
+    case Meaning::Key:
+    case Meaning::EntityRef:
+        v.id = idOf(d, t);
+        break;
+    case Meaning::Date:
+        if (t.empty()) break;
+        v.date = readDate(t);
+        if (!v.date) note(r, i, DateInvalid, {quoted(t)});
+        break;
+    case Meaning::HeaderDate:
+        headerValue(
+            DateInvalid, [](const QString& x) { return readDate(x).has_value(); }, r, i);
+        break;
+    case Meaning::AmountText:
+        v.amount = amountOf(r, i);
+        break;
+    case Meaning::Email:
+        headerValue(HeaderAuthor, isEmail, r, i);
+        break;
+    case Meaning::Country:
+        headerValue(HeaderMemberState, isMemberStateCode, r, i);
+        break;
+    case Meaning::Currency:
+        headerValue(HeaderCurrency, isIsoCurrencyCode, r, i);
+        break;
+    case Meaning::StatusCode:
+        code(codeLists::status, CodeProjectStatus, r, i);
+        break;
+    case Meaning::ProjectTypeCode:
+        code(codeLists::projectType, CodeProjectType, r, i);
+        break;
+    case Meaning::EntityTypeCode:
+        code(codeLists::entityType, CodeEntityType, r, i);
+        break;
+    case Meaning::ExpenseTypeCode:
+        code(codeLists::expenseType, CodeExpenseType, r, i);
+        break;
+    }
+}
+
+} // namespace
+
+void Checker::judge(Record& r) const {
     const SectionDecl& s = *r.section;
     const std::vector<int>& widths = widthsOf(s);
-    dates_.assign(s.fields.size(), std::nullopt);
-    amounts_.assign(s.fields.size(), std::nullopt);
     for (size_t i = 0; i < s.fields.size(); ++i) {
         const FieldDecl& d = s.fields[i];
-        const Value& v = r.values[i];
+        Value& v = r.values[i];
         const std::string_view t = v.text;
         if (v.foreign) {
-            report(ContentNamespace, r, d.element, {QString::fromLatin1(d.element).section(u'/', -1)});
+            note(r, i, ContentNamespace, {QString::fromLatin1(d.element).section(u'/', -1)});
             continue;
         }
         if (!v.plain) {
-            report(ValueNotText, r, d.element);
+            note(r, i, ValueNotText);
             continue;
         }
         switch (d.form) {
@@ -198,122 +329,62 @@ void Checker::fields(const Record& r) {
             const int w = widths[i];
             // A text has no more UTF-16 units than UTF-8 bytes: most are counted by their size.
             if (const qsizetype n = w > 0 && t.size() > size_t(w) ? forms::textLength(t) : 0; n > w)
-                report(ValueTooLong, r, d.element, {QString::number(n), QString::number(w)});
+                note(r, i, ValueTooLong, {QString::number(n), QString::number(w)});
             if (const auto c = exchange::firstCharacterXmlCannotHold(t))
-                report(ValueCharacter, r, d.element, {exchange::characterName(*c)});
+                note(r, i, ValueCharacter, {exchange::characterName(*c)});
             break;
         }
         case Form::Integer:
-            if (!forms::readInteger(t)) report(ValueInteger, r, d.element, {quoted(t)});
+            if (!forms::readInteger(t)) note(r, i, ValueInteger, {quoted(t)});
             break;
         case Form::Id:
             if (!(d.meaning == Meaning::Key && t.empty()) && !forms::readId(t))
-                report(ValueInteger, r, d.element, {quoted(t)});
+                note(r, i, ValueInteger, {quoted(t)});
             break;
         case Form::Boolean:
-            if (!forms::readBoolean(t)) report(ValueBoolean, r, d.element, {quoted(t)});
+            if (!forms::readBoolean(t)) note(r, i, ValueBoolean, {quoted(t)});
             break;
         case Form::Amount:
-            amounts_[i] = amountRules(r, d, t);
+            v.amount = amountOf(r, i);
             break;
         }
-        meaningRules(r, i, t);
+        meaningOfValue(r, i);
     }
 }
 
-std::optional<double> Checker::amountRules(const Record& r, const FieldDecl& d, std::string_view t) {
-    const forms::Amount a = forms::readAmount(t);
-    if (!a) {
-        report(AmountInvalid, r, d.element, {quoted(t)});
-        return std::nullopt;
+void Checker::fields(const Record& r) {
+    referencedProject_ = 0;
+    auto judged = r.valueFindings.begin();
+    for (size_t i = 0; i < r.values.size(); ++i) {
+        for (; judged != r.valueFindings.end() && judged->first == i; ++judged)
+            findings_.push_back(judged->second);
+        if (r.values[i].plain && !r.values[i].foreign) relations(r, i);
     }
-    if (a.value < 0) report(AmountNegative, r, d.element, {shown(t)});
-    if (d.form == Form::Amount)
-        if (const QString written = forms::rewrittenAmount(t, a.value); !written.isEmpty())
-            report(AmountPrecision, r, d.element, {quoted(t), written});
-    return a.value;
 }
 
-void Checker::code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d,
-                   std::string_view t) {
-    if (const auto n = integerOf(d.form, t); n && !inList(list, *n)) report(rule, r, d.element, {shown(t)});
-}
-
-std::optional<int> Checker::idOf(const FieldDecl& d, std::string_view t) {
-    return d.form == Form::Id || d.meaning == Meaning::EntityRef ? forms::readId(t) : std::nullopt;
-}
-
-void Checker::meaningRules(const Record& r, size_t i, std::string_view t) {
+void Checker::relations(const Record& r, size_t i) {
     const FieldDecl& d = r.section->fields[i];
-    switch (d.meaning) {
-    case Meaning::None:
-        break;
-    case Meaning::Key: {
+    const Value& v = r.values[i];
+    const std::string_view t = v.text;
+    if (d.meaning == Meaning::Key) {
         if (t.empty()) {
             report(KeyEmpty, r, d.element);
-            break;
+            return;
         }
         // Keys are Ids of top-level items, which arrive in document order: the first holder of an Id
         // is remembered by its place, not its path.
-        // One look-up in a table that may hold a million Ids: a new Id comes in as 0, the others hold
-        // their first item's place plus one.
         Keys& keys = keys_[r.section];
-        const std::optional<int> id = idOf(d, t);
-        if (const int* first = keys.find(id, t))
+        if (const int* first = keys.find(v.id, t))
             report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *first - 1)});
         else
-            keys.insert(id, t, ordinal_ + 1);
-        break;
+            keys.insert(v.id, t, ordinal_ + 1);
+    } else if (d.meaning == Meaning::ProjectRef) {
+        const int* project = keys_[&kProjectSection].find(std::nullopt, t);
+        referencedProject_ = project ? *project : 0;
+        if (!project) report(ReferenceProject, r, d.element, {quoted(t)});
+    } else if (d.meaning == Meaning::EntityRef) {
+        if (!keys_[&kEntitySection].find(v.id, t)) report(ReferenceEntity, r, d.element, {quoted(t)});
     }
-    case Meaning::ProjectRef:
-        if (!keys_[&kProjectSection].find(std::nullopt, t))
-            report(ReferenceProject, r, d.element, {quoted(t)});
-        break;
-    case Meaning::EntityRef:
-        if (!keys_[&kEntitySection].find(idOf(d, t), t)) report(ReferenceEntity, r, d.element, {quoted(t)});
-        break;
-    case Meaning::Date:
-        if (t.empty()) break;
-        dates_[i] = readDate(t);
-        if (!dates_[i]) report(DateInvalid, r, d.element, {quoted(t)});
-        break;
-    case Meaning::HeaderDate:
-        headerValue(
-            DateInvalid, [](const QString& x) { return readDate(x).has_value(); }, r, d, t);
-        break;
-    case Meaning::AmountText:
-        amounts_[i] = amountRules(r, d, t);
-        break;
-    case Meaning::Email:
-        headerValue(HeaderAuthor, isEmail, r, d, t);
-        break;
-    case Meaning::Country:
-        headerValue(HeaderMemberState, isMemberStateCode, r, d, t);
-        break;
-    case Meaning::Currency:
-        headerValue(HeaderCurrency, isIsoCurrencyCode, r, d, t);
-        break;
-    case Meaning::StatusCode:
-        code(CodeProjectStatus, codeLists::status, r, d, t);
-        break;
-    case Meaning::ProjectTypeCode:
-        code(CodeProjectType, codeLists::projectType, r, d, t);
-        break;
-    case Meaning::EntityTypeCode:
-        code(CodeEntityType, codeLists::entityType, r, d, t);
-        break;
-    case Meaning::ExpenseTypeCode:
-        code(CodeExpenseType, codeLists::expenseType, r, d, t);
-        break;
-    }
-}
-
-void Checker::headerValue(RuleId rule, bool (*valid)(const QString&), const Record& r, const FieldDecl& d,
-                          std::string_view t) {
-    if (t.empty())
-        report(HeaderEmpty, r, d.element);
-    else if (!valid(textOf(t)))
-        report(rule, r, d.element, {quoted(t)});
 }
 
 } // namespace vantrel::check::detail

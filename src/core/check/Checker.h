@@ -55,18 +55,21 @@ private:
 };
 
 // Applies the rules to the items handed to it, section by section in this order: header, entities,
-// projects (each with its partners), people (each with its roles), expenses; then finish().
+// projects (each with its partners), people (each with its roles), expenses; then finish(). The sources
+// judge each record as they make it (judge()), so that the rules of one value run where the records are
+// made, ahead of the rules that relate records.
 class Checker {
 public:
-    explicit Checker(const StagingData& widthsFrom) : widths_(widthsFrom) {}
+    explicit Checker(const StagingData& widthsFrom);
+
+    // The rules that need nothing but one value (its form, width, code list, a real day): reads what each
+    // value's form holds into the record and keeps their findings in it. It changes nothing of the
+    // checker's, so a source may judge its records on another thread.
+    void judge(Record& r) const;
 
     void header(const Record& r) { fields(r); }
     // Room for the keys of a section's `count` items, known ahead: the key table then grows once.
     void expect(const SectionDecl& s, int count) { keys_[&s].reserve(size_t(count)); }
-
-    // What the rules of the forms read of a value of the last record given to fields(): a date, an amount.
-    const std::optional<QDate>& date(const Record& r, const char* element) const;
-    const std::optional<double>& amount(const Record& r, const char* element) const;
 
     void entity(const Record& r);
 
@@ -95,36 +98,26 @@ private:
 
     void report(RuleId rule, const Record& r, const char* element, const QStringList& args = {});
 
-    // The widths of a section's text fields (0: no limit), looked up once.
-    const std::vector<int>& widthsOf(const SectionDecl& s);
+    // The widths of a section's text fields (0: no limit), looked up when the checker is made.
+    const std::vector<int>& widthsOf(const SectionDecl& s) const;
 
-    // The rules of each value by its form and meaning.
+    // A record's findings of its values in the order of its fields: each value's own, then those that
+    // relate it to other records (keys and references).
     void fields(const Record& r);
 
-    // An amount, read as the import reads it; one of the Amount form is also written back by the export
-    // in its own form, where an amount held as text is written as it stands.
-    std::optional<double> amountRules(const Record& r, const FieldDecl& d, std::string_view t);
+    // The rules that relate a value to other records: a key unique in its section, a reference to a key.
+    void relations(const Record& r, size_t i);
 
-    void code(RuleId rule, const CodeList& list, const Record& r, const FieldDecl& d, std::string_view t);
-
-    // The number by which a key or a reference to it is compared, when it is an id that reads as one.
-    static std::optional<int> idOf(const FieldDecl& d, std::string_view t);
-
-    void headerValue(RuleId rule, bool (*valid)(const QString&), const Record& r, const FieldDecl& d,
-                     std::string_view t);
-
-    void meaningRules(const Record& r, size_t i, std::string_view t);
-
-    const StagingData& widths_;
-    BySection<std::vector<int>> widthCache_;
+    BySection<std::vector<int>> widths_;
     std::vector<Finding> findings_;
-    BySection<Keys> keys_;                       // section -> Id -> index of its first item + 1
-    std::vector<std::optional<QDate>> dates_;    // of the last record's fields, by their place
-    std::vector<std::optional<double>> amounts_; // likewise
-    BySection<int> counts_;                      // section -> items so far
-    int ordinal_ = 0;                            // the current top-level item's index in its section
-    ByText<long long> totals_;                   // project Id -> total cost in cents
-    ByText<long long> spent_;                    // project Id -> sum of its expenses in cents
+    BySection<Keys> keys_;     // section -> Id -> index of its first item + 1
+    BySection<int> counts_;    // section -> items so far
+    int ordinal_ = 0;          // the current top-level item's index in its section
+    ByText<long long> totals_; // project Id -> total cost in cents
+    // The sum of the expenses of each project Id in cents, by the place of its first project; none while
+    // no expense names it.
+    std::vector<std::optional<long long>> spent_;
+    int referencedProject_ = 0; // the project the last record's reference found: its place + 1, 0 if none
     std::vector<PlacedProject> projectOrder_;
 };
 

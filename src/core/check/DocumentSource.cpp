@@ -1,205 +1,304 @@
 #include "check/DocumentSource.h"
 
 #include "check/Checker.h"
+#include "check/Rules.h"
 #include "exchange/XMLNode.h"
+#include "prepare/ImportElements.h"
 
-#include <algorithm>
-#include <array>
+#include <cstring>
+#include <future>
+#include <optional>
 #include <vector>
 
 namespace vantrel::check::detail {
 
 namespace {
 
-using exchange::detail::localName;
+using exchange::detail::inNamespaceOf;
+using importing::Children;
+using importing::Elements;
+using importing::Shapes;
 
-// A qualified name split at its colon, found in one look: its prefix ("" for none) and its local name.
-struct SplitName {
-    std::string_view prefix;
-    std::string_view local;
+// Where each value of a section stands among the elements the import reads below its item: the element
+// (`outer`) and, for a path ("Address/City"), the element below that one (`inner`).
+struct FieldPlace {
+    size_t outer;
+    size_t inner = kNone;
+    static constexpr size_t kNone = size_t(-1);
 };
-SplitName splitName(const char* name) {
-    const std::string_view n(name);
-    const auto colon = n.find(':');
-    if (colon == std::string_view::npos) return {{}, n};
-    return {n.substr(0, colon), n.substr(colon + 1)};
+std::vector<FieldPlace> placesIn(const SectionDecl& s, const Elements& shape) {
+    const auto find = [](const Elements& e, std::string_view name) {
+        size_t k = 0;
+        while (e.read[k].name != name)
+            ++k;
+        return k;
+    };
+    std::vector<FieldPlace> places;
+    for (const FieldDecl& f : s.fields) {
+        const std::string_view path = f.element;
+        const size_t slash = path.find('/');
+        if (slash == std::string_view::npos) {
+            places.push_back({find(shape, path)});
+            continue;
+        }
+        const size_t outer = find(shape, path.substr(0, slash));
+        places.push_back({outer, find(*shape.read[outer].below, path.substr(slash + 1))});
+    }
+    return places;
 }
 
-// Reads the items of a loaded document as the model would find them: each child by its local name in the
-// target namespace, the first of a name when there are several, a missing element as empty text.
-class DocumentSource {
+// The places of the values of every section, found once.
+const std::vector<FieldPlace>& placesOf(const SectionDecl& s) {
+    static const BySection<std::vector<FieldPlace>> known = [] {
+        BySection<std::vector<FieldPlace>> places;
+        const Shapes& shapes = Shapes::get();
+        places[&kHeaderSection] = placesIn(kHeaderSection, shapes.root());
+        for (const SectionDecl* d : catalogue::kDocumentSections) {
+            places[d] = placesIn(*d, shapes.of(*d));
+            for (const catalogue::NestedDecl& n : d->nested)
+                places[n.section] = placesIn(*n.section, shapes.of(*n.section));
+        }
+        return places;
+    }();
+    return *known.find(&s);
+}
+
+// Notes of what the import would not read, made findings in `list`: a second element where one is read
+// loses its content (an error), anything else is a warning.
+NotRead noting(std::vector<Finding>& list) {
+    NotRead out;
+    out.each = [&list](const QString& path, bool repeated) {
+        const Rule& rule = ruleOf(repeated ? ContentRepeated : ContentNotRead);
+        list.push_back({rule.severity,
+                        QString::fromLatin1(rule.name),
+                        path,
+                        QString::fromLatin1(rule.message).arg(path.section(u'/', -1)),
+                        {},
+                        -1,
+                        {},
+                        {}});
+    };
+    return out;
+}
+
+// An item of a section's collection: its element, its place among the items of the name (as the import's
+// notes number them), and among those the import reads, in the target namespace (-1: another one).
+struct Item {
+    pugi::xml_node element;
+    int noted;
+    int index;
+};
+
+// The items of a section in the first collection of its name below an element, listed in order as they are
+// asked for. A collection in another namespace, which the import refuses, is reported, and the import reads
+// none of its items.
+class ItemWalk {
 public:
-    DocumentSource(pugi::xml_node root, std::string_view ns) : root_(root), ns_(ns) {}
-
-    // Whether `e` (of prefix `prefix`), a child of an element in the target namespace whose prefix is
-    // `parentPrefix`, is in the target namespace: so for certain when it has no attributes and the parent's
-    // prefix.
-    bool inNamespace(pugi::xml_node e, std::string_view prefix, std::string_view parentPrefix) const {
-        if (prefix == parentPrefix && !e.first_attribute()) return true;
-        return exchange::detail::namespaceOf(e) == ns_;
-    }
-
-    // An element found by its local name, as the import finds it: the first of the name, which must be in
-    // the target namespace.
-    struct Found {
-        pugi::xml_node element;
-        bool foreign = false;
-    };
-
-    // The element children of one element, the first of each local name, found in one pass. An item has
-    // a handful of names: they are kept in place, and only an item of many names takes memory for more.
-    class Children {
-    public:
-        Children(const DocumentSource& source, pugi::xml_node parent) : parent_(parent) {
-            const std::string_view parentPrefix = splitName(parent.name()).prefix;
-            for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-                if (c.type() != pugi::node_element) continue;
-                const SplitName name = splitName(c.name());
-                if (find(name.local)) continue;
-                const Entry entry{name.local, Found{c, !source.inNamespace(c, name.prefix, parentPrefix)}};
-                if (count_ < first_.size())
-                    first_[count_++] = entry;
-                else
-                    more_.push_back(entry);
-            }
-        }
-        pugi::xml_node parent() const { return parent_; }
-        // The child named `name`, looked for first at `hint`, its place when the children stand in the
-        // catalogue's order, as the export writes them.
-        Found child(std::string_view name, size_t hint) const {
-            if (hint < count_ && first_[hint].name == name) return first_[hint].found;
-            const Entry* e = find(name);
-            return e ? e->found : Found{};
-        }
-        Found operator[](std::string_view name) const { return child(name, count_); }
-
-    private:
-        struct Entry {
-            std::string_view name;
-            Found found;
-        };
-        const Entry* find(std::string_view name) const {
-            for (size_t i = 0; i < count_; ++i)
-                if (first_[i].name == name) return &first_[i];
-            for (const Entry& e : more_)
-                if (e.name == name) return &e;
-            return nullptr;
-        }
-
-        pugi::xml_node parent_;
-        std::array<Entry, 16> first_;
-        size_t count_ = 0;
-        std::vector<Entry> more_;
-    };
-
-    // The element at `path` ("Address/City") below the element whose children `top` holds; `below` keeps
-    // the children of the elements passed on the way, so that each is gathered once.
-    Found descendant(const Children& top, std::string_view path, size_t hint,
-                     std::vector<Children>& below) const {
-        const Children* at = &top;
-        for (;;) {
-            const auto slash = path.find('/');
-            const Found next = at->child(path.substr(0, slash), at == &top ? hint : size_t(-1));
-            if (slash == std::string_view::npos || !next.element || next.foreign) return next;
-            path.remove_prefix(slash + 1);
-            auto known = std::find_if(below.begin(), below.end(),
-                                      [&](const Children& c) { return c.parent() == next.element; });
-            if (known == below.end()) known = below.insert(below.end(), Children(*this, next.element));
-            at = &*known;
-        }
-    }
-
-    // The items of a section below `parent` (at `parentPath`); a collection in another namespace, which
-    // the import refuses, is reported and holds none.
-    std::vector<pugi::xml_node> items(pugi::xml_node parent, const SectionDecl& s, Checker& checker,
-                                      const QString& parentPath = {}) const {
-        std::vector<pugi::xml_node> list;
-        const auto [collection, foreign] = Children(*this, parent)[s.collection];
-        if (foreign) {
+    ItemWalk(const Children& parent, const SectionDecl& s, Checker& checker, const QString& parentPath = {})
+        : item_(s.item) {
+        const auto [collection, plain] = parent[s.collection];
+        if (!collection) return;
+        collection_ = collection;
+        collectionUnprefixed_ = !std::strchr(collection.name(), ':');
+        foreign_ = !plain && !inNamespaceOf(parent.element(), collection);
+        if (foreign_)
             checker.foreign((parentPath.isEmpty() ? QString() : parentPath + u'/') +
                             QLatin1String(s.collection));
-            return list;
+        at_ = collection.first_child();
+    }
+
+    // At most how many items there are: the collection's children.
+    int atMost() const {
+        int n = 0;
+        for (pugi::xml_node c = collection_.first_child(); c; c = c.next_sibling())
+            ++n;
+        return n;
+    }
+
+    // Appends the next items to `list`, up to `max` of them.
+    void next(std::vector<Item>& list, size_t max) {
+        for (; at_ && list.size() < max; at_ = at_.next_sibling()) {
+            if (at_.type() != pugi::node_element) continue;
+            const char* name = at_.name();
+            const bool unprefixed = std::strcmp(name, item_) == 0;
+            if (!unprefixed && !exchange::detail::nameMatches(name, item_)) continue;
+            // Without a prefix or a declaration of its own, an item of an unprefixed collection is in its
+            // namespace for certain.
+            const bool read = !foreign_ && ((unprefixed && collectionUnprefixed_ && !at_.first_attribute()) ||
+                                            inNamespaceOf(collection_, at_));
+            list.push_back({at_, noted_++, read ? index_++ : -1});
         }
-        if (!collection) return list;
-        const std::string_view collectionPrefix = splitName(collection.name()).prefix;
-        for (pugi::xml_node c = collection.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element)
-                if (const SplitName name = splitName(c.name());
-                    name.local == s.item && inNamespace(c, name.prefix, collectionPrefix))
-                    list.push_back(c);
+    }
+    std::vector<Item> all() {
+        std::vector<Item> list;
+        next(list, size_t(-1));
         return list;
     }
 
-    Record record(pugi::xml_node item, const SectionDecl& s, const QString* parent, int index) const {
-        Record r;
-        r.section = &s;
-        r.parent = parent;
-        r.index = index;
-        r.values.reserve(s.fields.size());
-        const Children children(*this, item);
-        std::vector<Children> below;
-        for (size_t i = 0; i < s.fields.size(); ++i)
-            r.values.push_back(value(descendant(children, s.fields[i].element, i, below)));
-        return r;
-    }
+private:
+    const char* item_;
+    pugi::xml_node collection_;
+    bool collectionUnprefixed_ = true;
+    bool foreign_ = false;
+    pugi::xml_node at_; // the next child to look at
+    int noted_ = 0;
+    int index_ = 0;
+};
 
-    void run(Checker& checker) const {
-        checker.header(record(root_, kHeaderSection, nullptr, -1));
-        int i = 0;
-        const std::vector<pugi::xml_node> entities = items(root_, kEntitySection, checker);
-        checker.expect(kEntitySection, int(entities.size()));
-        for (pugi::xml_node e : entities)
-            checker.entity(record(e, kEntitySection, nullptr, i++));
-        eachWithNested(kProjectSection, checker, [&](const Record& r, const std::vector<Record>& partners) {
-            checker.project(r, partners);
+// Reads the items of a loaded document as the import reads them, through the import's own reader of an
+// element's children: each child by its local name in the target namespace, the first of a name when there
+// are several, a missing element as empty text. The same pass notes what the import would not read.
+class DocumentSource {
+public:
+    DocumentSource(pugi::xml_node root, const Checker& judge) : root_(root), judge_(judge) {}
+
+    std::vector<Finding> run(Checker& checker) const {
+        std::vector<Finding> unread; // below the root first, then section by section in document order
+        BySection<std::vector<Finding>> unreadOf;
+        // What is not read below the root is noted on another thread while the items are read: the note
+        // looks at every item of every collection once more, for those of another name.
+        std::future<void> notingRoot = std::async(std::launch::async, [&] {
+            NotRead notRead = noting(unread);
+            const importing::Path top;
+            const importing::Notes notes{top, notRead};
+            Children(root_, Shapes::get().root(), &notes);
         });
-        eachWithNested(kPersonSection, checker,
+        const Children root(root_, Shapes::get().root());
+        checker.header(record(root, kHeaderSection, nullptr, -1));
+
+        const std::vector<Item> entities = ItemWalk(root, kEntitySection, checker).all();
+        expect(checker, kEntitySection, entities);
+        Record entity;
+        for (const Item& e : entities) {
+            topRecord(e, kEntitySection, entity);
+            keepUnread(entity, unreadOf[&kEntitySection]);
+            if (!entity.skipped) checker.entity(entity);
+        }
+        eachWithNested(
+            root, kProjectSection, checker, unreadOf[&kProjectSection],
+            [&](const Record& r, const std::vector<Record>& partners) { checker.project(r, partners); });
+        eachWithNested(root, kPersonSection, checker, unreadOf[&kPersonSection],
                        [&](const Record& r, const std::vector<Record>& roles) { checker.person(r, roles); });
-        const std::vector<pugi::xml_node> expenses = items(root_, kExpenseSection, checker);
-        checker.expect(kExpenseSection, int(expenses.size()));
-        // The expenses are most of a file: their records are read a block ahead of the rules.
-        readAhead(
-            expenses.size(), [&](size_t k) { return record(expenses[k], kExpenseSection, nullptr, int(k)); },
-            [&](const Record& r) { checker.expense(r); });
+        // The expenses are most of a file: their records are read a block ahead of the rules, listed here as
+        // the blocks start.
+        ItemWalk expenses(root, kExpenseSection, checker);
+        checker.expect(kExpenseSection, expenses.atMost());
+        std::vector<Finding>& unreadExpenses = unreadOf[&kExpenseSection];
+        readAhead<Item>([&](std::vector<Item>& list, size_t max) { expenses.next(list, max); },
+                        [&](const Item& item, Record& into) { topRecord(item, kExpenseSection, into); },
+                        [&](const Record& r) {
+                            keepUnread(r, unreadExpenses);
+                            if (!r.skipped) checker.expense(r);
+                        });
+
+        notingRoot.get();
+        for (const SectionDecl* s : catalogue::kDocumentSections)
+            if (const std::vector<Finding>* more = unreadOf.find(s))
+                unread.insert(unread.end(), more->begin(), more->end());
+        return unread;
     }
 
 private:
+    static void expect(Checker& checker, const SectionDecl& s, const std::vector<Item>& list) {
+        checker.expect(
+            s, int(std::count_if(list.begin(), list.end(), [](const Item& i) { return i.index >= 0; })));
+    }
+
+    // The record of a top-level item into `r`, with what of it the import would not read; `withChildren`
+    // is handed the item's children, as the import reads them, when it is read.
+    template <typename WithChildren = std::nullptr_t>
+    void topRecord(const Item& item, const SectionDecl& s, Record& r,
+                   const WithChildren& withChildren = nullptr) const {
+        r.reset(s, nullptr, item.index);
+        NotRead notRead = noting(r.unread);
+        const importing::Where where{s.collection, s.item, item.noted};
+        const importing::Path path{.item = &where};
+        const importing::Notes notes{path, notRead};
+        const Children children(item.element, Shapes::get().of(s), &notes);
+        r.skipped = item.index < 0;
+        if (r.skipped) return;
+        if constexpr (!std::is_same_v<WithChildren, std::nullptr_t>) withChildren(children);
+        readValues(children, r);
+    }
+    static void keepUnread(const Record& r, std::vector<Finding>& unread) {
+        unread.insert(unread.end(), r.unread.begin(), r.unread.end());
+    }
+
     // The items of a section below the root, each handed to `take` with the items of the collection nested
     // in it (a project's partners, a person's roles).
     template <typename Take>
-    void eachWithNested(const SectionDecl& s, Checker& checker, const Take& take) const {
+    void eachWithNested(const Children& root, const SectionDecl& s, Checker& checker,
+                        std::vector<Finding>& unread, const Take& take) const {
         const SectionDecl& inner = *s.nested.front().section;
-        const std::vector<pugi::xml_node> list = items(root_, s, checker);
-        checker.expect(s, int(list.size()));
-        for (int i = 0; i < int(list.size()); ++i) {
-            const QString path = itemPath({}, s, i);
+        const Elements& innerShape = Shapes::get().of(inner);
+        const std::vector<Item> list = ItemWalk(root, s, checker).all();
+        expect(checker, s, list);
+        Record r;
+        for (const Item& item : list) {
+            const QString path = item.index < 0 ? QString() : itemPath({}, s, item.index);
             std::vector<Record> nested;
-            int k = 0;
-            for (pugi::xml_node n : items(list[size_t(i)], inner, checker, path))
-                nested.push_back(record(n, inner, &path, k++));
-            take(record(list[size_t(i)], s, nullptr, i), nested);
+            topRecord(item, s, r, [&](const Children& children) {
+                for (const Item& n : ItemWalk(children, inner, checker, path).all())
+                    if (n.index >= 0)
+                        nested.push_back(record(Children(n.element, innerShape), inner, &path, n.index));
+            });
+            keepUnread(r, unread);
+            if (!r.skipped) take(r, nested);
         }
     }
 
-    static Value value(Found found) {
-        if (found.foreign) return {{}, true, true};
+    // The record of an item whose children `children` holds.
+    Record record(const Children& children, const SectionDecl& s, const QString* parent, int index) const {
+        Record r;
+        r.reset(s, parent, index);
+        readValues(children, r);
+        return r;
+    }
+
+    // Reads the values of the record `r` made afresh from the children of its item, and judges them.
+    void readValues(const Children& children, Record& r) const {
+        const SectionDecl& s = *r.section;
+        r.values.reserve(s.fields.size());
+        std::optional<Children> below; // the children of the element of the last path's first part
+        size_t belowOf = FieldPlace::kNone;
+        for (const FieldPlace& p : placesOf(s)) {
+            const Children::Found outer = children.at(p.outer);
+            if (p.inner == FieldPlace::kNone || !outer.element || foreign(children, outer)) {
+                r.values.push_back(value(children, outer));
+                continue;
+            }
+            if (belowOf != p.outer) {
+                below.emplace(outer.element, *children.elements().read[p.outer].below);
+                belowOf = p.outer;
+            }
+            r.values.push_back(value(*below, below->at(p.inner)));
+        }
+        judge_.judge(r);
+    }
+
+    static bool foreign(const Children& children, Children::Found found) {
+        return found.element && !found.plain && !inNamespaceOf(children.element(), found.element);
+    }
+
+    static Value value(const Children& children, Children::Found found) {
+        if (foreign(children, found)) return Value::inForeignNamespace();
         const pugi::xml_node e = found.element;
         if (!e) return {};
         const pugi::xml_node first = e.first_child();
         if (!first) return {};
         if (first.next_sibling() || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata))
-            return {{}, false};
-        return {first.value(), true};
+            return Value::notText();
+        return Value::of(first.value());
     }
 
     pugi::xml_node root_;
-    std::string_view ns_;
+    const Checker& judge_;
 };
 
 } // namespace
 
-void readDocument(pugi::xml_node root, std::string_view targetNamespace, Checker& checker) {
-    DocumentSource(root, targetNamespace).run(checker);
+std::vector<Finding> readDocument(pugi::xml_node root, Checker& checker) {
+    return DocumentSource(root, checker).run(checker);
 }
 
 } // namespace vantrel::check::detail

@@ -3,13 +3,16 @@
 // document or the staging tables), and how findings quote and place it.
 
 #include "ValueForms.h"
+#include "check/Check.h"
 #include "prepare/Catalogue.h"
 
+#include <QDate>
 #include <QString>
 
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,11 +33,31 @@ using catalogue::SectionDecl;
 using forms::Form;
 
 // A value as the rules read it: its text in UTF-8, viewed where it lies (in the parsed document, or in
-// the record's own texts), never turned into a QString unless a finding quotes it.
+// the record's own texts), never turned into a QString unless a finding quotes it; and, once the record is
+// judged, what its form reads, read once for every rule that needs it.
 struct Value {
     std::string_view text;
-    bool plain = true;    // false: the element holds more than one text node or child elements
-    bool foreign = false; // the first element of its name on the way is in another namespace
+    bool plain = true;            // false: the element holds more than one text node or child elements
+    bool foreign = false;         // the first element of its name on the way is in another namespace
+    std::optional<double> amount; // an amount that reads as one
+    std::optional<QDate> date;    // a date that reads as a real day
+    std::optional<int> id;        // an id, or a reference to one, that reads as a number
+
+    static Value of(std::string_view text) {
+        Value v;
+        v.text = text;
+        return v;
+    }
+    static Value notText() {
+        Value v;
+        v.plain = false;
+        return v;
+    }
+    static Value inForeignNamespace() {
+        Value v;
+        v.foreign = true;
+        return v;
+    }
 };
 
 QString textOf(std::string_view utf8);
@@ -59,11 +82,40 @@ struct Record {
     std::vector<std::string> held; // texts made for the values, reserved whole so that views stay valid
     int row = -1;
     int otherRow = -1;
+    // The findings of the rules that need nothing but a value, made with the record, each with the place
+    // of its value: they are reported in the place of their value among the record's other findings.
+    std::vector<std::pair<size_t, Finding>> valueFindings;
+    // Of an item of a loaded document: what of it the import would not read, as findings; and whether the
+    // import skips the item whole (one in another namespace), when it has no values.
+    std::vector<Finding> unread;
+    bool skipped = false;
+
+    // Makes this the record of item `itemIndex` of `s` afresh, keeping the memory of its lists.
+    void reset(const SectionDecl& s, const QString* parentPath, int itemIndex) {
+        section = &s;
+        parent = parentPath;
+        index = itemIndex;
+        values.clear();
+        held.clear();
+        row = otherRow = -1;
+        valueFindings.clear();
+        unread.clear();
+        skipped = false;
+    }
 
     // The record's place alone, for a finding made after its values are gone.
-    Record place() const { return {section, parent, index, {}, {}, row, otherRow}; }
+    Record place() const {
+        Record p;
+        p.section = section;
+        p.parent = parent;
+        p.index = index;
+        p.row = row;
+        p.otherRow = otherRow;
+        return p;
+    }
 
     std::string_view text(const char* element) const { return values[fieldIndex(element)].text; }
+    const Value& value(const char* element) const { return values[fieldIndex(element)]; }
 
     // The place of the value at `element` (a literal of the rules) among the section's fields.
     size_t fieldIndex(const char* element) const;
@@ -80,6 +132,11 @@ public:
             if (section == s) return &value;
         return nullptr;
     }
+    const T* find(const SectionDecl* s) const {
+        for (const auto& [section, value] : items_)
+            if (section == s) return &value;
+        return nullptr;
+    }
     T& operator[](const SectionDecl* s) {
         if (T* value = find(s)) return *value;
         return items_.emplace_back(s, T{}).second;
@@ -89,24 +146,47 @@ private:
     std::deque<std::pair<const SectionDecl*, T>> items_;
 };
 
-// Hands `count` records to `take` in order, each made by `make(i)` on a second thread a block ahead, so
-// that the rules work on one block while the next is made. `make` must be safe to call from that thread.
-template <typename Make, typename Take> void readAhead(size_t count, const Make& make, const Take& take) {
+// Hands records to `take` in order, made a block at a time on other threads, two blocks ahead, so that the
+// rules work on one block while the next ones are made. `list(items, max)` appends the next items of the
+// source, up to `max` (none at the end), here as blocks start; `make(item, record)` fills the record of an
+// item, reusing the memory of a record already taken, and must be safe to call from two threads at once.
+template <typename Item, typename List, typename Make, typename Take>
+void readAhead(const List& list, const Make& make, const Take& take) {
     constexpr size_t kBlock = 4096;
-    const auto makeBlock = [&](size_t from) {
-        std::vector<Record> block;
-        block.reserve(std::min(kBlock, count - from));
-        for (size_t i = from; i < std::min(from + kBlock, count); ++i)
-            block.push_back(make(i));
+    constexpr size_t kInFlight = 2;
+    struct Block {
+        std::vector<Item> items;
+        std::vector<Record> records;
+    };
+    const auto makeBlock = [&](Block block) {
+        block.records.resize(block.items.size());
+        for (size_t j = 0; j < block.items.size(); ++j)
+            make(block.items[j], block.records[j]);
         return block;
     };
-    // A failure or a cancel while the rules work waits for the block being made (the future's end).
-    std::future<std::vector<Record>> next = std::async(std::launch::async, makeBlock, size_t(0));
-    for (size_t from = 0; from < count; from += kBlock) {
-        const std::vector<Record> block = next.get();
-        if (from + kBlock < count) next = std::async(std::launch::async, makeBlock, from + kBlock);
-        for (const Record& r : block)
+    // A failure or a cancel while the rules work waits for the blocks being made (the futures' end).
+    std::deque<std::future<Block>> ahead;
+    std::vector<Block> taken; // blocks whose records were handed over, to be filled again
+    const auto start = [&] {
+        Block block;
+        if (!taken.empty()) {
+            block = std::move(taken.back());
+            taken.pop_back();
+        }
+        block.items.clear();
+        list(block.items, kBlock);
+        if (!block.items.empty())
+            ahead.push_back(std::async(std::launch::async, makeBlock, std::move(block)));
+    };
+    for (size_t k = 0; k < kInFlight; ++k)
+        start();
+    while (!ahead.empty()) {
+        Block block = ahead.front().get();
+        ahead.pop_front();
+        start();
+        for (const Record& r : block.records)
             take(r);
+        taken.push_back(std::move(block));
     }
 }
 

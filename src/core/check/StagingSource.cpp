@@ -19,7 +19,8 @@ namespace {
 // the export writes it.
 class StagingSource {
 public:
-    StagingSource(const StagingData& data, const Progress& progress) : data_(data), progress_(progress) {
+    StagingSource(const StagingData& data, const Progress& progress, const Checker& judge)
+        : data_(data), progress_(progress), judge_(judge) {
         for (const SectionDecl* s : catalogue::kDocumentSections)
             progress_.addToTotal(data_.requireTable(s->table).storedRowCount());
     }
@@ -112,9 +113,13 @@ public:
         // The expenses are most of the tables: their records are made a block ahead of the rules, from
         // stored rows, which may be read from another thread while no one changes the table.
         columnsOf(kExpenseSection); // the columns found here, before the second thread looks them up
-        readAhead(
-            size_t(expenses.storedRowCount()),
-            [&](size_t i) { return record(kExpenseSection, int(i), -1, nullptr, int(i)); },
+        int next = 0;               // the next row to list
+        readAhead<int>(
+            [&](std::vector<int>& rows, size_t max) {
+                for (; rows.size() < max && next < expenses.storedRowCount(); ++next)
+                    rows.push_back(next);
+            },
+            [&](int row, Record& into) { record(kExpenseSection, row, -1, nullptr, row, into); },
             [&](const Record& r) {
                 progress_.step();
                 checker.expense(r);
@@ -126,9 +131,13 @@ private:
     // fields of a second table come from its row `otherRow`.
     Record record(const SectionDecl& s, int row, int otherRow, const QString* parent, int index) const {
         Record r;
-        r.section = &s;
-        r.parent = parent;
-        r.index = index;
+        record(s, row, otherRow, parent, index, r);
+        return r;
+    }
+    // The same into `r`, whose memory serves again.
+    void record(const SectionDecl& s, int row, int otherRow, const QString* parent, int index,
+                Record& r) const {
+        r.reset(s, parent, index);
         r.row = row;
         r.otherRow = otherRow;
         const std::vector<Column>& columns = columnsOf(s);
@@ -141,14 +150,14 @@ private:
             const FieldDecl& d = s.fields[i];
             const int at = d.table ? otherRow : row;
             if (at < 0) {
-                r.values.push_back({forms::writeEmpty(d.form), true});
+                r.values.push_back(Value::of(forms::writeEmpty(d.form)));
                 continue;
             }
             std::optional<StagingTable::StoredRow>& stored = d.table ? second : own;
             if (!stored) stored.emplace(columns[i].table->storedRow(at));
-            r.values.push_back({written(d.form, *stored, columns[i].field, scratch, r.held), true});
+            r.values.push_back(Value::of(written(d.form, *stored, columns[i].field, scratch, r.held)));
         }
-        return r;
+        judge_.judge(r);
     }
 
     // The table and field index of each field of a section, looked up once.
@@ -195,12 +204,13 @@ private:
 
     const StagingData& data_;
     ProgressCounter progress_;
+    const Checker& judge_;
 };
 
 } // namespace
 
 void readStaging(const StagingData& data, const Progress& progress, Checker& checker) {
-    StagingSource(data, progress).run(checker);
+    StagingSource(data, progress, checker).run(checker);
 }
 
 } // namespace vantrel::check::detail

@@ -44,9 +44,6 @@ struct ImportSummary : SectionCounts {
 
 // The elements not read, for the user: "" when there are none, else a heading line and the paths.
 QString notReadReport(const NotRead& notRead);
-// Notes in `out` what the import would not read of a loaded document, in document order, reading nothing
-// else: the same paths as an import's summary.
-void noteNotRead(const exchange::XMLDocument& doc, NotRead& out);
 
 // The amounts rewritten, for the user: "" when there are none, else a heading line and the amounts.
 QString rewrittenReport(const NotRead& rewritten);

@@ -1,6 +1,7 @@
 #pragma once
 // Where the import stands in a document, and the elements it reads below one element, found in one pass
-// that also notes what it does not read. Internal to the import.
+// that also notes what it does not read. The import's own, and the reader through which the check reads a
+// document as the import would.
 
 #include "exchange/XMLNode.h"
 #include "prepare/Import.h"
@@ -90,6 +91,8 @@ public:
         Q_ASSERT_X(false, "Elements", "a name the table does not read");
         return {};
     }
+    // The first element of the name its table reads at place `k`.
+    Found at(size_t k) const { return first_[k]; }
 
 private:
     // Notes what is not read below `child`, an element that `r` reads.

@@ -1,33 +1,8 @@
 // What the import notes beyond its counts: the elements and attributes of a document it does not read, and
 // the amounts it reads that will be written otherwise, each as a report for the user.
-#include "prepare/ImportElements.h"
+#include "prepare/Import.h"
 
 namespace vantrel {
-
-using namespace importing;
-
-void noteNotRead(const exchange::XMLDocument& doc, NotRead& out) {
-    const pugi::xml_node root = doc.DocumentElement();
-    if (!root) return;
-    const Path top;
-    const Notes rootNotes{top, out};
-    const Children sections(root, Shapes::get().root(), &rootNotes);
-    // The items of each section read, as the import reads them: the items of the first collection of the
-    // name, each by its own elements.
-    for (const SectionDecl* s : catalogue::kDocumentSections) {
-        const pugi::xml_node collection = sections[s->collection].element;
-        if (!collection) continue;
-        const Elements& shape = Shapes::get().of(*s);
-        int index = 0;
-        for (pugi::xml_node e = collection.first_child(); e; e = e.next_sibling()) {
-            if (e.type() != pugi::node_element || !exchange::detail::nameMatches(e.name(), s->item)) continue;
-            const Where where{s->collection, s->item, index++};
-            const Path path{.item = &where};
-            const Notes notes{path, out};
-            Children(e, shape, &notes);
-        }
-    }
-}
 
 namespace {
 // A heading and the first entries of a list, one a line.

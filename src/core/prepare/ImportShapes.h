@@ -1,6 +1,6 @@
 #pragma once
 // What the import reads of a document: the elements below the root and below each section's items, made
-// from the catalogue of the format. Internal to the import.
+// from the catalogue of the format. The import's own, which the check reads by too.
 
 #include "prepare/Catalogue.h"
 
