@@ -229,11 +229,11 @@ std::optional<qint64> DecimalFormat::scaled(const QVariant& value) const {
 }
 
 namespace {
-// `text`'s characters, UTF-16 units or UTF-8 bytes: the plain form is ASCII in either.
-template <typename Char> std::optional<double> plainDecimalOf(const Char* text, std::size_t n) {
-    constexpr std::size_t kLongest = 63;
-    if (n == 0 || n > kLongest) return std::nullopt;
-    std::array<char, kLongest> ascii{};
+// Whether `text` (UTF-16 units or UTF-8 bytes: the plain form is ASCII in either) is in the plain form; its
+// characters are copied to `ascii` as they are looked at.
+constexpr std::size_t kLongestPlain = 63;
+template <typename Char> bool plainForm(const Char* text, std::size_t n, char* ascii) {
+    if (n == 0 || n > kLongestPlain) return false;
     bool point = false, digitBefore = false, digitAfter = true;
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<char32_t>(text[i]);
@@ -243,15 +243,25 @@ template <typename Char> std::optional<double> plainDecimalOf(const Char* text, 
             point = true;
             digitAfter = false;
         } else if (!(c == U'-' && i == 0)) {
-            return std::nullopt;
+            return false;
         }
         ascii[i] = static_cast<char>(c);
     }
-    if (!digitBefore || !digitAfter) return std::nullopt;
+    return digitBefore && digitAfter;
+}
+
+template <typename Char> std::optional<double> plainDecimalOf(const Char* text, std::size_t n) {
+    std::array<char, kLongestPlain> ascii{};
+    if (!plainForm(text, n, ascii.data())) return std::nullopt;
     double d = 0;
     const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + n, d, std::chars_format::fixed);
     if (error != std::errc() || end != ascii.data() + n) return std::nullopt;
     return d;
+}
+
+template <typename Char> bool isPlainDecimalOf(const Char* text, std::size_t n) {
+    std::array<char, kLongestPlain> ascii{};
+    return plainForm(text, n, ascii.data());
 }
 } // namespace
 
@@ -261,6 +271,14 @@ std::optional<double> plainDecimal(QStringView text) {
 
 std::optional<double> plainDecimal(std::string_view utf8) {
     return plainDecimalOf(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+}
+
+bool isPlainDecimal(QStringView text) {
+    return isPlainDecimalOf(text.utf16(), static_cast<std::size_t>(text.size()));
+}
+
+bool isPlainDecimal(std::string_view utf8) {
+    return isPlainDecimalOf(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
 }
 
 } // namespace vantrel

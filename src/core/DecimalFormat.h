@@ -54,5 +54,8 @@ private:
 // which the caller's general parser then judges.
 std::optional<double> plainDecimal(QStringView text);
 std::optional<double> plainDecimal(std::string_view utf8);
+// Whether a text is in that plain form, without reading its value.
+bool isPlainDecimal(QStringView text);
+bool isPlainDecimal(std::string_view utf8);
 
 } // namespace vantrel

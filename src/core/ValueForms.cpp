@@ -210,7 +210,7 @@ template <typename Text> QString rewritten(Text text, double value) {
 template <typename Text> bool writtenAsRead(Text text) {
     if (text.size() > 16) return false;
     const auto point = text.find(typename Text::value_type('.'));
-    return (point == Text::npos || text.size() - point <= 3) && plainDecimal(text);
+    return (point == Text::npos || text.size() - point <= 3) && isPlainDecimal(text);
 }
 } // namespace
 

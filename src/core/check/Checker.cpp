@@ -367,12 +367,10 @@ void Checker::relations(const Record& r, size_t i) {
     const Value& v = r.values[i];
     const std::string_view t = v.text;
     if (d.meaning == Meaning::Key) {
-        if (t.empty()) {
-            report(KeyEmpty, r, d.element);
-            return;
-        }
+        if (t.empty()) report(KeyEmpty, r, d.element);
         // Keys are Ids of top-level items, which arrive in document order: the first holder of an Id
-        // is remembered by its place, not its path.
+        // is remembered by its place, not its path. An empty Id is a key like any other to the import,
+        // which refuses a second one as a duplicate.
         Keys& keys = keys_[r.section];
         if (const int* first = keys.find(v.id, t))
             report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *first - 1)});

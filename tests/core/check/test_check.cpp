@@ -270,6 +270,20 @@ TEST(Check, ReportsEveryFindingAndReadsWhatTheImportRefuses) {
     EXPECT_EQ(findings[2].message, u"'1' is already the Id of Expenses/Expense[1]"_qs);
 }
 
+// An empty Id is a key like any other to the import, which refuses a second one as a duplicate of the
+// first: the check says so where the import stops, beside the empty Id itself.
+TEST(Check, ASecondEmptyIdIsADuplicateOfTheFirst) {
+    QByteArray xml = replaced("<Id>P1</Id>", "<Id></Id>");
+    xml.replace("<Id>P2</Id>", "<Id></Id>");
+    QStringList first, second;
+    for (const Finding& f : checkXml(xml)) {
+        if (f.path == u"Projects/Project[1]/Id") first << f.rule;
+        if (f.path == u"Projects/Project[2]/Id") second << f.rule;
+    }
+    EXPECT_EQ(first, QStringList{u"key.empty"_qs});
+    EXPECT_EQ(second, (QStringList{u"key.empty"_qs, u"key.duplicate"_qs}));
+}
+
 TEST(Check, ReadsPrefixedAndReorderedDocumentsAsTheModelDoes) {
     // Sections in another order and a prefix for the namespace: references still resolve.
     QByteArray xml(kGood);
