@@ -244,9 +244,14 @@ template <class Text> std::optional<QDate> dateOf(const Text& text) {
         return n;
     };
     const int year = number(0, 4), month = number(5, 7), day = number(8, 10);
-    if (year < 0 || month < 0 || day < 0) return std::nullopt;
-    const QDate d(year, month, day);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    // A real day of the Gregorian calendar (there is no year 0), made straight from its Julian day.
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap))
+        return std::nullopt;
+    const int a = month <= 2 ? 1 : 0; // January and February count as months 13 and 14 of the year before
+    const qint64 y = qint64(year) + 4800 - a, m = month + 12 * a - 3;
+    return QDate::fromJulianDay(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
 }
 
 std::optional<QDate> readDate(QStringView text) {

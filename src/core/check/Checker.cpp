@@ -98,13 +98,16 @@ Finding findingAt(RuleId rule, const Record& r, const char* element, const QStri
 
 Checker::Checker(const StagingData& widthsFrom) {
     const auto add = [&](const SectionDecl& s) {
-        std::vector<int> widths;
-        for (const FieldDecl& d : s.fields) {
+        SectionRules& rules = sections_[&s];
+        for (size_t i = 0; i < s.fields.size(); ++i) {
+            const FieldDecl& d = s.fields[i];
             const StagingTable& t = widthsFrom.requireTable(d.table ? d.table : s.table);
-            widths.push_back(d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width
-                                                  : 0);
+            rules.widths.push_back(
+                d.form == Form::Text ? t.fieldDef(t.requireField(QLatin1String(d.field))).width : 0);
+            if (d.meaning == Meaning::Key || d.meaning == Meaning::ProjectRef ||
+                d.meaning == Meaning::EntityRef)
+                rules.related.push_back(i);
         }
-        widths_[&s] = std::move(widths);
     };
     add(kHeaderSection);
     for (const SectionDecl* s : catalogue::kDocumentSections) {
@@ -123,19 +126,7 @@ void Checker::project(const Record& r, const std::vector<Record>& partners) {
     count(r);
     fields(r);
     const Places& at = places();
-    const auto& start = r.values[at.start].date;
-    const auto& end = r.values[at.end].date;
-    if (start && end && *start > *end)
-        report(DateOrder, r, "StartDate", {textOf(r.values[at.start].text), textOf(r.values[at.end].text)});
     const auto& total = r.values[at.totalCost].amount;
-    const auto& ec = r.values[at.ecAssistance].amount;
-    const auto& other = r.values[at.otherContributions].amount;
-    const auto& income = r.values[at.income].amount;
-    if (total && ec && other && income) {
-        const long long parts = cents(*ec) + cents(*other) + cents(*income);
-        if (std::llabs(cents(*total) - parts) > 1)
-            report(AmountTotal, r, "TotalCost", {shown(r.values[at.totalCost].text), centsText(parts)});
-    }
     const std::string_view id = r.values[at.projectId].text;
     if (total && !id.empty() && !lookUp(totals_, id)) {
         totals_.emplace(id, cents(*total));
@@ -154,13 +145,7 @@ void Checker::person(const Record& r, const std::vector<Record>& roles) {
 void Checker::expense(const Record& r) {
     count(r);
     fields(r);
-    const Places& at = places();
-    const auto& invoiced = r.values[at.invoiced].date;
-    const auto& paid = r.values[at.paid].date;
-    if (invoiced && paid && *paid < *invoiced)
-        report(DatePaidBeforeInvoiced, r, "PaymentDate",
-               {textOf(r.values[at.paid].text), textOf(r.values[at.invoiced].text)});
-    if (const auto& a = r.values[at.amount].amount; a && referencedProject_ > 0) {
+    if (const auto& a = r.values[places().amount].amount; a && referencedProject_ > 0) {
         if (spent_.size() < size_t(referencedProject_)) spent_.resize(size_t(referencedProject_));
         std::optional<long long>& spent = spent_[size_t(referencedProject_ - 1)];
         spent = spent.value_or(0) + cents(*a);
@@ -209,9 +194,9 @@ void Checker::report(RuleId rule, const Record& r, const char* element, const QS
     findings_.push_back(findingAt(rule, r, element, args));
 }
 
-const std::vector<int>& Checker::widthsOf(const SectionDecl& s) const {
-    if (const std::vector<int>* known = widths_.find(&s)) return *known;
-    throw Error(QStringLiteral("no widths of ") + QLatin1String(s.item));
+const Checker::SectionRules& Checker::rulesOf(const SectionDecl& s) const {
+    if (const SectionRules* known = sections_.find(&s)) return *known;
+    throw Error(QStringLiteral("no rules of ") + QLatin1String(s.item));
 }
 
 namespace {
@@ -307,11 +292,39 @@ void meaningOfValue(Record& r, size_t i) {
     }
 }
 
+// A finding of a record's values taken together, kept in the record after those of its values.
+void noteRecord(Record& r, RuleId rule, const char* element, const QStringList& args) {
+    r.valueFindings.emplace_back(r.values.size(), findingAt(rule, r, element, args));
+}
+
+// The rules that relate the values of one record to each other: dates in order, a project's total.
+void recordRules(Record& r) {
+    const Places& at = places();
+    const std::vector<Value>& v = r.values;
+    if (r.section == &kProjectSection) {
+        if (v[at.start].date && v[at.end].date && *v[at.start].date > *v[at.end].date)
+            noteRecord(r, DateOrder, "StartDate", {textOf(v[at.start].text), textOf(v[at.end].text)});
+        const auto& total = v[at.totalCost].amount;
+        const auto& ec = v[at.ecAssistance].amount;
+        const auto& other = v[at.otherContributions].amount;
+        const auto& income = v[at.income].amount;
+        if (total && ec && other && income) {
+            const long long parts = cents(*ec) + cents(*other) + cents(*income);
+            if (std::llabs(cents(*total) - parts) > 1)
+                noteRecord(r, AmountTotal, "TotalCost", {shown(v[at.totalCost].text), centsText(parts)});
+        }
+    } else if (r.section == &kExpenseSection) {
+        if (v[at.invoiced].date && v[at.paid].date && *v[at.paid].date < *v[at.invoiced].date)
+            noteRecord(r, DatePaidBeforeInvoiced, "PaymentDate",
+                       {textOf(v[at.paid].text), textOf(v[at.invoiced].text)});
+    }
+}
+
 } // namespace
 
 void Checker::judge(Record& r) const {
     const SectionDecl& s = *r.section;
-    const std::vector<int>& widths = widthsOf(s);
+    const std::vector<int>& widths = rulesOf(s).widths;
     for (size_t i = 0; i < s.fields.size(); ++i) {
         const FieldDecl& d = s.fields[i];
         Value& v = r.values[i];
@@ -350,16 +363,21 @@ void Checker::judge(Record& r) const {
         }
         meaningOfValue(r, i);
     }
+    recordRules(r);
 }
 
 void Checker::fields(const Record& r) {
     referencedProject_ = 0;
     auto judged = r.valueFindings.begin();
-    for (size_t i = 0; i < r.values.size(); ++i) {
-        for (; judged != r.valueFindings.end() && judged->first == i; ++judged)
+    const auto reportThrough = [&](size_t i) {
+        for (; judged != r.valueFindings.end() && judged->first <= i; ++judged)
             findings_.push_back(judged->second);
+    };
+    for (size_t i : rulesOf(*r.section).related) {
+        reportThrough(i);
         if (r.values[i].plain && !r.values[i].foreign) relations(r, i);
     }
+    reportThrough(r.values.size());
 }
 
 void Checker::relations(const Record& r, size_t i) {

@@ -30,12 +30,18 @@ struct TextHash {
 template <typename T> using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // The keys of one section, each with the index of its first item plus one: an id by its number, as the
-// import compares ids, any other key by its text. Numbers need no memory of their own per key.
+// import compares ids, any other key by its text. Ids up to about twice the items expected are held in a
+// table by their number, which items numbered in order fill in order; others in a hash.
 class Keys {
 public:
-    void reserve(size_t count) { numbers_.reserve(qsizetype(count)); }
+    void reserve(size_t count) {
+        dense_.assign(std::min(2 * count + 1024, kMostDense), 0);
+        numbers_.reserve(qsizetype(std::min(count, size_t(1024))));
+    }
     const int* find(std::optional<int> number, std::string_view text) const {
         if (number) {
+            if (size_t(*number) < dense_.size())
+                return dense_[size_t(*number)] ? &dense_[size_t(*number)] : nullptr;
             const auto it = numbers_.constFind(*number);
             return it == numbers_.cend() ? nullptr : &*it;
         }
@@ -43,13 +49,17 @@ public:
         return it == texts_.end() ? nullptr : &it->second;
     }
     void insert(std::optional<int> number, std::string_view text, int value) {
-        if (number)
+        if (number && size_t(*number) < dense_.size())
+            dense_[size_t(*number)] = value;
+        else if (number)
             numbers_.insert(*number, value);
         else
             texts_.emplace(text, value);
     }
 
 private:
+    static constexpr size_t kMostDense = size_t(1) << 24;
+    std::vector<int> dense_; // by the id: 0 for none (ids from 0 up)
     QHash<int, int> numbers_;
     ByText<int> texts_;
 };
@@ -98,8 +108,13 @@ private:
 
     void report(RuleId rule, const Record& r, const char* element, const QStringList& args = {});
 
-    // The widths of a section's text fields (0: no limit), looked up when the checker is made.
-    const std::vector<int>& widthsOf(const SectionDecl& s) const;
+    // What the rules need of a section, looked up when the checker is made: the widths of its text fields
+    // (0: no limit) and the places of its values that relate it to other records (keys, references).
+    struct SectionRules {
+        std::vector<int> widths;
+        std::vector<size_t> related;
+    };
+    const SectionRules& rulesOf(const SectionDecl& s) const;
 
     // A record's findings of its values in the order of its fields: each value's own, then those that
     // relate it to other records (keys and references).
@@ -108,7 +123,7 @@ private:
     // The rules that relate a value to other records: a key unique in its section, a reference to a key.
     void relations(const Record& r, size_t i);
 
-    BySection<std::vector<int>> widths_;
+    BySection<SectionRules> sections_;
     std::vector<Finding> findings_;
     BySection<Keys> keys_;     // section -> Id -> index of its first item + 1
     BySection<int> counts_;    // section -> items so far

@@ -147,9 +147,11 @@ private:
 };
 
 // Hands records to `take` in order, made a block at a time on other threads, two blocks ahead, so that the
-// rules work on one block while the next ones are made. `list(items, max)` appends the next items of the
-// source, up to `max` (none at the end), here as blocks start; `make(item, record)` fills the record of an
-// item, reusing the memory of a record already taken, and must be safe to call from two threads at once.
+// rules work on one block while the next ones are made. Each block lists its items on its own thread,
+// `list(items, max)` appending the next ones of the source (fewer than `max` at its end), once the block
+// before it has listed its own: the source is listed in order while earlier blocks are still being made.
+// `make(item, record)` then fills the record of each item, reusing the memory of a record already taken;
+// it must be safe to call from two threads at once.
 template <typename Item, typename List, typename Make, typename Take>
 void readAhead(const List& list, const Make& make, const Take& take) {
     constexpr size_t kBlock = 4096;
@@ -158,7 +160,16 @@ void readAhead(const List& list, const Make& make, const Take& take) {
         std::vector<Item> items;
         std::vector<Record> records;
     };
-    const auto makeBlock = [&](Block block) {
+    const auto makeBlock = [&](Block block, std::shared_future<void> turn, std::promise<void> listed) {
+        try {
+            turn.get(); // the block before has listed its items (or failed to)
+            block.items.clear();
+            list(block.items, kBlock);
+            listed.set_value();
+        } catch (...) {
+            listed.set_exception(std::current_exception());
+            throw;
+        }
         block.records.resize(block.items.size());
         for (size_t j = 0; j < block.items.size(); ++j)
             make(block.items[j], block.records[j]);
@@ -167,23 +178,26 @@ void readAhead(const List& list, const Make& make, const Take& take) {
     // A failure or a cancel while the rules work waits for the blocks being made (the futures' end).
     std::deque<std::future<Block>> ahead;
     std::vector<Block> taken; // blocks whose records were handed over, to be filled again
+    std::promise<void> first;
+    std::shared_future<void> turn = first.get_future().share(); // of the next block to start
+    first.set_value();
     const auto start = [&] {
         Block block;
         if (!taken.empty()) {
             block = std::move(taken.back());
             taken.pop_back();
         }
-        block.items.clear();
-        list(block.items, kBlock);
-        if (!block.items.empty())
-            ahead.push_back(std::async(std::launch::async, makeBlock, std::move(block)));
+        std::promise<void> listed;
+        std::shared_future<void> next = listed.get_future().share();
+        ahead.push_back(std::async(std::launch::async, makeBlock, std::move(block), turn, std::move(listed)));
+        turn = std::move(next);
     };
     for (size_t k = 0; k < kInFlight; ++k)
         start();
     while (!ahead.empty()) {
         Block block = ahead.front().get();
         ahead.pop_front();
-        start();
+        if (block.items.size() == kBlock) start(); // a short block is the last one
         for (const Record& r : block.records)
             take(r);
         taken.push_back(std::move(block));

@@ -39,7 +39,9 @@ Children::Children(pugi::xml_node element, const Elements& read, const Notes* no
             // namespace for certain.
             const bool attributes = bool(child.first_attribute());
             first_[i] = {child, unprefixed && parentUnprefixed && !attributes};
-            if (notes) noteBelow(child, read.read[i], *notes, attributes);
+            // A value's element without attributes holds nothing to note.
+            const ElementRead& r = read.read[i];
+            if (notes && (attributes || r.below || !r.item.empty())) noteBelow(child, r, *notes, attributes);
         } else if (notes) { // another name, or a second element of a name read once
             const std::string_view name = i < names ? read.read[i].name : localName(qualified);
             notes->note(Path{.parent = &notes->path, .name = name}.text(), i < names);
