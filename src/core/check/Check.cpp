@@ -38,10 +38,18 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc) {
 
 std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri, qint64 maxInputSize) {
     exchange::XMLDocument doc;
+    return checkFile(doc, fileName, namespaceUri, maxInputSize);
+}
+
+std::vector<Finding> checkFile(exchange::XMLDocument& doc, const QString& fileName,
+                               const QString& namespaceUri, qint64 maxInputSize) {
     doc.SetTargetNamespace(namespaceUri);
     doc.SetMaxInputSize(maxInputSize);
-    doc.LoadFromFile(fileName);
-    return checkDocument(doc);
+    // The document is checked while its loading makes its last checks of well-formedness, whose fault,
+    // if any, comes out instead.
+    std::vector<Finding> findings;
+    doc.LoadFromFile(fileName, [&] { findings = checkDocument(doc); });
+    return findings;
 }
 
 namespace {

@@ -58,6 +58,9 @@ std::vector<Finding> checkDocument(const exchange::XMLDocument& doc);
 // or is not well-formed XML.
 std::vector<Finding> checkFile(const QString& fileName, const QString& namespaceUri,
                                qint64 maxInputSize = exchange::kDefaultMaxInputSize);
+// The same into `doc`, which then holds the file loaded, for naming the records of the findings.
+std::vector<Finding> checkFile(exchange::XMLDocument& doc, const QString& fileName,
+                               const QString& namespaceUri, qint64 maxInputSize);
 
 // Checks what the export would write from data's staging tables, reading rows by position. Reports one
 // step per project, entity, person and expense; a progress that returns false stops it (Error).

@@ -65,10 +65,7 @@ void printFindings(QTextStream& out, const std::vector<Finding>& findings, bool 
 
 int runCheck(const CheckCommand& command, QTextStream& out) {
     exchange::XMLDocument doc;
-    doc.SetTargetNamespace(command.namespaceUri);
-    doc.SetMaxInputSize(command.maxInputSize);
-    doc.LoadFromFile(command.file);
-    std::vector<Finding> findings = checkDocument(doc);
+    std::vector<Finding> findings = checkFile(doc, command.file, command.namespaceUri, command.maxInputSize);
     nameRecords(findings, doc);
     printFindings(out, findings, command.json);
     out.flush();

@@ -343,7 +343,7 @@ void Checker::judge(Record& r) const {
             // A text has no more UTF-16 units than UTF-8 bytes: most are counted by their size.
             if (const qsizetype n = w > 0 && t.size() > size_t(w) ? forms::textLength(t) : 0; n > w)
                 note(r, i, ValueTooLong, {QString::number(n), QString::number(w)});
-            if (const auto c = exchange::firstCharacterXmlCannotHold(t))
+            if (const auto c = r.xmlText ? std::nullopt : exchange::firstCharacterXmlCannotHold(t))
                 note(r, i, ValueCharacter, {exchange::characterName(*c)});
             break;
         }

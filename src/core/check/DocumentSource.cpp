@@ -258,6 +258,7 @@ private:
     // Reads the values of the record `r` made afresh from the children of its item, and judges them.
     void readValues(const Children& children, Record& r) const {
         const SectionDecl& s = *r.section;
+        r.xmlText = true;
         r.values.reserve(s.fields.size());
         std::optional<Children> below; // the children of the element of the last path's first part
         size_t belowOf = FieldPlace::kNone;

@@ -89,6 +89,9 @@ struct Record {
     // import skips the item whole (one in another namespace), when it has no values.
     std::vector<Finding> unread;
     bool skipped = false;
+    // Whether its texts were read from a parsed document, whose loading refused any character XML cannot
+    // hold.
+    bool xmlText = false;
 
     // Makes this the record of item `itemIndex` of `s` afresh, keeping the memory of its lists.
     void reset(const SectionDecl& s, const QString* parentPath, int itemIndex) {
@@ -101,6 +104,7 @@ struct Record {
         valueFindings.clear();
         unread.clear();
         skipped = false;
+        xmlText = false;
     }
 
     // The record's place alone, for a finding made after its values are gone.

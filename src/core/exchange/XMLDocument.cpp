@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace vantrel::exchange {
 namespace {
@@ -312,6 +314,10 @@ void XMLDocument::EndSave() {
 }
 
 void XMLDocument::LoadFromFile(const QString& fileName) {
+    LoadFromFile(fileName, {});
+}
+
+void XMLDocument::LoadFromFile(const QString& fileName, const std::function<void()>& alongside) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
@@ -346,22 +352,51 @@ void XMLDocument::LoadFromFile(const QString& fileName) {
     // The text is parsed in place; a message about a malformed file reads it again, or for a device or pipe
     // (which cannot be read again) a copy kept aside.
     const QByteArray kept = regular ? QByteArray() : bytes;
-    load(std::move(bytes), [&] {
-        if (!regular) return kept;
-        QFile again(fileName);
-        return again.open(QIODevice::ReadOnly) ? again.read(maxInputSize_) : QByteArray();
-    });
+    load(
+        std::move(bytes),
+        [&] {
+            if (!regular) return kept;
+            QFile again(fileName);
+            return again.open(QIODevice::ReadOnly) ? again.read(maxInputSize_) : QByteArray();
+        },
+        alongside);
 }
 
 void XMLDocument::LoadFromXML(const QByteArray& xml) {
     load(xml, [&] { return xml; });
 }
 
-void XMLDocument::load(QByteArray bytes, const std::function<QByteArray()>& original) {
-    detail::Parsed parsed = detail::parseXml(std::move(bytes), original); // throws before anything changes
-    Clear();
-    tree_ = std::move(parsed.tree);
-    text_ = std::move(parsed.text);
+void XMLDocument::load(QByteArray bytes, const std::function<QByteArray()>& original,
+                       const std::function<void()>& alongside) {
+    // Throws before anything changes.
+    detail::Parsed parsed = detail::parseXml(std::move(bytes), original, bool(alongside));
+    if (!parsed.checking.valid()) {
+        Clear();
+        tree_ = std::move(parsed.tree);
+        text_ = std::move(parsed.text);
+        if (alongside) alongside();
+        return;
+    }
+    // The last checks go on while `alongside` reads the new tree; the old one waits aside until they pass.
+    std::unique_ptr<pugi::xml_document> oldTree = std::exchange(tree_, std::move(parsed.tree));
+    QByteArray oldText = std::exchange(text_, std::move(parsed.text));
+    forgetPositions();
+    std::exception_ptr failed;
+    try {
+        alongside();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    try {
+        parsed.checking.get();
+    } catch (...) {
+        forgetPositions();
+        tree_ = std::move(oldTree);
+        text_ = std::move(oldText);
+        throw;
+    }
+    save_.reset(); // as a load abandons a save in progress
+    if (failed) std::rethrow_exception(failed);
 }
 
 void XMLDocument::SaveToFile(const QString& fileName) const {

@@ -130,6 +130,12 @@ public:
     // pipe (whose size is not known) as soon as more has come, so memory never grows beyond the limit.
     void LoadFromFile(const QString& fileName);
     void LoadFromXML(const QByteArray& xml);
+    // LoadFromFile, running `alongside` on the new tree while the last checks of its well-formedness still
+    // run on other threads, when they only read it (else after them): `alongside` may only read the
+    // document, from any number of threads, and what it finds counts only when the load succeeds. A
+    // malformed file throws its Error after `alongside` returned, and the document is then unchanged;
+    // else an exception of `alongside` comes out.
+    void LoadFromFile(const QString& fileName, const std::function<void()>& alongside);
 
     qint64 MaxInputSize() const { return maxInputSize_; }
     void SetMaxInputSize(qint64 bytes) { maxInputSize_ = bytes; }
@@ -191,7 +197,9 @@ private:
     detail::Written written(pugi::xml_node element) const;
 
     // Parses into a new tree in place of the old; `original` gives the bytes again for an error message.
-    void load(QByteArray bytes, const std::function<QByteArray()>& original);
+    // `alongside`, when given, runs as LoadFromFile's.
+    void load(QByteArray bytes, const std::function<QByteArray()>& original,
+              const std::function<void()>& alongside = {});
 
     std::unique_ptr<pugi::xml_document> tree_;
     QByteArray text_; // a loaded document's text, which the tree's names and texts point into

@@ -476,8 +476,8 @@ private:
 
     [[noreturn]] void fail(pugi::xml_node node, const QString& reason) const { faultAt(node, reason); }
 
-    // Checks one node standing at `depth` (the root element at 1).
-    void visit(pugi::xml_node node, int depth) {
+    // Checks one node standing at `depth` (the root element at 1); returns its type.
+    pugi::xml_node_type visit(pugi::xml_node node, int depth) {
         const pugi::xml_node_type type = node.type();
         if (type == pugi::node_element) {
             if (depth > kMaxElementDepth) fail(node, QStringLiteral("Elements are nested too deeply"));
@@ -491,6 +491,7 @@ private:
         } else if (type != pugi::node_cdata) {
             checkOther(node);
         }
+        return type;
     }
 
     // Checks `top`, standing at `depth`, and everything below it, in document order.
@@ -498,8 +499,9 @@ private:
         const int topDepth = depth;
         pugi::xml_node node = top;
         while (true) {
-            visit(node, depth);
-            if (const pugi::xml_node child = node.first_child()) {
+            // Only an element has children: text, comments and instructions are not looked into.
+            if (const pugi::xml_node child =
+                    visit(node, depth) == pugi::node_element ? node.first_child() : pugi::xml_node()) {
                 node = child;
                 ++depth;
                 continue;
@@ -703,23 +705,44 @@ private:
 
 } // namespace
 
-Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original) {
-    Parsed parsed{toUtf8(bytes), std::make_unique<pugi::xml_document>()};
+namespace {
+
+// Throws the Error of a fault met in `text` as parsed (`result`), naming the line of `original`.
+[[noreturn]] void failWith(const Fault& fault, const pugi::xml_parse_result& result,
+                           const std::function<QByteArray()>& original) {
+    const QByteArray before = toUtf8(original());
+    if (!result && endsEarly(before, result))
+        failAtLine(before, lineOfOffset(before, lastContent(before)),
+                   QStringLiteral("The file ends early, before the document is complete"));
+    failAtLine(before, lineOfOffset(before, fault.offset) + fault.linesAfter, fault.reason);
+}
+
+} // namespace
+
+Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original, bool checkOn) {
+    Parsed parsed{toUtf8(bytes), std::make_unique<pugi::xml_document>(), {}};
     bytes = {}; // the UTF-8 text is usually the same bytes: now held once
     QByteArray& text = parsed.text;
     if (const auto fault = firstInvalidCharacter(text)) failAt(text, fault->first, fault->second);
     const bool textMarks = text.contains('&') || text.contains(']'); // before parsing changes the text
     const pugi::xml_parse_result result = parsed.tree->load_buffer_inplace(
         text.data(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
+    if (!result) failWith(Fault{result.offset, 0, QString::fromUtf8(result.description())}, result, original);
+    if (checkOn && !textMarks) { // without references to decode, the checks only read the tree
+        parsed.checking =
+            std::async(std::launch::async, [tree = parsed.tree.get(), size = text.size(), result, &original] {
+                try {
+                    StrictCheck(size, false).run(*tree);
+                } catch (const Fault& fault) {
+                    failWith(fault, result, original);
+                }
+            });
+        return parsed;
+    }
     try {
-        if (!result) throw Fault{result.offset, 0, QString::fromUtf8(result.description())};
         StrictCheck(text.size(), textMarks).run(*parsed.tree);
     } catch (const Fault& fault) {
-        const QByteArray before = toUtf8(original());
-        if (!result && endsEarly(before, result))
-            failAtLine(before, lineOfOffset(before, lastContent(before)),
-                       QStringLiteral("The file ends early, before the document is complete"));
-        failAtLine(before, lineOfOffset(before, fault.offset) + fault.linesAfter, fault.reason);
+        failWith(fault, result, original);
     }
     return parsed;
 }

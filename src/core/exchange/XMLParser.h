@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 #include <pugixml.hpp>
@@ -19,12 +20,17 @@ namespace vantrel::exchange::detail {
 struct Parsed {
     QByteArray text; // UTF-8
     std::unique_ptr<pugi::xml_document> tree;
+    // The last checks of its well-formedness when they still run, reading the tree only: get() throws
+    // their Error. Not valid when they are done.
+    std::future<void> checking;
 };
 
 // Parses `bytes` (UTF-8 unless a byte-order mark or the XML declaration names another encoding) in place,
 // without a copy. White-space-only text is dropped; comments, processing instructions and the declaration
 // are kept. Throws Error("<reason>\nLine: <n>\n<first 40 characters of the line>") when the document is
 // malformed; since parsing in place changes the text, `original` gives the bytes again for that message.
-Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original);
+// With `checkOn`, the last checks, when they only read the tree, go on on other threads after the return
+// (Parsed::checking), using `original`, which must then stay valid until they end.
+Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original, bool checkOn = false);
 
 } // namespace vantrel::exchange::detail

@@ -410,6 +410,25 @@ TEST(ExchangeDocument, MalformedFilesAreRefusedWithReasonAndLine) {
         EXPECT_EQ(errorOf([&] { doc.LoadFromFile(path); }), QString::fromUtf8(c.message));
         EXPECT_EQ(GetECDataExchangeXmlFormat(doc).Get_Source(),
                   QStringLiteral("before")); // the old tree stays
+        // Read alongside the last checks, the file is refused alike, before any failure of the reading.
+        EXPECT_EQ(errorOf([&] {
+                      doc.LoadFromFile(path, [] { throw vantrel::Error(QStringLiteral("read alongside")); });
+                  }),
+                  QString::fromUtf8(c.message));
+        EXPECT_EQ(GetECDataExchangeXmlFormat(doc).Get_Source(), QStringLiteral("before"));
+    }
+    {
+        // A well-formed file is read alongside as loaded, and a failure of the reading then comes out.
+        const QString path = dir.filePath(QStringLiteral("good.xml"));
+        writeFile(path, manyItems({}));
+        XMLDocument doc;
+        QString root;
+        doc.LoadFromFile(path, [&] { root = QString::fromUtf8(doc.DocumentElement().name()); });
+        EXPECT_EQ(root, QStringLiteral("E"));
+        EXPECT_EQ(errorOf([&] {
+                      doc.LoadFromFile(path, [] { throw vantrel::Error(QStringLiteral("read alongside")); });
+                  }),
+                  QStringLiteral("read alongside"));
     }
     XMLDocument doc;
     doc.LoadFromXML(QByteArray("<E>").repeated(64) + QByteArray("</E>").repeated(64));
