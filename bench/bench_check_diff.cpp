@@ -1,8 +1,9 @@
 // The consistency check and the record-by-record diff on large exchange documents, as ratios to the bare
 // baseline of loading the documents (XMLDocument::LoadFromFile) in the same run; and the check of the
-// staging tables that the window runs before an export, as a ratio to that export, OLD.xml imported. The
-// times are the process's processor time, of every thread (the checks read their records a block ahead on a
-// second one): on a machine shared with other work, wall-clock time would measure the neighbours.
+// staging tables that the window runs before an export, as a ratio to that export, OLD.xml imported. Each
+// is timed twice, as the best of a few runs: in the process's processor time, of every thread, which the
+// neighbours on a shared machine leave alone, and in wall-clock time, which is what the user waits (the
+// checks share their work among threads).
 //
 //   bench_check_diff OLD.xml NEW.xml [REPEATS]
 //
@@ -18,6 +19,7 @@
 #include "prepare/Export.h"
 #include "prepare/Import.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -38,30 +40,37 @@ int main(int argc, char** argv) {
     const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const QString ns = QString::fromLatin1(exchange::kDefaultArachneNamespace);
 
-    // The best of a few runs of each, in processor seconds.
+    // The best of a few runs of each, in processor and in wall-clock seconds.
+    struct Seconds {
+        double cpu = 1e30;
+        double wall = 1e30;
+    };
     const auto best = [&](const std::function<void()>& work) {
-        double t = 1e30;
+        Seconds t;
         for (int i = 0; i < repeats; ++i) {
             const std::clock_t start = std::clock();
+            QElapsedTimer wall;
+            wall.start();
             work();
-            t = std::min(t, double(std::clock() - start) / CLOCKS_PER_SEC);
+            t.cpu = std::min(t.cpu, double(std::clock() - start) / CLOCKS_PER_SEC);
+            t.wall = std::min(t.wall, double(wall.nsecsElapsed()) / 1e9);
         }
         return t;
     };
-    const double loadOne = best([&] {
+    const Seconds loadOne = best([&] {
         exchange::XMLDocument d;
         d.LoadFromFile(before);
     });
-    const double loadBoth = best([&] {
+    const Seconds loadBoth = best([&] {
         exchange::XMLDocument a, b;
         a.LoadFromFile(before);
         b.LoadFromFile(after);
     });
     size_t findings = 0;
-    const double check = best([&] { findings = check::checkFile(before, ns).size(); });
+    const Seconds check = best([&] { findings = check::checkFile(before, ns).size(); });
     bool same = false;
     size_t changed = 0;
-    const double diff = best([&] {
+    const Seconds diff = best([&] {
         const diff::DocumentDiff d = diff::diffFiles(before, after, ns);
         same = d.same();
         changed = 0;
@@ -75,24 +84,27 @@ int main(int argc, char** argv) {
         importArachneXml(tables, d, before);
     }
     QTemporaryDir dir;
-    const double exportTables = best([&] {
+    const Seconds exportTables = best([&] {
         exchange::XMLDocument d;
         exportArachneXml(tables, d, dir.filePath(QStringLiteral("export.xml")));
     });
     size_t tableFindings = 0;
-    const double checkTables = best([&] { tableFindings = check::checkStaging(tables).size(); });
+    const Seconds checkTables = best([&] { tableFindings = check::checkStaging(tables).size(); });
 
     std::printf("files: %s (%.0f MB), %s (%.0f MB)\n", argv[1], double(QFileInfo(before).size()) / 1e6,
                 argv[2], double(QFileInfo(after).size()) / 1e6);
-    std::printf("%-28s %9s %9s\n", "", "cpu s", "ratio");
-    std::printf("%-28s %9.2f %9s\n", "load OLD (baseline)", loadOne, "1.00");
-    std::printf("%-28s %9.2f %9.2f   (%zu findings)\n", "check OLD (load included)", check, check / loadOne,
-                findings);
-    std::printf("%-28s %9.2f %9s\n", "load both (baseline)", loadBoth, "1.00");
-    std::printf("%-28s %9.2f %9.2f   (%s, %zu records differ)\n", "diff (loads included)", diff,
-                diff / loadBoth, same ? "same records" : "different", changed);
-    std::printf("%-28s %9.2f %9s\n", "export OLD's tables", exportTables, "1.00");
-    std::printf("%-28s %9.2f %9.2f   (%zu findings)\n", "check of the same tables", checkTables,
-                checkTables / exportTables, tableFindings);
+    std::printf("%-28s %9s %9s %9s %9s\n", "", "cpu s", "ratio", "wall s", "ratio");
+    const auto row = [](const char* what, Seconds t, Seconds base, const QString& note = {}) {
+        std::printf("%-28s %9.2f %9.2f %9.2f %9.2f   %s\n", what, t.cpu, t.cpu / base.cpu, t.wall,
+                    t.wall / base.wall, qPrintable(note));
+    };
+    row("load OLD (baseline)", loadOne, loadOne);
+    row("check OLD (load included)", check, loadOne, QStringLiteral("(%1 findings)").arg(findings));
+    row("load both (baseline)", loadBoth, loadBoth);
+    row("diff (loads included)", diff, loadBoth,
+        QStringLiteral("(%1, %2 records differ)").arg(same ? "same records" : "different").arg(changed));
+    row("export OLD's tables", exportTables, exportTables);
+    row("check of the same tables", checkTables, exportTables,
+        QStringLiteral("(%1 findings)").arg(tableFindings));
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace vantrel {
 
@@ -33,8 +34,38 @@ QString keyText(const QVariant& value) {
     }
 }
 
+namespace {
+
+// The shortest digits of a number of whole cents: those of its cents, the zeros at the end of its
+// decimals dropped. Below 10^13 two such numbers are always far enough apart for their doubles to differ,
+// so no shorter digits read back as the same number.
+std::optional<std::string_view> centsText(double d, std::string& buffer) {
+    if (!(std::abs(d) < 1e13)) return std::nullopt;
+    const long long cents = std::llround(d * 100);
+    if (double(cents) / 100 != d) return std::nullopt;
+    buffer.resize(24);
+    char* const end = buffer.data() + buffer.size();
+    char* at = end;
+    unsigned long long whole = static_cast<unsigned long long>(std::llabs(cents)) / 100;
+    const auto part = static_cast<unsigned>(std::llabs(cents) % 100);
+    if (part != 0) {
+        if (part % 10 != 0) *--at = char('0' + part % 10);
+        *--at = char('0' + part / 10);
+        *--at = '.';
+    }
+    do {
+        *--at = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (cents < 0) *--at = '-';
+    return std::string_view(at, size_t(end - at));
+}
+
+} // namespace
+
 std::string_view keyText(double value, std::string& buffer) {
-    const double d = value + 0.0; // -0 becomes 0: equal numbers, equal keys
+    const double d = value + 0.0;                               // -0 becomes 0: equal numbers, equal keys
+    if (const auto cents = centsText(d, buffer)) return *cents; // most amounts
     // Below 2^53 the shortest digits that read back are found without Qt; beyond, Qt writes the shortest
     // digits followed by zeros, where the standard library would write every digit of the number.
     if (std::abs(d) < 0x1p53) {

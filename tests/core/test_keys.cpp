@@ -52,13 +52,19 @@ TEST(Keys, EveryValueTypeHasOneKeyText) {
 }
 
 // A floating number's key text in UTF-8 is the same text, and the shortest that reads back as the number:
-// over random bit patterns of every magnitude and over amounts in cents.
+// over random bit patterns of every magnitude and over amounts in cents, of either sign, up to and past the
+// size whose digits are written straight from the cents.
 TEST(Keys, AFloatingNumbersKeyTextReadsBackAsTheNumber) {
     std::mt19937_64 random(20261214);
     std::string buffer;
-    for (int i = 0; i < 200000; ++i) {
-        const double d =
-            i % 2 ? std::bit_cast<double>(random()) : double(std::int64_t(random() % 200000000000)) / 100;
+    const auto cents = [&](std::int64_t most) {
+        return double(std::int64_t(random() % std::uint64_t(2 * most + 1)) - most) / 100;
+    };
+    for (int i = 0; i < 400000; ++i) {
+        const double d = i % 2   ? std::bit_cast<double>(random())
+                         : i % 4 ? cents(200000000000)
+                         : i % 8 ? cents(100000000000)
+                                 : cents(std::int64_t(2e15));
         if (!std::isfinite(d)) continue;
         const std::string_view text = keyText(d, buffer);
         ASSERT_EQ(QString::fromLatin1(text.data(), qsizetype(text.size())), keyText(QVariant(d))) << d;

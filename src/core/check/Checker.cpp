@@ -13,11 +13,6 @@ namespace vantrel::check::detail {
 
 namespace {
 
-// The integer a value of an integer form holds, read as the import reads it.
-std::optional<int> integerOf(Form form, std::string_view text) {
-    return form == Form::Id ? forms::readId(text) : forms::readInteger(text);
-}
-
 using forms::readDate;
 
 long long cents(double value) {
@@ -206,9 +201,14 @@ void note(Record& r, size_t i, RuleId rule, const QStringList& args = {}) {
     r.valueFindings.emplace_back(i, findingAt(rule, r, r.section->fields[i].element, args));
 }
 
+// Whether a value is read as a number: an integer, an id, a reference to an entity's id.
+bool readsAsNumber(const FieldDecl& d) {
+    return d.form == Form::Integer || d.form == Form::Id || d.meaning == Meaning::EntityRef;
+}
+
 // The number by which a key or a reference to it is compared, when it is an id that reads as one.
-std::optional<int> idOf(const FieldDecl& d, std::string_view t) {
-    return d.form == Form::Id || d.meaning == Meaning::EntityRef ? forms::readId(t) : std::nullopt;
+std::optional<int> idOf(const FieldDecl& d, const Value& v) {
+    return d.form == Form::Id || d.meaning == Meaning::EntityRef ? v.number : std::nullopt;
 }
 
 // An amount, read as the import reads it; one of the Amount form is also written back by the export in
@@ -216,7 +216,7 @@ std::optional<int> idOf(const FieldDecl& d, std::string_view t) {
 std::optional<double> amountOf(Record& r, size_t i) {
     const FieldDecl& d = r.section->fields[i];
     const std::string_view t = r.values[i].text;
-    const forms::Amount a = forms::readAmount(t);
+    const forms::Amount a = r.values[i].typed ? forms::Amount{*r.values[i].amount} : forms::readAmount(t);
     if (!a) {
         note(r, i, AmountInvalid, {quoted(t)});
         return std::nullopt;
@@ -229,9 +229,8 @@ std::optional<double> amountOf(Record& r, size_t i) {
 }
 
 void code(const CodeList& list, RuleId rule, Record& r, size_t i) {
-    const FieldDecl& d = r.section->fields[i];
-    const std::string_view t = r.values[i].text;
-    if (const auto n = integerOf(d.form, t); n && !inList(list, *n)) note(r, i, rule, {shown(t)});
+    const Value& v = r.values[i];
+    if (v.number && !inList(list, *v.number)) note(r, i, rule, {shown(v.text)});
 }
 
 // A value of the header that must not be empty and must pass `valid`.
@@ -254,7 +253,7 @@ void meaningOfValue(Record& r, size_t i) {
         break;
     case Meaning::Key:
     case Meaning::EntityRef:
-        v.id = idOf(d, t);
+        v.id = idOf(d, v);
         break;
     case Meaning::Date:
         if (t.empty()) break;
@@ -337,6 +336,9 @@ void Checker::judge(Record& r) const {
             note(r, i, ValueNotText);
             continue;
         }
+        // A number is read once, unless the source holds it as one.
+        if (!v.typed && readsAsNumber(d))
+            v.number = d.form == Form::Integer ? forms::readInteger(t) : forms::readId(t);
         switch (d.form) {
         case Form::Text: {
             const int w = widths[i];
@@ -348,11 +350,10 @@ void Checker::judge(Record& r) const {
             break;
         }
         case Form::Integer:
-            if (!forms::readInteger(t)) note(r, i, ValueInteger, {quoted(t)});
+            if (!v.number) note(r, i, ValueInteger, {quoted(t)});
             break;
         case Form::Id:
-            if (!(d.meaning == Meaning::Key && t.empty()) && !forms::readId(t))
-                note(r, i, ValueInteger, {quoted(t)});
+            if (!(d.meaning == Meaning::Key && t.empty()) && !v.number) note(r, i, ValueInteger, {quoted(t)});
             break;
         case Form::Boolean:
             if (!forms::readBoolean(t)) note(r, i, ValueBoolean, {quoted(t)});

@@ -41,7 +41,11 @@ struct Value {
     bool foreign = false;         // the first element of its name on the way is in another namespace
     std::optional<double> amount; // an amount that reads as one
     std::optional<QDate> date;    // a date that reads as a real day
-    std::optional<int> id;        // an id, or a reference to one, that reads as a number
+    std::optional<int> number;    // an integer, an id or a reference to one, that reads as a number
+    std::optional<int> id;        // the number by which a key or a reference to one is compared
+    // The source holds the value as its form reads it (a number, an amount): `number` or `amount` is it,
+    // given with the text the export writes.
+    bool typed = false;
 
     static Value of(std::string_view text) {
         Value v;
@@ -132,22 +136,26 @@ struct Record {
 template <typename T> class BySection {
 public:
     T* find(const SectionDecl* s) {
-        for (auto& [section, value] : items_)
-            if (section == s) return &value;
-        return nullptr;
+        const size_t i = placeOf(s);
+        return i < values_.size() ? &values_[i] : nullptr;
     }
     const T* find(const SectionDecl* s) const {
-        for (const auto& [section, value] : items_)
-            if (section == s) return &value;
-        return nullptr;
+        const size_t i = placeOf(s);
+        return i < values_.size() ? &values_[i] : nullptr;
     }
     T& operator[](const SectionDecl* s) {
         if (T* value = find(s)) return *value;
-        return items_.emplace_back(s, T{}).second;
+        sections_.push_back(s);
+        return values_.emplace_back();
     }
 
 private:
-    std::deque<std::pair<const SectionDecl*, T>> items_;
+    size_t placeOf(const SectionDecl* s) const {
+        return size_t(std::find(sections_.begin(), sections_.end(), s) - sections_.begin());
+    }
+
+    std::vector<const SectionDecl*> sections_; // looked through, side by side
+    std::deque<T> values_;                     // in the same order
 };
 
 // Hands records to `take` in order, made a block at a time on other threads, two blocks ahead, so that the

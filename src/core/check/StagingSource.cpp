@@ -155,7 +155,7 @@ private:
             }
             std::optional<StagingTable::StoredRow>& stored = d.table ? second : own;
             if (!stored) stored.emplace(columns[i].table->storedRow(at));
-            r.values.push_back(Value::of(written(d.form, *stored, columns[i].field, scratch, r.held)));
+            r.values.push_back(written(d.form, *stored, columns[i].field, scratch, r.held));
         }
         judge_.judge(r);
     }
@@ -177,26 +177,35 @@ private:
     mutable BySection<std::vector<Column>> columns_;
 
     // The value of `field` of a stored row in the export's form, viewed in the row's own bytes or in `held`;
-    // an amount as it is held, so that the rules see what the export would round.
-    static std::string_view written(Form form, const StagingTable::StoredRow& stored, int field,
-                                    std::string& scratch, std::vector<std::string>& held) {
+    // a number or an amount with the value it holds, so that it is not read back from its text; an amount as
+    // it is held, so that the rules see what the export would round.
+    static Value written(Form form, const StagingTable::StoredRow& stored, int field, std::string& scratch,
+                         std::vector<std::string>& held) {
+        const auto typed = [](std::string_view text, auto setValue) {
+            Value v = Value::of(text);
+            setValue(v);
+            v.typed = true;
+            return v;
+        };
         switch (form) {
         case Form::Text: {
             const std::string_view text = stored.utf8(field, scratch);
-            return text.data() == scratch.data() ? held.emplace_back(text) : text;
+            return Value::of(text.data() == scratch.data() ? held.emplace_back(text) : text);
         }
         case Form::Integer:
-            return held.emplace_back(std::to_string(stored.integer(field)));
-        case Form::Id:
-            return stored.isNull(field) ? std::string_view()
-                                        : held.emplace_back(std::to_string(stored.integer(field)));
+        case Form::Id: {
+            if (form == Form::Id && stored.isNull(field)) return typed({}, [](Value&) {});
+            const int n = stored.integer(field);
+            return typed(held.emplace_back(std::to_string(n)), [n](Value& v) { v.number = n; });
+        }
         case Form::Boolean:
-            return forms::writeBoolean(stored.boolean(field));
+            return Value::of(forms::writeBoolean(stored.boolean(field)));
         case Form::Amount: {
-            if (stored.isNull(field)) return "0";
+            if (stored.isNull(field)) return typed("0", [](Value& v) { v.amount = 0.0; });
             const double value = stored.real(field);
-            if (!std::isfinite(value)) return held.emplace_back(keyText(stored.value(field)).toStdString());
-            return held.emplace_back(keyText(value, scratch));
+            if (!std::isfinite(value))
+                return Value::of(held.emplace_back(keyText(stored.value(field)).toStdString()));
+            return typed(held.emplace_back(keyText(value, scratch)), [value](Value& v) { v.amount = value; });
         }
         }
         return {};
