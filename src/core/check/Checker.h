@@ -30,18 +30,16 @@ struct TextHash {
 template <typename T> using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // The keys of one section, each with the index of its first item plus one: an id by its number, as the
-// import compares ids, any other key by its text. Ids up to about twice the items expected are held in a
-// table by their number, which items numbered in order fill in order; others in a hash.
+// import compares ids, any other key by its text. Ids up to about four times the keys met are held in a
+// table by their number, which grows as keys numbered in order fill it in order; others in a hash.
 class Keys {
 public:
-    void reserve(size_t count) {
-        dense_.assign(std::min(2 * count + 1024, kMostDense), 0);
-        numbers_.reserve(qsizetype(std::min(count, size_t(1024))));
-    }
+    // Room for `count` keys, known ahead.
+    void reserve(size_t count) { dense_.reserve(std::min(2 * count + kFirstDense, kMostDense)); }
     const int* find(std::optional<int> number, std::string_view text) const {
         if (number) {
-            if (size_t(*number) < dense_.size())
-                return dense_[size_t(*number)] ? &dense_[size_t(*number)] : nullptr;
+            if (size_t(*number) < dense_.size() && dense_[size_t(*number)]) return &dense_[size_t(*number)];
+            if (numbers_.isEmpty()) return nullptr;
             const auto it = numbers_.constFind(*number);
             return it == numbers_.cend() ? nullptr : &*it;
         }
@@ -49,17 +47,25 @@ public:
         return it == texts_.end() ? nullptr : &it->second;
     }
     void insert(std::optional<int> number, std::string_view text, int value) {
-        if (number && size_t(*number) < dense_.size())
-            dense_[size_t(*number)] = value;
-        else if (number)
-            numbers_.insert(*number, value);
-        else
+        if (!number) {
             texts_.emplace(text, value);
+            return;
+        }
+        const auto n = size_t(*number); // a negative id is far beyond any table
+        ++numbered_;
+        if (n >= dense_.size() && n < std::min(4 * numbered_ + kFirstDense, kMostDense))
+            dense_.resize(std::min(std::max(n + 1, 2 * dense_.size()), kMostDense));
+        if (n < dense_.size())
+            dense_[n] = value;
+        else
+            numbers_.insert(*number, value);
     }
 
 private:
+    static constexpr size_t kFirstDense = 1024;
     static constexpr size_t kMostDense = size_t(1) << 24;
-    std::vector<int> dense_; // by the id: 0 for none (ids from 0 up)
+    std::vector<int> dense_; // by the id: 0 for none
+    size_t numbered_ = 0;    // keys held by their number
     QHash<int, int> numbers_;
     ByText<int> texts_;
 };

@@ -107,14 +107,6 @@ public:
         at_ = collection.first_child();
     }
 
-    // At most how many items there are: the collection's children.
-    int atMost() const {
-        int n = 0;
-        for (pugi::xml_node c = collection_.first_child(); c; c = c.next_sibling())
-            ++n;
-        return n;
-    }
-
     // Appends the next items to `list`, up to `max` of them.
     void next(std::vector<Item>& list, size_t max) {
         for (; at_ && list.size() < max; at_ = at_.next_sibling()) {
@@ -179,10 +171,9 @@ public:
             [&](const Record& r, const std::vector<Record>& partners) { checker.project(r, partners); });
         eachWithNested(root, kPersonSection, checker, unreadOf[&kPersonSection],
                        [&](const Record& r, const std::vector<Record>& roles) { checker.person(r, roles); });
-        // The expenses are most of a file: their records are read a block ahead of the rules, listed here as
-        // the blocks start.
+        // The expenses are most of a file: their records are made a block ahead of the rules on other
+        // threads, which list them in turn.
         ItemWalk expenses(root, kExpenseSection, checker);
-        checker.expect(kExpenseSection, expenses.atMost());
         std::vector<Finding>& unreadExpenses = unreadOf[&kExpenseSection];
         readAhead<Item>([&](std::vector<Item>& list, size_t max) { expenses.next(list, max); },
                         [&](const Item& item, Record& into) { topRecord(item, kExpenseSection, into); },

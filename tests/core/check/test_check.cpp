@@ -284,6 +284,42 @@ TEST(Check, ASecondEmptyIdIsADuplicateOfTheFirst) {
     EXPECT_EQ(second, (QStringList{u"key.empty"_qs, u"key.duplicate"_qs}));
 }
 
+// Ids are compared by their numbers wherever they stand: in order, far apart, below zero, and one met before
+// the ids in order grew up to it.
+TEST(Check, DuplicateIdsAreFoundAtAnyNumber) {
+    const auto duplicatesAmong = [](const std::vector<long long>& ids) {
+        QByteArray expenses = "<Expenses>";
+        for (long long id : ids)
+            expenses += "<Expense><Id>" + QByteArray::number(id) +
+                        "</Id><ProjectId>P1</ProjectId><Type>4</Type><Amount>1</Amount></Expense>";
+        QByteArray xml(kGood);
+        const qsizetype from = xml.indexOf("<Expenses>"), to = xml.indexOf("</Expenses>");
+        xml.replace(from, to - from, expenses);
+        std::vector<int> found; // the places (from 1) of the expenses whose Id is a duplicate
+        for (const Finding& f : checkXml(xml))
+            if (f.rule == u"key.duplicate")
+                found.push_back(f.path.section(u'[', 1, 1).section(u']', 0, 0).toInt());
+        return found;
+    };
+    std::vector<long long> inOrderAfterAFarOne{5000}; // then 1 to 6000 but 5000, then 5000 again
+    for (int id = 1; id <= 6000; ++id)
+        if (id != 5000) inOrderAfterAFarOne.push_back(id);
+    inOrderAfterAFarOne.push_back(5000);
+    const struct {
+        std::vector<long long> ids;
+        std::vector<int> duplicates;
+    } cases[] = {
+        {{1, 2, 3, 2}, {4}},
+        {{5, 100000, 7, 5, 100000}, {4, 5}},
+        {{2000000000, 7, 2000000000}, {3}},
+        {{-3, 3, -3}, {3}},
+        {{0, 1, 0}, {3}},
+        {inOrderAfterAFarOne, {6001}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(duplicatesAmong(c.ids), c.duplicates) << c.ids.size() << " ids";
+}
+
 TEST(Check, ReadsPrefixedAndReorderedDocumentsAsTheModelDoes) {
     // Sections in another order and a prefix for the namespace: references still resolve.
     QByteArray xml(kGood);
