@@ -212,3 +212,23 @@ TEST(ValueForms, MemberStatesAreTheEusCodes) {
             << code;
     }
 }
+
+// A date is a real day of the Gregorian calendar, as a QDate knows it, over every month and day around the
+// years whose leap rules differ; there is no year 0.
+TEST(ValueForms, DatesAreTheCalendarsRealDays) {
+    for (int year : {0, 1, 4, 100, 400, 1582, 1900, 1999, 2000, 2023, 2024, 2100, 2400, 9999})
+        for (int month = 0; month <= 13; ++month)
+            for (int day = 0; day <= 32; ++day) {
+                const QString text = QStringLiteral("%1-%2-%3")
+                                         .arg(year, 4, 10, QLatin1Char('0'))
+                                         .arg(month, 2, 10, QLatin1Char('0'))
+                                         .arg(day, 2, 10, QLatin1Char('0'));
+                const QDate real(year, month, day);
+                const std::optional<QDate> read = forms::readDate(text.toStdString());
+                ASSERT_EQ(read.has_value(), real.isValid()) << text.toStdString();
+                if (read) {
+                    ASSERT_EQ(*read, real) << text.toStdString();
+                }
+                ASSERT_EQ(forms::readDate(text), read) << text.toStdString();
+            }
+}
