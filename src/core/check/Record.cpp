@@ -1,9 +1,5 @@
 #include "check/Record.h"
 
-#include "Error.h"
-
-#include <tuple>
-
 namespace vantrel::check::detail {
 
 QString textOf(std::string_view utf8) {
@@ -26,19 +22,6 @@ QString quoted(std::string_view text) {
 
 QString shown(std::string_view text) {
     return text.size() <= 70 ? textOf(text) : quoted(text);
-}
-
-size_t Record::fieldIndex(const char* element) const {
-    // The rules name the elements by literals: each literal is looked up by its text once per section.
-    thread_local std::vector<std::tuple<const SectionDecl*, const char*, size_t>> known;
-    for (const auto& [s, e, i] : known)
-        if (s == section && e == element) return i;
-    for (size_t i = 0; i < section->fields.size(); ++i)
-        if (std::string_view(section->fields[i].element) == element) {
-            known.emplace_back(section, element, i);
-            return i;
-        }
-    throw Error(QStringLiteral("no field ") + QLatin1String(element));
 }
 
 QString Record::path() const {

@@ -114,19 +114,12 @@ struct Record {
     // The record's place alone, for a finding made after its values are gone.
     Record place() const {
         Record p;
-        p.section = section;
-        p.parent = parent;
-        p.index = index;
+        p.reset(*section, parent, index);
         p.row = row;
         p.otherRow = otherRow;
         return p;
     }
 
-    std::string_view text(const char* element) const { return values[fieldIndex(element)].text; }
-    const Value& value(const char* element) const { return values[fieldIndex(element)]; }
-
-    // The place of the value at `element` (a literal of the rules) among the section's fields.
-    size_t fieldIndex(const char* element) const;
     // Built only for a finding: most items have none.
     QString path() const;
 };
