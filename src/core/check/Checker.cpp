@@ -250,10 +250,8 @@ void meaningOfValue(Record& r, size_t i) {
     switch (d.meaning) {
     case Meaning::None:
     case Meaning::ProjectRef:
-        break;
     case Meaning::Key:
-    case Meaning::EntityRef:
-        v.id = idOf(d, v);
+    case Meaning::EntityRef: // related to other records, in order
         break;
     case Meaning::Date:
         if (t.empty()) break;
@@ -391,16 +389,16 @@ void Checker::relations(const Record& r, size_t i) {
         // is remembered by its place, not its path. An empty Id is a key like any other to the import,
         // which refuses a second one as a duplicate.
         Keys& keys = keys_[r.section];
-        if (const int* first = keys.find(v.id, t))
+        if (const int* first = keys.find(idOf(d, v), t))
             report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *first - 1)});
         else
-            keys.insert(v.id, t, ordinal_ + 1);
+            keys.insert(idOf(d, v), t, ordinal_ + 1);
     } else if (d.meaning == Meaning::ProjectRef) {
         const int* project = keys_[&kProjectSection].find(std::nullopt, t);
         referencedProject_ = project ? *project : 0;
         if (!project) report(ReferenceProject, r, d.element, {quoted(t)});
     } else if (d.meaning == Meaning::EntityRef) {
-        if (!keys_[&kEntitySection].find(v.id, t)) report(ReferenceEntity, r, d.element, {quoted(t)});
+        if (!keys_[&kEntitySection].find(idOf(d, v), t)) report(ReferenceEntity, r, d.element, {quoted(t)});
     }
 }
 

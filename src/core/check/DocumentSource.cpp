@@ -197,9 +197,9 @@ private:
 
     // The record of a top-level item into `r`, with what of it the import would not read; `withChildren`
     // is handed the item's children, as the import reads them, when it is read.
-    template <typename WithChildren = std::nullptr_t>
+    template <typename WithChildren>
     void topRecord(const Item& item, const SectionDecl& s, Record& r,
-                   const WithChildren& withChildren = nullptr) const {
+                   const WithChildren& withChildren) const {
         r.reset(s, nullptr, item.index);
         NotRead notRead = noting(r.unread);
         const importing::Where where{s.collection, s.item, item.noted};
@@ -208,9 +208,13 @@ private:
         const Children children(item.element, Shapes::get().of(s), &notes);
         r.skipped = item.index < 0;
         if (r.skipped) return;
-        if constexpr (!std::is_same_v<WithChildren, std::nullptr_t>) withChildren(children);
+        withChildren(children);
         readValues(children, r);
     }
+    void topRecord(const Item& item, const SectionDecl& s, Record& r) const {
+        topRecord(item, s, r, [](const Children&) {});
+    }
+
     static void keepUnread(const Record& r, std::vector<Finding>& unread) {
         unread.insert(unread.end(), r.unread.begin(), r.unread.end());
     }

@@ -42,7 +42,6 @@ struct Value {
     std::optional<double> amount; // an amount that reads as one
     std::optional<QDate> date;    // a date that reads as a real day
     std::optional<int> number;    // an integer, an id or a reference to one, that reads as a number
-    std::optional<int> id;        // the number by which a key or a reference to one is compared
     // The source holds the value as its form reads it (a number, an amount): `number` or `amount` is it,
     // given with the text the export writes.
     bool typed = false;

@@ -34,6 +34,20 @@ QString conversionError(const QString& text, FieldType t) {
     return QStringLiteral("'%1' is not a valid %2 value").arg(text, typeName(t));
 }
 
+namespace {
+
+// A number of type `t` held as text: empty is 0, a text `read` cannot read is refused.
+template <typename Number, typename Read> Number numberInText(const QVariant& v, FieldType t, Read read) {
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty()) return 0;
+    bool ok = false;
+    const Number n = read(s, &ok);
+    if (!ok) throw Error(conversionError(v.toString(), t));
+    return n;
+}
+
+} // namespace
+
 int integerOf(const QVariant& v, FieldType type) {
     if (!v.isValid()) return 0;
     switch (type) {
@@ -43,14 +57,9 @@ int integerOf(const QVariant& v, FieldType type) {
         return static_cast<int>(std::llround(v.toDouble()));
     case FieldType::Boolean:
         return v.toBool() ? 1 : 0;
-    default: {
-        const QString s = v.toString().trimmed();
-        if (s.isEmpty()) return 0;
-        bool ok = false;
-        const int n = s.toInt(&ok);
-        if (!ok) throw Error(conversionError(v.toString(), FieldType::Integer));
-        return n;
-    }
+    default:
+        return numberInText<int>(v, FieldType::Integer,
+                                 [](const QString& s, bool* ok) { return s.toInt(ok); });
     }
 }
 
@@ -62,14 +71,9 @@ double floatOf(const QVariant& v, FieldType type) {
         return v.toDouble();
     case FieldType::Boolean:
         return v.toBool() ? 1 : 0;
-    default: {
-        const QString s = v.toString().trimmed();
-        if (s.isEmpty()) return 0;
-        bool ok = false;
-        const double d = QLocale::c().toDouble(s, &ok);
-        if (!ok) throw Error(conversionError(v.toString(), FieldType::Float));
-        return d;
-    }
+    default:
+        return numberInText<double>(v, FieldType::Float,
+                                    [](const QString& s, bool* ok) { return QLocale::c().toDouble(s, ok); });
     }
 }
 
