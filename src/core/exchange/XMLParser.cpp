@@ -1,6 +1,7 @@
 #include "exchange/XMLParser.h"
 
 #include "Error.h"
+#include "exchange/TreeMemory.h"
 #include "exchange/XMLDocument.h"
 #include "exchange/XmlChars.h"
 
@@ -720,6 +721,10 @@ namespace {
 } // namespace
 
 Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original, bool checkOn) {
+    // A large tree takes about four times the size of its text; a small one is not worth a second thread.
+    constexpr qsizetype kWorthTouchingAhead = qsizetype(1) << 22;
+    std::optional<TreeMemory> memory;
+    if (bytes.size() >= kWorthTouchingAhead) memory.emplace(std::size_t(bytes.size()) * 4);
     Parsed parsed{toUtf8(bytes), std::make_unique<pugi::xml_document>(), {}};
     bytes = {}; // the UTF-8 text is usually the same bytes: now held once
     QByteArray& text = parsed.text;
@@ -727,6 +732,7 @@ Parsed parseXml(QByteArray bytes, const std::function<QByteArray()>& original, b
     const bool textMarks = text.contains('&') || text.contains(']'); // before parsing changes the text
     const pugi::xml_parse_result result = parsed.tree->load_buffer_inplace(
         text.data(), std::size_t(text.size()), kParseOptions, pugi::encoding_utf8);
+    memory.reset(); // what was touched and not taken goes back at once
     if (!result) failWith(Fault{result.offset, 0, QString::fromUtf8(result.description())}, result, original);
     if (checkOn && !textMarks) { // without references to decode, the checks only read the tree
         parsed.checking =

@@ -2,6 +2,7 @@
 
 #include "ExchangeTestUtil.h"
 #include "exchange/ECDataExchangev20.h"
+#include "exchange/TreeMemory.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -469,6 +472,35 @@ TEST(ExchangeDocument, ALargeFileIsCheckedForCharactersInHalvesAsOne) {
     EXPECT_TRUE(errorOf([&] { doc.LoadFromXML(document({9000})); }).startsWith(fault.arg(9000)));
     EXPECT_TRUE(errorOf([&] { doc.LoadFromXML(document({3000, 9000})); }).startsWith(fault.arg(3000)));
     EXPECT_TRUE(errorOf([&] { doc.LoadFromXML(document({5999, 6002})); }).startsWith(fault.arg(5999)));
+}
+
+// A large tree is built in memory touched ahead of the parser. It is the tree of the text, and the memory
+// goes back with the tree, on whichever thread the tree is freed, changed or not, and when a parse fails.
+TEST(ExchangeDocument, ALargeTreeIsParsedWholeAndGivesItsMemoryBack) {
+    using vantrel::exchange::detail::TreeMemory;
+    QByteArray projects;
+    for (int i = 0; i < 200000; ++i)
+        projects += "<Project><Id>P" + QByteArray::number(i) + "</Id></Project>";
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" +
+                            rooted("<Projects>" + projects + "</Projects>") + "\n";
+    ASSERT_GT(text.size(), 4 << 20); // touched ahead from 4 MB on
+    const std::size_t before = TreeMemory::heldBytes();
+    auto doc = std::make_unique<XMLDocument>();
+    doc->LoadFromXML(text);
+    EXPECT_GT(TreeMemory::heldBytes(), before);
+    EXPECT_EQ(doc->SaveToXML(), text);
+    const IXMLECDataExchangeXmlFormat root = GetECDataExchangeXmlFormat(*doc);
+    EXPECT_EQ(root.Get_Projects().Get_Project(199999).Get_Id(), QStringLiteral("P199999"));
+    root.Set_Source(QString(100000, u'x')); // memory of the usual kind beside it
+    root.Get_Projects().Get_Project(0).Set_Id(QStringLiteral("changed"));
+    std::thread([&] { doc.reset(); }).join();
+    EXPECT_EQ(TreeMemory::heldBytes(), before);
+
+    XMLDocument failed;
+    EXPECT_TRUE(errorOf([&] {
+                    failed.LoadFromXML(text.chopped(40));
+                }).startsWith(u"The file ends early, before the document is complete"));
+    EXPECT_EQ(TreeMemory::heldBytes(), before);
 }
 
 } // namespace
