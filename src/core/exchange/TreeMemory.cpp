@@ -14,8 +14,10 @@
 namespace vantrel::exchange::detail {
 namespace {
 
-constexpr std::size_t kChunk = std::size_t(8) << 20;
-constexpr std::size_t kAhead = std::size_t(64) << 20; // touched and not yet taken, at most
+// Small chunks keep what a finished parse leaves unused small: the last chunk, and what the second thread
+// touched that was not taken (it mostly trails the parser, which takes memory faster than it is touched).
+constexpr std::size_t kChunk = std::size_t(1) << 20;
+constexpr std::size_t kAhead = std::size_t(32) << 20; // touched and not yet taken, at most
 constexpr std::size_t kAlign = 64;                    // of each block: a cache line
 constexpr std::size_t kPage = 4096;                   // the smallest page of the systems we run on
 
