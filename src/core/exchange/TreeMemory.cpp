@@ -14,12 +14,13 @@
 namespace vantrel::exchange::detail {
 namespace {
 
-// Small chunks keep what a finished parse leaves unused small: the last chunk, and what the second thread
-// touched that was not taken (it mostly trails the parser, which takes memory faster than it is touched).
+// What a finished parse leaves touched and unused (the rest of its last chunk, and the chunks touched ahead
+// and not taken) adds to the peak memory of the program, so both are kept small. The second thread mostly
+// trails the parser, which takes memory faster than it is touched, and a longer lead gained no time.
 constexpr std::size_t kChunk = std::size_t(1) << 20;
-constexpr std::size_t kAhead = std::size_t(32) << 20; // touched and not yet taken, at most
-constexpr std::size_t kAlign = 64;                    // of each block: a cache line
-constexpr std::size_t kPage = 4096;                   // the smallest page of the systems we run on
+constexpr std::size_t kAhead = std::size_t(4) << 20; // touched and not yet taken, at most
+constexpr std::size_t kAlign = 64;                   // of each block: a cache line
+constexpr std::size_t kPage = 4096;                  // the smallest page of the systems we run on
 
 struct Chunk {
     char* begin;
