@@ -16,7 +16,7 @@ namespace {
 
 // What a finished parse leaves touched and unused (the rest of its last chunk, and the chunks touched ahead
 // and not taken) adds to the peak memory of the program, so both are kept small. The second thread mostly
-// trails the parser, which takes memory faster than it is touched, and a longer lead gained no time.
+// trails the parser, which takes memory faster than it is touched; a longer lead gained 2% at most.
 constexpr std::size_t kChunk = std::size_t(1) << 20;
 constexpr std::size_t kAhead = std::size_t(4) << 20; // touched and not yet taken, at most
 constexpr std::size_t kAlign = 64;                   // of each block: a cache line
