@@ -113,13 +113,14 @@ public:
         // The expenses are most of the tables: their records are made a block ahead of the rules, from
         // stored rows, which may be read from another thread while no one changes the table.
         columnsOf(kExpenseSection); // the columns found here, before the second thread looks them up
-        int next = 0;               // the next row to list
+        const std::vector<StagingTable::StoredRow> rows = expenses.storedRows();
+        int next = 0; // the next row to list
         readAhead<int>(
-            [&](std::vector<int>& rows, size_t max) {
-                for (; rows.size() < max && next < expenses.storedRowCount(); ++next)
-                    rows.push_back(next);
+            [&](std::vector<int>& listed, size_t max) {
+                for (; listed.size() < max && next < int(rows.size()); ++next)
+                    listed.push_back(next);
             },
-            [&](int row, Record& into) { record(kExpenseSection, row, -1, nullptr, row, into); },
+            [&](int row, Record& into) { record(kExpenseSection, row, -1, nullptr, row, into, &rows[row]); },
             [&](const Record& r) {
                 progress_.step();
                 checker.expense(r);
@@ -134,9 +135,9 @@ private:
         record(s, row, otherRow, parent, index, r);
         return r;
     }
-    // The same into `r`, whose memory serves again.
-    void record(const SectionDecl& s, int row, int otherRow, const QString* parent, int index,
-                Record& r) const {
+    // The same into `r`, whose memory serves again; `found`: the stored row `row`, when the caller has it.
+    void record(const SectionDecl& s, int row, int otherRow, const QString* parent, int index, Record& r,
+                const StagingTable::StoredRow* found = nullptr) const {
         r.reset(s, parent, index);
         r.row = row;
         r.otherRow = otherRow;
@@ -154,7 +155,7 @@ private:
                 continue;
             }
             std::optional<StagingTable::StoredRow>& stored = d.table ? second : own;
-            if (!stored) stored.emplace(columns[i].table->storedRow(at));
+            if (!stored) stored.emplace(found && !d.table ? *found : columns[i].table->storedRow(at));
             r.values.push_back(written(d.form, *stored, columns[i].field, scratch, r.held));
         }
         judge_.judge(r);

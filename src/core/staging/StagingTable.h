@@ -162,6 +162,8 @@ public:
         const Row* row_;
     };
     StoredRow storedRow(int row) const;
+    // Every stored row in order, found in one pass: storedRow for each would cost O(n log n).
+    std::vector<StoredRow> storedRows() const;
     QVariant storedValue(int row, int field) const { return storedRow(row).value(field); }
     int integerAt(int row, int field) const { return storedRow(row).integer(field); }
     double floatAt(int row, int field) const { return storedRow(row).real(field); }

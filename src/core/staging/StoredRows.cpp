@@ -16,6 +16,13 @@ StagingTable::StoredRow StagingTable::storedRow(int row) const {
     return StoredRow(*this, d_->rows.at(row));
 }
 
+std::vector<StagingTable::StoredRow> StagingTable::storedRows() const {
+    std::vector<StoredRow> rows;
+    rows.reserve(std::size_t(d_->rows.size()));
+    d_->rows.forEach([&](const Row* r) { rows.push_back(StoredRow(*this, r)); });
+    return rows;
+}
+
 const RowValues* StagingTable::StoredRow::packed(int field) const {
     return row_ && field >= 0 && field < table_.fieldCount() ? &row_->values : nullptr;
 }
