@@ -2,7 +2,8 @@
 // "Connect eMS database", "Prepare Arachne data", "Export to XML file", "Import data from XML file") on a
 // typical and a large synthetic programme, beside the same work done by the core alone in the same run.
 // For each step: its time, the window's time as a ratio to the core's, and the longest time the window
-// stood still (the longest gap between ticks of a 10 ms timer). Opening the page of the expenses grid after
+// stood still (the longest gap between ticks of a 10 ms timer); then the check the window runs before an
+// export, in the core, against the core's export. Opening the page of the expenses grid after
 // the preparation is a step of the window alone.
 //
 //   bench_window_road [typical|large|both]   (default both; needs VANTREL_TEST_DB_SOCKET and
@@ -13,6 +14,7 @@
 #include "app/ErrorGuard.h"
 #include "app/MainF.h"
 #include "app/StartUp.h"
+#include "check/Check.h"
 #include "data/DataF.h"
 #include "ems/StatusFilter.h"
 #include "exchange/XMLDocument.h"
@@ -98,13 +100,14 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
     settings.socket = socket;
     settings.user = QStringLiteral("root");
     settings.database = kDatabase;
-    double coreConnect = 0, corePrepare = 0, coreExport = 0, coreImport = 0;
+    double coreConnect = 0, corePrepare = 0, coreCheck = 0, coreExport = 0, coreImport = 0;
     {
         TVantrelData data;
         data.ems.emcConnection.settings = settings;
         data.ems.setStatusCondition(ems::statusCondition(ems::defaultStatusTicks()));
         coreConnect = bench::seconds([&] { data.ems.setConnected(true); });
         corePrepare = bench::seconds([&] { prepareArachneData(data, PrepareHeader{}, false); });
+        coreCheck = bench::seconds([&] { check::checkStaging(data); }); // what the window runs first
         exchange::XMLDocument doc;
         coreExport = bench::seconds([&] { exportArachneXml(data, doc, coreFile); });
         TVantrelData other;
@@ -160,6 +163,8 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
         longest = std::max(longest, s.window.longestGapMs);
     }
     print(size.name, Step{"road", core, Stall{window, longest}});
+    std::printf("%-8s the check of the prepared tables that an export runs first: %.2f s, %.2fx the export\n",
+                size.name, coreCheck, coreCheck / coreExport);
     w.close();
 }
 
