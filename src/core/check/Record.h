@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,21 +125,22 @@ struct Record {
 };
 
 // A value for each section met: there are a handful, so a short list looked through rather than a hash;
-// references stay valid as sections are added.
+// references stay valid as sections are added. Looked up for every record, so a look-up is a few compares
+// and one pointer.
 template <typename T> class BySection {
 public:
     T* find(const SectionDecl* s) {
         const size_t i = placeOf(s);
-        return i < values_.size() ? &values_[i] : nullptr;
+        return i < values_.size() ? values_[i].get() : nullptr;
     }
     const T* find(const SectionDecl* s) const {
         const size_t i = placeOf(s);
-        return i < values_.size() ? &values_[i] : nullptr;
+        return i < values_.size() ? values_[i].get() : nullptr;
     }
     T& operator[](const SectionDecl* s) {
         if (T* value = find(s)) return *value;
         sections_.push_back(s);
-        return values_.emplace_back();
+        return *values_.emplace_back(std::make_unique<T>());
     }
 
 private:
@@ -147,7 +149,7 @@ private:
     }
 
     std::vector<const SectionDecl*> sections_; // looked through, side by side
-    std::deque<T> values_;                     // in the same order
+    std::vector<std::unique_ptr<T>> values_;   // in the same order
 };
 
 // Hands records to `take` in order, made a block at a time on other threads, two blocks ahead, so that the
