@@ -11,6 +11,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
+
 namespace vantrel::exchange::detail {
 namespace {
 
@@ -21,6 +25,27 @@ constexpr std::size_t kChunk = std::size_t(1) << 20;
 constexpr std::size_t kAhead = std::size_t(4) << 20; // touched and not yet taken, at most
 constexpr std::size_t kAlign = 64;                   // of each block: a cache line
 constexpr std::size_t kPage = 4096;                  // the smallest page of the systems we run on
+
+// A chunk's memory comes straight from the system where it can: the allocator's own bookkeeping (its arenas
+// for other threads, its thresholds that move with what was freed) made the same parse a third slower in
+// some processes than in others. Elsewhere malloc gives it.
+char* systemMemory(std::size_t size) {
+#if defined(__unix__) || defined(__APPLE__)
+    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
+#else
+    return static_cast<char*>(std::malloc(size));
+#endif
+}
+
+void releaseSystemMemory(char* memory, std::size_t size) {
+#if defined(__unix__) || defined(__APPLE__)
+    munmap(memory, size);
+#else
+    (void)size;
+    std::free(memory);
+#endif
+}
 
 struct Chunk {
     char* begin;
@@ -35,7 +60,7 @@ struct Chunk {
 class Chunks {
 public:
     Chunk* make(std::size_t size) {
-        char* begin = static_cast<char*>(std::malloc(size));
+        char* begin = systemMemory(size);
         if (!begin) return nullptr;
         const std::lock_guard lock(mutex_);
         held_ += size;
@@ -72,9 +97,10 @@ private:
     void freeIfDone(Chunk* chunk) {
         if (!chunk->retired || chunk->blocks != 0) return;
         char* begin = chunk->begin;
-        held_ -= chunk->size;
+        const std::size_t size = chunk->size;
+        held_ -= size;
         chunks_.erase(begin);
-        std::free(begin);
+        releaseSystemMemory(begin, size);
     }
 
     std::mutex mutex_;
