@@ -260,14 +260,14 @@ private:
         for (const FieldPlace& p : placesOf(s)) {
             const Children::Found outer = children.at(p.outer);
             if (p.inner == FieldPlace::kNone || !outer.element || foreign(children, outer)) {
-                r.values.push_back(value(children, outer));
+                read(children, outer, r.values.emplace_back());
                 continue;
             }
             if (belowOf != p.outer) {
                 below.emplace(outer.element, *children.elements().read[p.outer].below);
                 belowOf = p.outer;
             }
-            r.values.push_back(value(*below, below->at(p.inner)));
+            read(*below, below->at(p.inner), r.values.emplace_back());
         }
         judge_.judge(r);
     }
@@ -276,15 +276,21 @@ private:
         return found.element && !found.plain && !inNamespaceOf(children.element(), found.element);
     }
 
-    static Value value(const Children& children, Children::Found found) {
-        if (foreign(children, found)) return Value::inForeignNamespace();
+    // The value of an element found among an item's children, into `v` (as made new, in its record: a value
+    // built aside and copied in costs more than reading it).
+    static void read(const Children& children, Children::Found found, Value& v) {
+        if (foreign(children, found)) {
+            v.foreign = true;
+            return;
+        }
         const pugi::xml_node e = found.element;
-        if (!e) return {};
+        if (!e) return;
         const pugi::xml_node first = e.first_child();
-        if (!first) return {};
+        if (!first) return;
         if (first.next_sibling() || (first.type() != pugi::node_pcdata && first.type() != pugi::node_cdata))
-            return Value::notText();
-        return Value::of(first.value());
+            v.plain = false;
+        else
+            v.text = first.value();
     }
 
     pugi::xml_node root_;

@@ -52,16 +52,6 @@ struct Value {
         v.text = text;
         return v;
     }
-    static Value notText() {
-        Value v;
-        v.plain = false;
-        return v;
-    }
-    static Value inForeignNamespace() {
-        Value v;
-        v.foreign = true;
-        return v;
-    }
 };
 
 QString textOf(std::string_view utf8);

@@ -156,7 +156,7 @@ private:
             }
             std::optional<StagingTable::StoredRow>& stored = d.table ? second : own;
             if (!stored) stored.emplace(found && !d.table ? *found : columns[i].table->storedRow(at));
-            r.values.push_back(written(d.form, *stored, columns[i].field, scratch, r.held));
+            write(d.form, *stored, columns[i].field, scratch, r.held, r.values.emplace_back());
         }
         judge_.judge(r);
     }
@@ -177,39 +177,48 @@ private:
     }
     mutable BySection<std::vector<Column>> columns_;
 
-    // The value of `field` of a stored row in the export's form, viewed in the row's own bytes or in `held`;
-    // a number or an amount with the value it holds, so that it is not read back from its text; an amount as
-    // it is held, so that the rules see what the export would round.
-    static Value written(Form form, const StagingTable::StoredRow& stored, int field, std::string& scratch,
-                         std::vector<std::string>& held) {
-        const auto typed = [](std::string_view text, auto setValue) {
-            Value v = Value::of(text);
-            setValue(v);
-            v.typed = true;
-            return v;
-        };
+    // The value of `field` of a stored row in the export's form, into `v` (as made new, in its record: a
+    // value built aside and copied in cost more than all the rest of making it), viewed in the row's own
+    // bytes or in `held`; a number or an amount with the value it holds, so that it is not read back from
+    // its text; an amount as it is held, so that the rules see what the export would round.
+    static void write(Form form, const StagingTable::StoredRow& stored, int field, std::string& scratch,
+                      std::vector<std::string>& held, Value& v) {
         switch (form) {
         case Form::Text: {
             const std::string_view text = stored.utf8(field, scratch);
-            return Value::of(text.data() == scratch.data() ? held.emplace_back(text) : text);
+            v.text = text.data() == scratch.data() ? held.emplace_back(text) : text;
+            return;
         }
         case Form::Integer:
         case Form::Id: {
-            if (form == Form::Id && stored.isNull(field)) return typed({}, [](Value&) {});
+            v.typed = true;
+            if (form == Form::Id && stored.isNull(field)) return;
             const int n = stored.integer(field);
-            return typed(held.emplace_back(std::to_string(n)), [n](Value& v) { v.number = n; });
+            v.text = held.emplace_back(std::to_string(n));
+            v.number = n;
+            return;
         }
         case Form::Boolean:
-            return Value::of(forms::writeBoolean(stored.boolean(field)));
+            v.text = forms::writeBoolean(stored.boolean(field));
+            return;
         case Form::Amount: {
-            if (stored.isNull(field)) return typed("0", [](Value& v) { v.amount = 0.0; });
+            if (stored.isNull(field)) {
+                v.text = "0";
+                v.amount = 0.0;
+                v.typed = true;
+                return;
+            }
             const double value = stored.real(field);
-            if (!std::isfinite(value))
-                return Value::of(held.emplace_back(keyText(stored.value(field)).toStdString()));
-            return typed(held.emplace_back(keyText(value, scratch)), [value](Value& v) { v.amount = value; });
+            if (!std::isfinite(value)) {
+                v.text = held.emplace_back(keyText(stored.value(field)).toStdString());
+                return;
+            }
+            v.text = held.emplace_back(keyText(value, scratch));
+            v.amount = value;
+            v.typed = true;
+            return;
         }
         }
-        return {};
     }
 
     const StagingData& data_;
