@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace vantrel;
 
@@ -100,16 +101,24 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
     settings.socket = socket;
     settings.user = QStringLiteral("root");
     settings.database = kDatabase;
-    double coreConnect = 0, corePrepare = 0, coreCheck = 0, coreExport = 0, coreImport = 0;
+    double coreConnect = 0, corePrepare = 0, coreExport = 0, coreImport = 0;
+    double coreCheck = 0; // a median
     {
         TVantrelData data;
         data.ems.emcConnection.settings = settings;
         data.ems.setStatusCondition(ems::statusCondition(ems::defaultStatusTicks()));
         coreConnect = bench::seconds([&] { data.ems.setConnected(true); });
         corePrepare = bench::seconds([&] { prepareArachneData(data, PrepareHeader{}, false); });
-        coreCheck = bench::seconds([&] { check::checkStaging(data); }); // what the window runs first
         exchange::XMLDocument doc;
         coreExport = bench::seconds([&] { exportArachneXml(data, doc, coreFile); });
+        // The check the window runs before an export, against that export: the median of seven runs,
+        // since it is short. (Exporting again is no measure of the first export: the file written before
+        // is still being written back to the disk.)
+        std::vector<double> checks;
+        for (int i = 0; i < 7; ++i)
+            checks.push_back(bench::seconds([&] { check::checkStaging(data); }));
+        std::sort(checks.begin(), checks.end());
+        coreCheck = checks[3];
         TVantrelData other;
         exchange::XMLDocument read;
         coreImport = bench::seconds([&] { importArachneXml(other, read, coreFile); });
@@ -163,7 +172,8 @@ void run(const Size& size, const QString& socket, const QString& port, const QTe
         longest = std::max(longest, s.window.longestGapMs);
     }
     print(size.name, Step{"road", core, Stall{window, longest}});
-    std::printf("%-8s the check of the prepared tables that an export runs first: %.2f s, %.2fx the export\n",
+    std::printf("%-8s the check of the prepared tables that an export runs first: %.3f s (median of seven), "
+                "%.2fx the export\n",
                 size.name, coreCheck, coreCheck / coreExport);
     w.close();
 }
