@@ -34,8 +34,12 @@ template <typename T> using ByText = std::unordered_map<std::string, T, TextHash
 // table by their number, which grows as keys numbered in order fill it in order; others in a hash.
 class Keys {
 public:
-    // Room for `count` keys, known ahead.
-    void reserve(size_t count) { dense_.reserve(std::min(2 * count + kFirstDense, kMostDense)); }
+    // Room for `count` keys, known ahead: ids up to about their number are held in the table from the first
+    // one on, in whatever order they come (an export lists its items last id first).
+    void reserve(size_t count) {
+        expected_ = count;
+        dense_.reserve(std::min(2 * count + kFirstDense, kMostDense));
+    }
     const int* find(std::optional<int> number, std::string_view text) const {
         if (number) {
             if (size_t(*number) < dense_.size() && dense_[size_t(*number)]) return &dense_[size_t(*number)];
@@ -53,7 +57,7 @@ public:
         }
         const auto n = size_t(*number); // a negative id is far beyond any table
         ++numbered_;
-        if (n >= dense_.size() && n < std::min(4 * numbered_ + kFirstDense, kMostDense))
+        if (n >= dense_.size() && n < std::min(4 * std::max(numbered_, expected_) + kFirstDense, kMostDense))
             dense_.resize(std::min(std::max(n + 1, 2 * dense_.size()), kMostDense));
         if (n < dense_.size())
             dense_[n] = value;
@@ -66,6 +70,7 @@ private:
     static constexpr size_t kMostDense = size_t(1) << 24;
     std::vector<int> dense_; // by the id: 0 for none
     size_t numbered_ = 0;    // keys held by their number
+    size_t expected_ = 0;    // keys known to come
     QHash<int, int> numbers_;
     ByText<int> texts_;
 };

@@ -305,6 +305,10 @@ TEST(Check, DuplicateIdsAreFoundAtAnyNumber) {
     for (int id = 1; id <= 6000; ++id)
         if (id != 5000) inOrderAfterAFarOne.push_back(id);
     inOrderAfterAFarOne.push_back(5000);
+    std::vector<long long> lastFirst; // 6000 down to 1, as an export lists them, then 6000 again
+    for (int id = 6000; id >= 1; --id)
+        lastFirst.push_back(id);
+    lastFirst.push_back(6000);
     const struct {
         std::vector<long long> ids;
         std::vector<int> duplicates;
@@ -315,6 +319,7 @@ TEST(Check, DuplicateIdsAreFoundAtAnyNumber) {
         {{-3, 3, -3}, {3}},
         {{0, 1, 0}, {3}},
         {inOrderAfterAFarOne, {6001}},
+        {lastFirst, {6001}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(duplicatesAmong(c.ids), c.duplicates) << c.ids.size() << " ids";
