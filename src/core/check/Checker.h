@@ -30,8 +30,8 @@ struct TextHash {
 template <typename T> using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // The keys of one section, each with the index of its first item plus one: an id by its number, as the
-// import compares ids, any other key by its text. Ids up to about four times the keys met are held in a
-// table by their number, which grows as keys numbered in order fill it in order; others in a hash.
+// import compares ids, any other key by its text. Ids up to about four times the keys met or known to come
+// are held in a table by their number, which grows as keys numbered in order fill it; others in a hash.
 class Keys {
 public:
     // Room for `count` keys, known ahead: ids up to about their number are held in the table from the first

@@ -113,20 +113,6 @@ Chunks& chunks() {
     return *all;
 }
 
-thread_local TreeMemory::Supply* tActive = nullptr;
-
-void* allocate(std::size_t size);
-void deallocate(void* block) {
-    if (block && !chunks().giveBack(block)) std::free(block);
-}
-
-// Installed before main, so that no block is given back to a function other than the one that gave it. Both
-// do what pugixml's own do for any block not taken from a chunk.
-[[maybe_unused]] const bool installed = [] {
-    pugi::set_memory_management_functions(allocate, deallocate);
-    return true;
-}();
-
 } // namespace
 
 struct TreeMemory::Supply {
@@ -210,9 +196,24 @@ struct TreeMemory::Supply {
 };
 
 namespace {
+
+thread_local TreeMemory::Supply* tActive = nullptr;
+
 void* allocate(std::size_t size) {
     return tActive ? tActive->take(size) : std::malloc(size);
 }
+
+void deallocate(void* block) {
+    if (block && !chunks().giveBack(block)) std::free(block);
+}
+
+// Installed before main, so that no block is given back to a function other than the one that gave it. Both
+// do what pugixml's own do for any block not taken from a chunk.
+[[maybe_unused]] const bool installed = [] {
+    pugi::set_memory_management_functions(allocate, deallocate);
+    return true;
+}();
+
 } // namespace
 
 TreeMemory::TreeMemory(std::size_t expected)
