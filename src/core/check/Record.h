@@ -142,25 +142,49 @@ private:
     std::vector<std::unique_ptr<T>> values_;   // in the same order
 };
 
-// Hands records to `take` in order, made a block at a time on other threads, two blocks ahead, so that the
-// rules work on one block while the next ones are made. Each block lists its items on its own thread,
-// `list(items, max)` appending the next ones of the source (fewer than `max` at its end), once the block
-// before it has listed its own: the source is listed in order while earlier blocks are still being made.
-// `make(item, record)` then fills the record of each item, reusing the memory of a record already taken;
-// it must be safe to call from two threads at once.
-template <typename Item, typename List, typename Make, typename Take>
-void readAhead(const List& list, const Make& make, const Take& take) {
-    constexpr size_t kBlock = 4096;
-    constexpr size_t kInFlight = 2;
+// Makes the records of a source's items on other threads, a block at a time and two blocks ahead of the
+// rules that take them, from the moment it is made: a source may start it before it checks its smaller
+// sections. Each block lists its items on its own thread, `list(items, max)` appending the next ones of the
+// source (fewer than `max` at its end), once the block before it has listed its own: the source is listed
+// in order while earlier blocks are still being made. `make(item, record)` then fills the record of each
+// item, reusing the memory of a record already taken; it must be safe to call from two threads at once.
+template <typename Item, typename List, typename Make> class ReadAhead {
+public:
+    ReadAhead(List list, Make make) : list_(std::move(list)), make_(std::move(make)) {
+        std::promise<void> first;
+        turn_ = first.get_future().share();
+        first.set_value();
+        for (size_t k = 0; k < kInFlight; ++k)
+            start();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Hands the records to `take` in order.
+    template <typename Take> void takeAll(const Take& take) {
+        while (!ahead_.empty()) {
+            Block block = ahead_.front().get();
+            ahead_.pop_front();
+            if (block.items.size() == kBlock) start(); // a short block is the last one
+            for (const Record& r : block.records)
+                take(r);
+            taken_.push_back(std::move(block));
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    static constexpr size_t kInFlight = 2;
     struct Block {
         std::vector<Item> items;
         std::vector<Record> records;
     };
-    const auto makeBlock = [&](Block block, std::shared_future<void> turn, std::promise<void> listed) {
+
+    Block makeBlock(Block block, const std::shared_future<void>& turn, std::promise<void> listed) const {
         try {
             turn.get(); // the block before has listed its items (or failed to)
             block.items.clear();
-            list(block.items, kBlock);
+            list_(block.items, kBlock);
             listed.set_value();
         } catch (...) {
             listed.set_exception(std::current_exception());
@@ -168,36 +192,41 @@ void readAhead(const List& list, const Make& make, const Take& take) {
         }
         block.records.resize(block.items.size());
         for (size_t j = 0; j < block.items.size(); ++j)
-            make(block.items[j], block.records[j]);
+            make_(block.items[j], block.records[j]);
         return block;
-    };
-    // A failure or a cancel while the rules work waits for the blocks being made (the futures' end).
-    std::deque<std::future<Block>> ahead;
-    std::vector<Block> taken; // blocks whose records were handed over, to be filled again
-    std::promise<void> first;
-    std::shared_future<void> turn = first.get_future().share(); // of the next block to start
-    first.set_value();
-    const auto start = [&] {
+    }
+
+    void start() {
         Block block;
-        if (!taken.empty()) {
-            block = std::move(taken.back());
-            taken.pop_back();
+        if (!taken_.empty()) {
+            block = std::move(taken_.back());
+            taken_.pop_back();
         }
         std::promise<void> listed;
         std::shared_future<void> next = listed.get_future().share();
-        ahead.push_back(std::async(std::launch::async, makeBlock, std::move(block), turn, std::move(listed)));
-        turn = std::move(next);
-    };
-    for (size_t k = 0; k < kInFlight; ++k)
-        start();
-    while (!ahead.empty()) {
-        Block block = ahead.front().get();
-        ahead.pop_front();
-        if (block.items.size() == kBlock) start(); // a short block is the last one
-        for (const Record& r : block.records)
-            take(r);
-        taken.push_back(std::move(block));
+        ahead_.push_back(std::async(std::launch::async, &ReadAhead::makeBlock, this, std::move(block), turn_,
+                                    std::move(listed)));
+        turn_ = std::move(next);
     }
+
+    List list_;
+    Make make_;
+    std::vector<Block> taken_;             // blocks whose records were handed over, to be filled again
+    std::shared_future<void> turn_;        // of the next block to start: set once the block before has listed
+    std::deque<std::future<Block>> ahead_; // last, so that a failure or a cancel before all is taken first
+                                           // waits for the blocks being made (the futures' end)
+};
+
+// A ReadAhead started on `list` and `make` (see there).
+template <typename Item, typename List, typename Make>
+ReadAhead<Item, List, Make> startReadAhead(List list, Make make) {
+    return ReadAhead<Item, List, Make>(std::move(list), std::move(make));
+}
+
+// The records of a source's items, made as ReadAhead makes them, handed to `take` in order.
+template <typename Item, typename List, typename Make, typename Take>
+void readAhead(const List& list, const Make& make, const Take& take) {
+    ReadAhead<Item, const List&, const Make&>(list, make).takeAll(take);
 }
 
 } // namespace vantrel::check::detail

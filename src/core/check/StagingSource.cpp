@@ -21,11 +21,33 @@ class StagingSource {
 public:
     StagingSource(const StagingData& data, const Progress& progress, const Checker& judge)
         : data_(data), progress_(progress), judge_(judge) {
-        for (const SectionDecl* s : catalogue::kDocumentSections)
+        for (const SectionDecl* s : catalogue::kDocumentSections) {
             progress_.addToTotal(data_.requireTable(s->table).storedRowCount());
+            findColumns(*s);
+            for (const catalogue::NestedDecl& n : s->nested)
+                findColumns(*n.section);
+        }
+        findColumns(kHeaderSection);
     }
 
     void run(Checker& checker) {
+        // The expenses are most of the tables: their records are made on other threads from the start, a
+        // block ahead of the rules, while the smaller sections are checked here; the first block finds the
+        // stored rows in one walk of the table. Rows are read from other threads while no one changes the
+        // tables.
+        const StagingTable& expenses = data_.requireTable(kExpenseSection.table);
+        std::vector<StagingTable::StoredRow> rows;
+        bool walked = false;
+        int next = 0; // the next row to list
+        auto expenseRecords = startReadAhead<int>(
+            [&](std::vector<int>& listed, size_t max) {
+                if (!walked) rows = expenses.storedRows();
+                walked = true;
+                for (; listed.size() < max && next < int(rows.size()); ++next)
+                    listed.push_back(next);
+            },
+            [&](int row, Record& into) { record(kExpenseSection, row, -1, nullptr, row, into, &rows[row]); });
+
         checker.header(record(kHeaderSection,
                               data_.requireTable(kHeaderSection.table).storedRowCount() > 0 ? 0 : -1, -1,
                               nullptr, -1));
@@ -108,23 +130,11 @@ public:
                                   {quoted(pid.toString()), QLatin1String(kPersonSection.table)});
         }
 
-        const StagingTable& expenses = data_.requireTable(kExpenseSection.table);
         checker.expect(kExpenseSection, expenses.storedRowCount());
-        // The expenses are most of the tables: their records are made a block ahead of the rules, from
-        // stored rows, which may be read from another thread while no one changes the table.
-        columnsOf(kExpenseSection); // the columns found here, before the second thread looks them up
-        const std::vector<StagingTable::StoredRow> rows = expenses.storedRows();
-        int next = 0; // the next row to list
-        readAhead<int>(
-            [&](std::vector<int>& listed, size_t max) {
-                for (; listed.size() < max && next < int(rows.size()); ++next)
-                    listed.push_back(next);
-            },
-            [&](int row, Record& into) { record(kExpenseSection, row, -1, nullptr, row, into, &rows[row]); },
-            [&](const Record& r) {
-                progress_.step();
-                checker.expense(r);
-            });
+        expenseRecords.takeAll([&](const Record& r) {
+            progress_.step();
+            checker.expense(r);
+        });
     }
 
 private:
@@ -161,21 +171,20 @@ private:
         judge_.judge(r);
     }
 
-    // The table and field index of each field of a section, looked up once.
+    // The table and field index of each field of a section.
     struct Column {
         const StagingTable* table;
         int field;
     };
-    const std::vector<Column>& columnsOf(const SectionDecl& s) const {
-        if (const std::vector<Column>* known = columns_.find(&s)) return *known;
-        std::vector<Column> list;
+    void findColumns(const SectionDecl& s) {
+        std::vector<Column>& list = columns_[&s];
         for (const FieldDecl& d : s.fields) {
             const StagingTable& t = data_.requireTable(d.table ? d.table : s.table);
             list.push_back({&t, t.requireField(QLatin1String(d.field))});
         }
-        return columns_[&s] = std::move(list);
     }
-    mutable BySection<std::vector<Column>> columns_;
+    const std::vector<Column>& columnsOf(const SectionDecl& s) const { return *columns_.find(&s); }
+    BySection<std::vector<Column>> columns_; // found when the source is made: read from several threads
 
     // The value of `field` of a stored row in the export's form, into `v` (as made new, in its record: a
     // value built aside and copied in cost more than all the rest of making it), viewed in the row's own

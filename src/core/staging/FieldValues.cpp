@@ -219,17 +219,6 @@ const RowValues* StagingTable::storedCurrent() const {
     return !isEditing() && d_->current ? &d_->current->values : nullptr;
 }
 
-// Reads that the packed values answer without a QVariant: an integer of an Integer field, a double of a
-// Float field, the text of a text field. Empty when the field is of another type (the QVariant path
-// converts then).
-std::optional<int> StagingTable::packedInteger(const RowValues* r, int field) const {
-    if (!r || fieldDef(field).type != FieldType::Integer) return std::nullopt;
-    return r->isNull(field) ? 0 : int(r->integer(field));
-}
-std::optional<double> StagingTable::packedFloat(const RowValues* r, int field) const {
-    if (!r || fieldDef(field).type != FieldType::Float) return std::nullopt;
-    return r->isNull(field) ? 0.0 : r->real(field);
-}
 std::optional<QString> StagingTable::packedString(const RowValues* r, int field) const {
     if (!r || !isText(fieldDef(field).type)) return std::nullopt;
     return r->isNull(field) ? QString() : r->text(field);

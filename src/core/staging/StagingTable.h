@@ -143,23 +143,43 @@ public:
     // One stored row, found once and then read field by field: a walk that reads several fields of each
     // row finds each row once. Valid while the table's rows stay as they are; a row out of range reads
     // as no value.
+    // The reads that a packed value answers as it is are inline (a check reads every value of every row).
     class StoredRow {
     public:
-        bool isNull(int field) const;
+        bool isNull(int field) const {
+            const RowValues* r = packed(field);
+            return !r || r->isNull(field);
+        }
         QVariant value(int field) const;
-        int integer(int field) const;
-        double real(int field) const;
+        int integer(int field) const {
+            if (const auto n = table_.packedInteger(packed(field), field)) return *n;
+            return convertedInteger(field);
+        }
+        double real(int field) const {
+            if (const auto d = table_.packedFloat(packed(field), field)) return *d;
+            return convertedReal(field);
+        }
         bool boolean(int field) const;
         QString string(int field) const;
         // string() in UTF-8: a text field's own bytes, any other value made in `buffer`.
-        std::string_view utf8(int field, std::string& buffer) const;
+        std::string_view utf8(int field, std::string& buffer) const {
+            const RowValues* r = packed(field);
+            if (r && table_.cellTypes_[size_t(field)] == CellType::Text)
+                return r->isNull(field) ? std::string_view() : r->utf8(field);
+            return madeUtf8(field, buffer);
+        }
 
     private:
         friend class StagingTable;
-        StoredRow(const StagingTable& table, const Row* row) : table_(table), row_(row) {}
-        const RowValues* packed(int field) const;
+        StoredRow(const StagingTable& table, const RowValues* values) : table_(table), values_(values) {}
+        const RowValues* packed(int field) const {
+            return values_ && field >= 0 && size_t(field) < table_.fields_.size() ? values_ : nullptr;
+        }
+        int convertedInteger(int field) const;
+        double convertedReal(int field) const;
+        std::string_view madeUtf8(int field, std::string& buffer) const;
         const StagingTable& table_;
-        const Row* row_;
+        const RowValues* values_; // null: a row out of range
     };
     StoredRow storedRow(int row) const;
     // Every stored row in order, found in one pass: storedRow for each would cost O(n log n).
@@ -239,8 +259,17 @@ private:
     const Row* shownRow(int row) const;           // of a model row; nullptr for the row being inserted
     void storeAt(int physical, RowValues values); // a new stored row there, then current
     const RowValues* storedCurrent() const;
-    std::optional<int> packedInteger(const RowValues* r, int field) const;
-    std::optional<double> packedFloat(const RowValues* r, int field) const;
+    // Reads that the packed values answer without a QVariant: an integer of an Integer field, a double of a
+    // Float field, the text of a text field. Empty when the field is of another type (the QVariant path
+    // converts then).
+    std::optional<int> packedInteger(const RowValues* r, int field) const {
+        if (!r || fieldDef(field).type != FieldType::Integer) return std::nullopt;
+        return r->isNull(field) ? 0 : int(r->integer(field));
+    }
+    std::optional<double> packedFloat(const RowValues* r, int field) const {
+        if (!r || fieldDef(field).type != FieldType::Float) return std::nullopt;
+        return r->isNull(field) ? 0.0 : r->real(field);
+    }
     std::optional<QString> packedString(const RowValues* r, int field) const;
     void step(int delta);
     void moveTo(int row);

@@ -13,36 +13,26 @@ int StagingTable::storedRowCount() const {
 }
 
 StagingTable::StoredRow StagingTable::storedRow(int row) const {
-    return StoredRow(*this, d_->rows.at(row));
+    const Row* r = d_->rows.at(row);
+    return StoredRow(*this, r ? &r->values : nullptr);
 }
 
 std::vector<StagingTable::StoredRow> StagingTable::storedRows() const {
     std::vector<StoredRow> rows;
     rows.reserve(std::size_t(d_->rows.size()));
-    d_->rows.forEach([&](const Row* r) { rows.push_back(StoredRow(*this, r)); });
+    d_->rows.forEach([&](const Row* r) { rows.push_back(StoredRow(*this, &r->values)); });
     return rows;
 }
 
-const RowValues* StagingTable::StoredRow::packed(int field) const {
-    return row_ && field >= 0 && field < table_.fieldCount() ? &row_->values : nullptr;
-}
-
-bool StagingTable::StoredRow::isNull(int field) const {
-    const RowValues* r = packed(field);
-    return !r || r->isNull(field);
-}
-
 QVariant StagingTable::StoredRow::value(int field) const {
-    return packed(field) ? cellOf(table_.fields_, row_, field) : QVariant();
+    return packed(field) ? values_->value(table_.cellTypes_[size_t(field)], field) : QVariant();
 }
 
-int StagingTable::StoredRow::integer(int field) const {
-    if (const auto n = table_.packedInteger(packed(field), field)) return *n;
+int StagingTable::StoredRow::convertedInteger(int field) const {
     return integerOf(value(field), table_.fieldDef(field).type);
 }
 
-double StagingTable::StoredRow::real(int field) const {
-    if (const auto d = table_.packedFloat(packed(field), field)) return *d;
+double StagingTable::StoredRow::convertedReal(int field) const {
     return floatOf(value(field), table_.fieldDef(field).type);
 }
 
@@ -55,10 +45,7 @@ QString StagingTable::StoredRow::string(int field) const {
     return stringOf(value(field), table_.fieldDef(field).type);
 }
 
-std::string_view StagingTable::StoredRow::utf8(int field, std::string& buffer) const {
-    const RowValues* r = packed(field);
-    if (r && isText(table_.fieldDef(field).type))
-        return r->isNull(field) ? std::string_view() : r->utf8(field);
+std::string_view StagingTable::StoredRow::madeUtf8(int field, std::string& buffer) const {
     buffer = string(field).toStdString();
     return buffer;
 }

@@ -119,14 +119,6 @@ QString RowValues::text(int field) const {
     return QString::fromUtf8(bytes);
 }
 
-std::string_view RowValues::utf8(int field) const {
-    const char* slot = data_.get() + 8 * (field + 1);
-    quint32 offset, length;
-    std::memcpy(&offset, slot, 4);
-    std::memcpy(&length, slot + 4, 4);
-    return std::string_view(data_.get() + offset, length);
-}
-
 QVariant RowValues::value(CellType type, int field) const {
     if (!data_ || isNull(field)) return {};
     switch (type) {

@@ -61,7 +61,13 @@ public:
     qint64 integer(int field) const { return slot<qint64>(field); }
     double real(int field) const { return slot<double>(field); }
     QString text(int field) const;
-    std::string_view utf8(int field) const; // the text's own bytes
+    std::string_view utf8(int field) const { // the text's own bytes
+        const char* at = data_.get() + 8 * (field + 1);
+        quint32 offset, length;
+        std::memcpy(&offset, at, 4);
+        std::memcpy(&length, at + 4, 4);
+        return std::string_view(data_.get() + offset, length);
+    }
 
 private:
     template <typename T> T slot(int field) const {

@@ -460,11 +460,9 @@ TEST_F(StagingCheck, FindsWhatTheExportWouldWriteWithTheRowsItComesFrom) {
     EXPECT_EQ(data.AExpenses.currentRow(), cursor) << "the check moves no cursor";
 }
 
-// A text with a character no XML document can hold (a control character, U+FFFE) is an error of the check,
-// and the export refuses it, naming the item and the field, rather than cut it or write a reference that
-// no reader accepts; the file it would have replaced stays as it was. Tab and line breaks are fine.
-// Many expenses are checked in table order, their records made a block ahead of the rules; a cancel among
-// them stops the check and leaves the tables as they were.
+// Many expenses are checked in table order, their records made a block ahead of the rules from the start of
+// the check; a cancel among them, or before them while the first blocks are being made, stops the check and
+// leaves the tables as they were.
 TEST_F(StagingCheck, ManyExpensesAreCheckedInOrderAndACancelStopsAmongThem) {
     StagingTable& expenses = data.AExpenses;
     const int before = expenses.recordCount();
@@ -493,9 +491,15 @@ TEST_F(StagingCheck, ManyExpensesAreCheckedInOrderAndACancelStopsAmongThem) {
     int steps = 0;
     EXPECT_THROW(check::checkStaging(data, [&](int, int) { return ++steps < 6000; }), Cancelled);
     EXPECT_EQ(steps, 6000);
+    steps = 0;
+    EXPECT_THROW(check::checkStaging(data, [&](int, int) { return ++steps < 2; }), Cancelled);
+    EXPECT_EQ(steps, 2);
     EXPECT_EQ(expenses.recordCount(), before + kAdded);
 }
 
+// A text with a character no XML document can hold (a control character, U+FFFE) is an error of the check,
+// and the export refuses it, naming the item and the field, rather than cut it or write a reference that
+// no reader accepts; the file it would have replaced stays as it was. Tab and line breaks are fine.
 TEST_F(StagingCheck, ACharacterNoDocumentCanHoldIsAnErrorAndTheExportRefusesIt) {
     const int expense = rowOf(data.AExpenses, "id", 2);
     const QString target = dir.filePath(u"out.xml"_qs);
