@@ -22,7 +22,6 @@ public:
     StagingSource(const StagingData& data, const Progress& progress, const Checker& judge)
         : data_(data), progress_(progress), judge_(judge) {
         for (const SectionDecl* s : catalogue::kDocumentSections) {
-            progress_.addToTotal(data_.requireTable(s->table).storedRowCount());
             findColumns(*s);
             for (const catalogue::NestedDecl& n : s->nested)
                 findColumns(*n.section);
@@ -31,6 +30,11 @@ public:
     }
 
     void run(Checker& checker) {
+        // Counted here, on the stack of the thread that takes the records: a count stepped for every record
+        // beside what the threads that make them read would have them wait on each other.
+        ProgressCounter progress(progress_);
+        for (const SectionDecl* s : catalogue::kDocumentSections)
+            progress.addToTotal(data_.requireTable(s->table).storedRowCount());
         // The expenses are most of the tables: their records are made on other threads from the start, a
         // block ahead of the rules, while the smaller sections are checked here; the first block finds the
         // stored rows in one walk of the table. Rows are read from other threads while no one changes the
@@ -55,7 +59,7 @@ public:
         const StagingTable& entities = data_.requireTable(kEntitySection.table);
         checker.expect(kEntitySection, entities.storedRowCount());
         for (int i = 0; i < entities.storedRowCount(); ++i) {
-            progress_.step();
+            progress.step();
             checker.entity(record(kEntitySection, i, -1, nullptr, i));
         }
 
@@ -73,7 +77,7 @@ public:
         const int projectId = projects.requireField(QLatin1String(partnerDecl.key));
         QSet<QString> projectIds;
         for (int i = 0; i < projects.storedRowCount(); ++i) {
-            progress_.step();
+            progress.step();
             const QString id = keyText(projects.storedValue(i, projectId));
             projectIds.insert(id);
             const QString path = itemPath({}, kProjectSection, i);
@@ -109,7 +113,7 @@ public:
         const RowsByKey roleRows = roles.storedRowsByKey(rolePid);
         const int personId = persons.requireField(QLatin1String(roleDecl.key));
         for (int i = 0; i < persons.storedRowCount(); ++i) {
-            progress_.step();
+            progress.step();
             const QString path = itemPath({}, kPersonSection, i);
             const QVariant id = persons.storedValue(i, personId);
             std::vector<Record> list;
@@ -132,7 +136,7 @@ public:
 
         checker.expect(kExpenseSection, expenses.storedRowCount());
         expenseRecords.takeAll([&](const Record& r) {
-            progress_.step();
+            progress.step();
             checker.expense(r);
         });
     }
@@ -231,7 +235,7 @@ private:
     }
 
     const StagingData& data_;
-    ProgressCounter progress_;
+    const Progress& progress_;
     const Checker& judge_;
 };
 
