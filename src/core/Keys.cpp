@@ -1,6 +1,7 @@
 #include "Keys.h"
 
 #include "Dataset.h"
+#include "ValueForms.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,12 +38,11 @@ QString keyText(const QVariant& value) {
 namespace {
 
 // The shortest digits of a number of whole cents: those of its cents, the zeros at the end of its
-// decimals dropped. Below 10^13 two such numbers are always far enough apart for their doubles to differ,
-// so no shorter digits read back as the same number.
+// decimals dropped (no shorter digits read back as the same number).
 std::optional<std::string_view> centsText(double d, std::string& buffer) {
-    if (!(std::abs(d) < 1e13)) return std::nullopt;
-    const long long cents = std::llround(d * 100);
-    if (double(cents) / 100 != d) return std::nullopt;
+    const std::optional<long long> inCents = forms::wholeCents(d);
+    if (!inCents) return std::nullopt;
+    const long long cents = *inCents;
     buffer.resize(24);
     char* const end = buffer.data() + buffer.size();
     char* at = end;

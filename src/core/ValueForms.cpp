@@ -163,6 +163,13 @@ QString writeAmount(double value) {
     return QString::fromLatin1(writeAmount(value, buffer));
 }
 
+std::optional<long long> wholeCents(double value) {
+    if (!(std::abs(value) < 1e13)) return std::nullopt;
+    const long long cents = std::llround(value * 100);
+    if (double(cents) / 100 != value) return std::nullopt;
+    return cents;
+}
+
 std::string_view writeAmount(double value, std::string& buffer) {
     static const DecimalFormat format(QStringLiteral("0.##"));
     return format.format(value, buffer);
@@ -203,7 +210,7 @@ template <typename Text> QString rewritten(Text text, double value) {
     const std::string_view written = writeAmount(value, buffer);
     if (const auto digits = shortestDecimal(text))
         return *digits == written ? QString() : QString::fromLatin1(written);
-    return plainDecimal(written) == value ? QString() : QString::fromLatin1(written);
+    return rewrittenAmount(value);
 }
 
 // A plain decimal of at most 15 digits and two decimals, which the export writes as it reads.
@@ -223,6 +230,13 @@ QString rewrittenAmount(QStringView text, double value) {
 QString rewrittenAmount(std::string_view utf8, double value) {
     if (writtenAsRead(utf8)) return {};
     return rewrittenAmount(QString::fromUtf8(utf8), value);
+}
+
+QString rewrittenAmount(double value) {
+    if (wholeCents(value)) return {}; // most amounts
+    std::string buffer;
+    const std::string_view written = writeAmount(value, buffer);
+    return plainDecimal(written) == value ? QString() : QString::fromLatin1(written);
 }
 
 // yyyy-mm-dd in UTF-16 or UTF-8 units alike.

@@ -80,6 +80,12 @@ bool isAmount(double value);
 // decimals: "12.345" is written "12.35"); empty when the export writes the same value.
 QString rewrittenAmount(QStringView text, double value);
 QString rewrittenAmount(std::string_view utf8, double value);
+// The same of an amount held as a number: its written form, when that reads as another number.
+QString rewrittenAmount(double value);
+// The cents of an amount of whole cents below 10^13 either way. Such an amount is written as its cents'
+// digits and reads back as the same number: below 10^13 two of them are always far enough apart for their
+// doubles to differ.
+std::optional<long long> wholeCents(double value);
 
 std::optional<QDate> readDate(QStringView text);
 std::optional<QDate> readDate(std::string_view utf8);

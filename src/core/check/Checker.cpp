@@ -215,22 +215,24 @@ std::optional<int> idOf(const FieldDecl& d, const Value& v) {
 // its own form, where an amount held as text is written as it stands.
 std::optional<double> amountOf(Record& r, size_t i) {
     const FieldDecl& d = r.section->fields[i];
-    const std::string_view t = r.values[i].text;
-    const forms::Amount a = r.values[i].typed ? forms::Amount{*r.values[i].amount} : forms::readAmount(t);
+    const Value& v = r.values[i];
+    const forms::Amount a = v.typed ? forms::Amount{*v.amount} : forms::readAmount(v.text);
     if (!a) {
-        note(r, i, AmountInvalid, {quoted(t)});
+        note(r, i, AmountInvalid, {quoted(v)});
         return std::nullopt;
     }
-    if (a.value < 0) note(r, i, AmountNegative, {shown(t)});
-    if (d.form == Form::Amount)
-        if (const QString written = forms::rewrittenAmount(t, a.value); !written.isEmpty())
-            note(r, i, AmountPrecision, {quoted(t), written});
+    if (a.value < 0) note(r, i, AmountNegative, {shown(v)});
+    if (d.form == Form::Amount) {
+        const QString written =
+            v.typed ? forms::rewrittenAmount(a.value) : forms::rewrittenAmount(v.text, a.value);
+        if (!written.isEmpty()) note(r, i, AmountPrecision, {quoted(v), written});
+    }
     return a.value;
 }
 
 void code(const CodeList& list, RuleId rule, Record& r, size_t i) {
     const Value& v = r.values[i];
-    if (v.number && !inList(list, *v.number)) note(r, i, rule, {shown(v.text)});
+    if (v.number && !inList(list, *v.number)) note(r, i, rule, {shown(v)});
 }
 
 // A value of the header that must not be empty and must pass `valid`.
@@ -348,10 +350,10 @@ void Checker::judge(Record& r) const {
             break;
         }
         case Form::Integer:
-            if (!v.number) note(r, i, ValueInteger, {quoted(t)});
+            if (!v.number) note(r, i, ValueInteger, {quoted(v)});
             break;
         case Form::Id:
-            if (!(d.meaning == Meaning::Key && t.empty()) && !v.number) note(r, i, ValueInteger, {quoted(t)});
+            if (!(d.meaning == Meaning::Key && t.empty()) && !v.number) note(r, i, ValueInteger, {quoted(v)});
             break;
         case Form::Boolean:
             if (!forms::readBoolean(t)) note(r, i, ValueBoolean, {quoted(t)});
@@ -384,13 +386,13 @@ void Checker::relations(const Record& r, size_t i) {
     const Value& v = r.values[i];
     const std::string_view t = v.text;
     if (d.meaning == Meaning::Key) {
-        if (t.empty()) report(KeyEmpty, r, d.element);
+        if (v.empty()) report(KeyEmpty, r, d.element);
         // Keys are Ids of top-level items, which arrive in document order: the first holder of an Id
         // is remembered by its place, not its path. An empty Id is a key like any other to the import,
         // which refuses a second one as a duplicate.
         Keys& keys = keys_[r.section];
         if (const int* first = keys.find(idOf(d, v), t))
-            report(KeyDuplicate, r, d.element, {quoted(t), itemPath({}, *r.section, *first - 1)});
+            report(KeyDuplicate, r, d.element, {quoted(v), itemPath({}, *r.section, *first - 1)});
         else
             keys.insert(idOf(d, v), t, ordinal_ + 1);
     } else if (d.meaning == Meaning::ProjectRef) {
@@ -398,7 +400,7 @@ void Checker::relations(const Record& r, size_t i) {
         referencedProject_ = project ? *project : 0;
         if (!project) report(ReferenceProject, r, d.element, {quoted(t)});
     } else if (d.meaning == Meaning::EntityRef) {
-        if (!keys_[&kEntitySection].find(idOf(d, v), t)) report(ReferenceEntity, r, d.element, {quoted(t)});
+        if (!keys_[&kEntitySection].find(idOf(d, v), t)) report(ReferenceEntity, r, d.element, {quoted(v)});
     }
 }
 

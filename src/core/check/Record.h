@@ -37,14 +37,14 @@ using forms::Form;
 // the record's own texts), never turned into a QString unless a finding quotes it; and, once the record is
 // judged, what its form reads, read once for every rule that needs it.
 struct Value {
-    std::string_view text;
+    std::string_view text;        // none for a value held as a number (see typed)
     bool plain = true;            // false: the element holds more than one text node or child elements
     bool foreign = false;         // the first element of its name on the way is in another namespace
     std::optional<double> amount; // an amount that reads as one
     std::optional<QDate> date;    // a date that reads as a real day
     std::optional<int> number;    // an integer, an id or a reference to one, that reads as a number
     // The source holds the value as its form reads it (a number, an amount): `number` or `amount` is it,
-    // given with the text the export writes.
+    // and its text, as the export writes it, is made only for a finding that quotes it (textOf).
     bool typed = false;
 
     static Value of(std::string_view text) {
@@ -52,9 +52,13 @@ struct Value {
         v.text = text;
         return v;
     }
+    // Nothing at all: no text, and no number held instead.
+    bool empty() const { return text.empty() && !number && !amount; }
 };
 
 QString textOf(std::string_view utf8);
+// A value's text, as the export writes it.
+QString textOf(const Value& v);
 
 // The path of the item `index` (from 0) of a section below `parent` ("" at the root), as the import
 // names it: "Projects/Project[3]".
@@ -62,8 +66,10 @@ QString itemPath(const QString& parent, const SectionDecl& s, int index);
 // A value quoted in a finding: cut to about 60 characters, with its full length given.
 QString quoted(const QString& text);
 QString quoted(std::string_view text);
+QString quoted(const Value& v);
 // A value shown as it is in a message, unless it is too long to be shown whole.
 QString shown(std::string_view text);
+QString shown(const Value& v);
 
 // An item of a section: where it stands (its index among the items of its parent's collection; the
 // parent's path for a partner or a role), its values in the order of the section's fields, and on the

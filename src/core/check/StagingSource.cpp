@@ -191,9 +191,9 @@ private:
     BySection<std::vector<Column>> columns_; // found when the source is made: read from several threads
 
     // The value of `field` of a stored row in the export's form, into `v` (as made new, in its record: a
-    // value built aside and copied in cost more than all the rest of making it), viewed in the row's own
-    // bytes or in `held`; a number or an amount with the value it holds, so that it is not read back from
-    // its text; an amount as it is held, so that the rules see what the export would round.
+    // value built aside and copied in cost more than all the rest of making it): a text viewed in the row's
+    // own bytes or in `held`; a number or an amount as the value it holds, whose text is made only for a
+    // finding that quotes it; an amount as it is held, so that the rules see what the export would round.
     static void write(Form form, const StagingTable::StoredRow& stored, int field, std::string& scratch,
                       std::vector<std::string>& held, Value& v) {
         switch (form) {
@@ -203,14 +203,10 @@ private:
             return;
         }
         case Form::Integer:
-        case Form::Id: {
+        case Form::Id:
             v.typed = true;
-            if (form == Form::Id && stored.isNull(field)) return;
-            const int n = stored.integer(field);
-            v.text = held.emplace_back(std::to_string(n));
-            v.number = n;
+            if (form == Form::Integer || !stored.isNull(field)) v.number = stored.integer(field);
             return;
-        }
         case Form::Boolean:
             v.text = forms::writeBoolean(stored.boolean(field));
             return;
@@ -226,7 +222,6 @@ private:
                 v.text = held.emplace_back(keyText(stored.value(field)).toStdString());
                 return;
             }
-            v.text = held.emplace_back(keyText(value, scratch));
             v.amount = value;
             v.typed = true;
             return;

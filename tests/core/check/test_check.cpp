@@ -487,6 +487,7 @@ TEST_F(StagingCheck, ManyExpensesAreCheckedInOrderAndACancelStopsAmongThem) {
     ASSERT_EQ(duplicates.size(), 1u) << describe(duplicates).toStdString();
     EXPECT_EQ(duplicates[0].row, holders[1]);
     EXPECT_EQ(duplicates[0].path, u"Expenses/Expense[%1]/Id"_qs.arg(holders[1] + 1));
+    EXPECT_EQ(duplicates[0].message, u"'2' is already the Id of Expenses/Expense[%1]"_qs.arg(holders[0] + 1));
 
     int steps = 0;
     EXPECT_THROW(check::checkStaging(data, [&](int, int) { return ++steps < 6000; }), Cancelled);

@@ -3,6 +3,7 @@
 // would write otherwise are named, never changed without a word; values in messages are quoted briefly.
 
 #include "Error.h"
+#include "Keys.h"
 #include "ValueForms.h"
 #include "check/Check.h"
 #include "data/DataF.h"
@@ -166,6 +167,19 @@ TEST(ValueForms, AmountsWithMoreThanTwoDecimalsAreNamed) {
     EXPECT_EQ(precision->message, u"'12.345' has more than two decimals: the export writes it 12.35"_qs);
     EXPECT_EQ(precision->table, u"AExpenses"_qs);
     EXPECT_EQ(precision->severity, check::Severity::Warning);
+}
+
+// An amount held as a number (in the staging tables) is found rewritten exactly when the text that stands
+// for it would be: the text the key of the number is, which a finding quotes.
+TEST(ValueForms, AnAmountHeldAsANumberIsRewrittenAsItsTextWouldBe) {
+    for (const double value : {12.345, 12.5, 0.1 + 0.2, -0.0, 1e-300, 999999999999999.99, 1234567890123.45,
+                               9999999999999.99, -9999999999999.99, 5e13 + 0.5, 1e14 + 0.01, 1e15, 0.005}) {
+        std::string buffer;
+        const std::string_view text = keyText(value, buffer);
+        EXPECT_EQ(forms::rewrittenAmount(value), forms::rewrittenAmount(text, value)) << text;
+    }
+    EXPECT_EQ(forms::rewrittenAmount(12.345), u"12.35"_qs);
+    EXPECT_EQ(forms::rewrittenAmount(12.34), QString());
 }
 
 // A huge value is quoted by its beginning and its length, never whole.
