@@ -255,10 +255,8 @@ void meaningOfValue(Record& r, size_t i) {
     case Meaning::Key:
     case Meaning::EntityRef: // related to other records, in order
         break;
-    case Meaning::Date:
-        if (t.empty()) break;
-        v.date = readDate(t);
-        if (!v.date) note(r, i, DateInvalid, {quoted(t)});
+    case Meaning::Date: // read before the value's form is judged
+        if (!t.empty() && !v.date) note(r, i, DateInvalid, {quoted(t)});
         break;
     case Meaning::HeaderDate:
         headerValue(
@@ -336,16 +334,18 @@ void Checker::judge(Record& r) const {
             note(r, i, ValueNotText);
             continue;
         }
-        // A number is read once, unless the source holds it as one.
+        // A number or a date is read once, unless the source holds it as one.
         if (!v.typed && readsAsNumber(d))
             v.number = d.form == Form::Integer ? forms::readInteger(t) : forms::readId(t);
+        if (d.meaning == Meaning::Date && !t.empty()) v.date = readDate(t);
         switch (d.form) {
         case Form::Text: {
             const int w = widths[i];
             // A text has no more UTF-16 units than UTF-8 bytes: most are counted by their size.
             if (const qsizetype n = w > 0 && t.size() > size_t(w) ? forms::textLength(t) : 0; n > w)
                 note(r, i, ValueTooLong, {QString::number(n), QString::number(w)});
-            if (const auto c = r.xmlText ? std::nullopt : exchange::firstCharacterXmlCannotHold(t))
+            // A real date is digits and dashes, and a parsed document held only characters it can hold.
+            if (const auto c = r.xmlText || v.date ? std::nullopt : exchange::firstCharacterXmlCannotHold(t))
                 note(r, i, ValueCharacter, {exchange::characterName(*c)});
             break;
         }
