@@ -117,7 +117,7 @@ void Checker::entity(const Record& r) {
     fields(r);
 }
 
-void Checker::project(const Record& r, const std::vector<Record>& partners) {
+void Checker::project(const Record& r, std::span<const Record> partners) {
     count(r);
     fields(r);
     const Places& at = places();
@@ -131,7 +131,7 @@ void Checker::project(const Record& r, const std::vector<Record>& partners) {
         fields(p);
 }
 
-void Checker::person(const Record& r, const std::vector<Record>& roles) {
+void Checker::person(const Record& r, std::span<const Record> roles) {
     fields(r);
     for (const Record& role : roles)
         fields(role);

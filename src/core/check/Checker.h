@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,9 +95,9 @@ public:
 
     void entity(const Record& r);
 
-    void project(const Record& r, const std::vector<Record>& partners);
+    void project(const Record& r, std::span<const Record> partners);
 
-    void person(const Record& r, const std::vector<Record>& roles);
+    void person(const Record& r, std::span<const Record> roles);
 
     void expense(const Record& r);
 

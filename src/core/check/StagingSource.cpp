@@ -56,11 +56,21 @@ public:
                               data_.requireTable(kHeaderSection.table).storedRowCount() > 0 ? 0 : -1, -1,
                               nullptr, -1));
 
+        // The smaller sections, each table found in one walk, and the records' memory used again.
+        Record item;
+        std::vector<Record> nested;
+        const auto nestedAt = [&](size_t k) -> Record& {
+            if (nested.size() <= k) nested.resize(k + 1);
+            return nested[k];
+        };
+
         const StagingTable& entities = data_.requireTable(kEntitySection.table);
-        checker.expect(kEntitySection, entities.storedRowCount());
-        for (int i = 0; i < entities.storedRowCount(); ++i) {
+        const std::vector<StagingTable::StoredRow> entityRows = entities.storedRows();
+        checker.expect(kEntitySection, int(entityRows.size()));
+        for (int i = 0; i < int(entityRows.size()); ++i) {
             progress.step();
-            checker.entity(record(kEntitySection, i, -1, nullptr, i));
+            record(kEntitySection, i, -1, nullptr, i, item, &entityRows[size_t(i)]);
+            checker.entity(item);
         }
 
         // The partners and the first block of each project, found through one pass each.
@@ -72,26 +82,31 @@ public:
         const int blockPid = blocks.requireField(QLatin1String(blockDecl.link));
         const RowsByKey partnerRows = partners.storedRowsByKey(partnerPid);
         const RowsByKey blockRows = blocks.storedRowsByKey(blockPid);
+        const std::vector<StagingTable::StoredRow> partnerStored = partners.storedRows();
 
         const StagingTable& projects = data_.requireTable(kProjectSection.table);
+        const std::vector<StagingTable::StoredRow> projectRows = projects.storedRows();
         const int projectId = projects.requireField(QLatin1String(partnerDecl.key));
         QSet<QString> projectIds;
-        for (int i = 0; i < projects.storedRowCount(); ++i) {
+        for (int i = 0; i < int(projectRows.size()); ++i) {
             progress.step();
-            const QString id = keyText(projects.storedValue(i, projectId));
+            const QString id = keyText(projectRows[size_t(i)].value(projectId));
             projectIds.insert(id);
             const QString path = itemPath({}, kProjectSection, i);
-            std::vector<Record> list;
-            int j = 0;
-            for (int row : partnerRows.value(id))
-                list.push_back(record(kPartnerSection, row, -1, &path, j++));
+            size_t j = 0;
+            if (const auto of = partnerRows.constFind(id); of != partnerRows.cend())
+                for (const int row : *of) {
+                    record(kPartnerSection, row, -1, &path, int(j), nestedAt(j), &partnerStored[size_t(row)]);
+                    ++j;
+                }
             const auto blocksOfProject = blockRows.constFind(id); // the first block of a project counts
             const int blockRow = blocksOfProject == blockRows.cend() ? -1 : blocksOfProject->front();
-            checker.project(record(kProjectSection, i, blockRow, nullptr, i), list);
+            record(kProjectSection, i, blockRow, nullptr, i, item, &projectRows[size_t(i)]);
+            checker.project(item, std::span(nested.data(), j));
         }
         // What the export leaves out: partners and blocks of no project, and a project's later blocks.
-        for (int j = 0; j < partners.storedRowCount(); ++j) {
-            const QString pid = keyText(partners.storedValue(j, partnerPid));
+        for (int j = 0; j < int(partnerStored.size()); ++j) {
+            const QString pid = keyText(partnerStored[size_t(j)].value(partnerPid));
             if (!projectIds.contains(pid))
                 checker.unwritten(RowNotWritten, kPartnerSection.table, j, partnerDecl.link,
                                   {quoted(pid), QLatin1String(kProjectSection.table)});
@@ -111,24 +126,28 @@ public:
         const StagingTable& roles = data_.requireTable(kRoleSection.table);
         const int rolePid = roles.requireField(QLatin1String(roleDecl.link));
         const RowsByKey roleRows = roles.storedRowsByKey(rolePid);
+        const std::vector<StagingTable::StoredRow> roleStored = roles.storedRows();
+        const std::vector<StagingTable::StoredRow> personRows = persons.storedRows();
         const int personId = persons.requireField(QLatin1String(roleDecl.key));
-        for (int i = 0; i < persons.storedRowCount(); ++i) {
+        QSet<QString> personIds;
+        for (int i = 0; i < int(personRows.size()); ++i) {
             progress.step();
             const QString path = itemPath({}, kPersonSection, i);
-            const QVariant id = persons.storedValue(i, personId);
-            std::vector<Record> list;
-            int k = 0;
-            if (id.isValid())
-                for (int row : roleRows.value(keyText(id)))
-                    list.push_back(record(kRoleSection, row, -1, &path, k++));
-            checker.person(record(kPersonSection, i, -1, nullptr, i), list);
+            size_t k = 0;
+            if (const QVariant id = personRows[size_t(i)].value(personId); id.isValid()) {
+                const QString key = keyText(id);
+                personIds.insert(key);
+                if (const auto of = roleRows.constFind(key); of != roleRows.cend())
+                    for (const int row : *of) {
+                        record(kRoleSection, row, -1, &path, int(k), nestedAt(k), &roleStored[size_t(row)]);
+                        ++k;
+                    }
+            }
+            record(kPersonSection, i, -1, nullptr, i, item, &personRows[size_t(i)]);
+            checker.person(item, std::span(nested.data(), k));
         }
-        QSet<QString> personIds;
-        for (int i = 0; i < persons.storedRowCount(); ++i)
-            if (const QVariant id = persons.storedValue(i, personId); id.isValid())
-                personIds.insert(keyText(id));
-        for (int k = 0; k < roles.storedRowCount(); ++k) {
-            const QVariant pid = roles.storedValue(k, rolePid);
+        for (int k = 0; k < int(roleStored.size()); ++k) {
+            const QVariant pid = roleStored[size_t(k)].value(rolePid);
             if (!pid.isValid() || !personIds.contains(keyText(pid)))
                 checker.unwritten(RowNotWritten, kRoleSection.table, k, roleDecl.link,
                                   {quoted(pid.toString()), QLatin1String(kPersonSection.table)});
