@@ -256,7 +256,7 @@ void meaningOfValue(Record& r, size_t i) {
     case Meaning::EntityRef: // related to other records, in order
         break;
     case Meaning::Date: // read before the value's form is judged
-        if (!t.empty() && !v.date) note(r, i, DateInvalid, {quoted(t)});
+        if (!t.empty() && v.date.isNull()) note(r, i, DateInvalid, {quoted(t)});
         break;
     case Meaning::HeaderDate:
         headerValue(
@@ -299,7 +299,7 @@ void recordRules(Record& r) {
     const Places& at = places();
     const std::vector<Value>& v = r.values;
     if (r.section == &kProjectSection) {
-        if (v[at.start].date && v[at.end].date && *v[at.start].date > *v[at.end].date)
+        if (!v[at.start].date.isNull() && !v[at.end].date.isNull() && v[at.start].date > v[at.end].date)
             noteRecord(r, DateOrder, "StartDate", {textOf(v[at.start].text), textOf(v[at.end].text)});
         const auto& total = v[at.totalCost].amount;
         const auto& ec = v[at.ecAssistance].amount;
@@ -311,7 +311,8 @@ void recordRules(Record& r) {
                 noteRecord(r, AmountTotal, "TotalCost", {shown(v[at.totalCost].text), centsText(parts)});
         }
     } else if (r.section == &kExpenseSection) {
-        if (v[at.invoiced].date && v[at.paid].date && *v[at.paid].date < *v[at.invoiced].date)
+        if (!v[at.invoiced].date.isNull() && !v[at.paid].date.isNull() &&
+            v[at.paid].date < v[at.invoiced].date)
             noteRecord(r, DatePaidBeforeInvoiced, "PaymentDate",
                        {textOf(v[at.paid].text), textOf(v[at.invoiced].text)});
     }
@@ -337,7 +338,7 @@ void Checker::judge(Record& r) const {
         // A number or a date is read once, unless the source holds it as one.
         if (!v.typed && readsAsNumber(d))
             v.number = d.form == Form::Integer ? forms::readInteger(t) : forms::readId(t);
-        if (d.meaning == Meaning::Date && !t.empty()) v.date = readDate(t);
+        if (d.meaning == Meaning::Date && !t.empty()) v.date = readDate(t).value_or(QDate());
         switch (d.form) {
         case Form::Text: {
             const int w = widths[i];
@@ -345,7 +346,8 @@ void Checker::judge(Record& r) const {
             if (const qsizetype n = w > 0 && t.size() > size_t(w) ? forms::textLength(t) : 0; n > w)
                 note(r, i, ValueTooLong, {QString::number(n), QString::number(w)});
             // A real date is digits and dashes, and a parsed document held only characters it can hold.
-            if (const auto c = r.xmlText || v.date ? std::nullopt : exchange::firstCharacterXmlCannotHold(t))
+            if (const auto c =
+                    r.xmlText || !v.date.isNull() ? std::nullopt : exchange::firstCharacterXmlCannotHold(t))
                 note(r, i, ValueCharacter, {exchange::characterName(*c)});
             break;
         }

@@ -36,13 +36,14 @@ using forms::Form;
 // A value as the rules read it: its text in UTF-8, viewed where it lies (in the parsed document, or in
 // the record's own texts), never turned into a QString unless a finding quotes it; and, once the record is
 // judged, what its form reads, read once for every rule that needs it.
+// Its members are ordered so that it takes no room it does not use: a check makes a record for every item.
 struct Value {
     std::string_view text;        // none for a value held as a number (see typed)
+    std::optional<double> amount; // an amount that reads as one
+    std::optional<int> number;    // an integer, an id or a reference to one, that reads as a number
+    QDate date;                   // a date that reads as a real day; null for any other
     bool plain = true;            // false: the element holds more than one text node or child elements
     bool foreign = false;         // the first element of its name on the way is in another namespace
-    std::optional<double> amount; // an amount that reads as one
-    std::optional<QDate> date;    // a date that reads as a real day
-    std::optional<int> number;    // an integer, an id or a reference to one, that reads as a number
     // The source holds the value as its form reads it (a number, an amount): `number` or `amount` is it,
     // and its text, as the export writes it, is made only for a finding that quotes it (textOf).
     bool typed = false;
