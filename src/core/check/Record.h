@@ -136,13 +136,20 @@ public:
     }
     T& operator[](const SectionDecl* s) {
         if (T* value = find(s)) return *value;
+        return add(s);
+    }
+
+private:
+    T& add(const SectionDecl* s) { // apart, so that a look-up of a section met before stays a few compares
         sections_.push_back(s);
         return *values_.emplace_back(std::make_unique<T>());
     }
 
-private:
+    // Looked for from the section met last: the expenses, most of a document's items, come last.
     size_t placeOf(const SectionDecl* s) const {
-        return size_t(std::find(sections_.begin(), sections_.end(), s) - sections_.begin());
+        for (size_t i = sections_.size(); i-- > 0;)
+            if (sections_[i] == s) return i;
+        return sections_.size();
     }
 
     std::vector<const SectionDecl*> sections_; // looked through, side by side

@@ -21,12 +21,12 @@ class StagingSource {
 public:
     StagingSource(const StagingData& data, const Progress& progress, const Checker& judge)
         : data_(data), progress_(progress), judge_(judge) {
+        findColumns(kHeaderSection);
         for (const SectionDecl* s : catalogue::kDocumentSections) {
             findColumns(*s);
             for (const catalogue::NestedDecl& n : s->nested)
                 findColumns(*n.section);
         }
-        findColumns(kHeaderSection);
     }
 
     void run(Checker& checker) {
