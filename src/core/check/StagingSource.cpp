@@ -45,8 +45,10 @@ public:
         int next = 0; // the next row to list
         auto expenseRecords = startReadAhead<int>(
             [&](std::vector<int>& listed, size_t max) {
-                if (!walked) rows = expenses.storedRows();
-                walked = true;
+                if (!walked) {
+                    rows = expenses.storedRows();
+                    walked = true;
+                }
                 for (; listed.size() < max && next < int(rows.size()); ++next)
                     listed.push_back(next);
             },
