@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QString>
 
-#include <algorithm>
 #include <deque>
 #include <future>
 #include <memory>

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,18 @@ public:
         // The smaller sections, each table found in one walk, and the records' memory used again.
         Record item;
         std::vector<Record> nested;
-        const auto nestedAt = [&](size_t k) -> Record& {
-            if (nested.size() <= k) nested.resize(k + 1);
-            return nested[k];
+        // The records of the rows of nested section `s` (rows `byKey`, `stored`) whose link holds `key`.
+        const auto nestedRecords = [&](const SectionDecl& s, const RowsByKey& byKey,
+                                       const std::vector<StagingTable::StoredRow>& stored, const QString& key,
+                                       const QString& parentPath) {
+            size_t k = 0;
+            if (const auto of = byKey.constFind(key); of != byKey.cend())
+                for (const int row : *of) {
+                    if (nested.size() <= k) nested.resize(k + 1);
+                    record(s, row, -1, &parentPath, int(k), nested[k], &stored[size_t(row)]);
+                    ++k;
+                }
+            return std::span<const Record>(nested.data(), k);
         };
 
         const StagingTable& entities = data_.requireTable(kEntitySection.table);
@@ -95,16 +105,12 @@ public:
             const QString id = keyText(projectRows[size_t(i)].value(projectId));
             projectIds.insert(id);
             const QString path = itemPath({}, kProjectSection, i);
-            size_t j = 0;
-            if (const auto of = partnerRows.constFind(id); of != partnerRows.cend())
-                for (const int row : *of) {
-                    record(kPartnerSection, row, -1, &path, int(j), nestedAt(j), &partnerStored[size_t(row)]);
-                    ++j;
-                }
+            const std::span<const Record> projectPartners =
+                nestedRecords(kPartnerSection, partnerRows, partnerStored, id, path);
             const auto blocksOfProject = blockRows.constFind(id); // the first block of a project counts
             const int blockRow = blocksOfProject == blockRows.cend() ? -1 : blocksOfProject->front();
             record(kProjectSection, i, blockRow, nullptr, i, item, &projectRows[size_t(i)]);
-            checker.project(item, std::span(nested.data(), j));
+            checker.project(item, projectPartners);
         }
         // What the export leaves out: partners and blocks of no project, and a project's later blocks.
         for (int j = 0; j < int(partnerStored.size()); ++j) {
@@ -135,18 +141,14 @@ public:
         for (int i = 0; i < int(personRows.size()); ++i) {
             progress.step();
             const QString path = itemPath({}, kPersonSection, i);
-            size_t k = 0;
+            std::span<const Record> personRoles;
             if (const QVariant id = personRows[size_t(i)].value(personId); id.isValid()) {
                 const QString key = keyText(id);
                 personIds.insert(key);
-                if (const auto of = roleRows.constFind(key); of != roleRows.cend())
-                    for (const int row : *of) {
-                        record(kRoleSection, row, -1, &path, int(k), nestedAt(k), &roleStored[size_t(row)]);
-                        ++k;
-                    }
+                personRoles = nestedRecords(kRoleSection, roleRows, roleStored, key, path);
             }
             record(kPersonSection, i, -1, nullptr, i, item, &personRows[size_t(i)]);
-            checker.person(item, std::span(nested.data(), k));
+            checker.person(item, personRoles);
         }
         for (int k = 0; k < int(roleStored.size()); ++k) {
             const QVariant pid = roleStored[size_t(k)].value(rolePid);
